@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything an exam needs that the candidate does not type, read once from
+// Tecleaduras.ini when the main window loads and never written back.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+
+struct ExamSettings {
+    double puntuacion_aprobado = 5;
+    double puntuacion_maximo = 10;
+    double puntuacion_minimo = 4.99;
+    std::int16_t tiempo = 100;
+    QString directorio_texto_examen;
+    QString texto_examen;
+    QString fichero_resultados;
+    QString directorio_resultados;
+    QString tecleaduras_minimo;
+    QString tecleaduras_aprobado;
+    QString tecleaduras_maximo;
+    bool entrenamiento = false;
+    QString nombreexamen;
+    QString porcentaje_exactitud_aprobado;
+    QString fuente_tipo;
+    QString fuente_tam;
+    bool fuente_negrita = false;
+};
+
+namespace ajustes {
+
+inline constexpr const char *kNombreFichero = "Tecleaduras.ini";
+inline constexpr const char *kSeccion = "Settings";
+
+// The results folder when the file names none: "C:\resultados prueba" on Windows,
+// "resultados prueba" in the user's home folder elsewhere.
+QString directorioResultadosPorDefecto();
+
+// Reads every key of the file in order, with its default and its conversion. The
+// conversions use the given locale where they depend on the regional settings.
+ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale);
+
+// The size of the two text areas in points: `fuente_tam` under the locale, else
+// with a period as decimal separator, else the default 14.25.
+double tamanoFuente(const QString &fuente_tam, const QLocale &locale);
+
+// Joins a folder from the settings (which may use '\' or '/') and a file name.
+QString unirRuta(const QString &directorio, const QString &nombre);
+
+} // namespace ajustes

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exam in progress: counters, the limits read at each start, the texts, the
+// flags and the print count. The main window owns the one instance.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct ExamState {
+    std::int16_t iAciertos = 0;
+    std::int16_t iErrores = 0;
+    std::int16_t iSegundos = 0;
+    std::int16_t iTiempoMaximo = 0;
+    std::int16_t iMinPuntuar = 0;
+    std::int16_t iMinAprobar = 0;
+    std::int16_t iMaximo = 0;
+    std::int16_t iExactitudAprobado = 0;
+    bool bUltimaCorrecta = false;
+    QString sTextoEsperado;
+    QString sTextoInicial;
+    // What the typing box holds. The box only ever grows by accepted characters at
+    // its end, so this is kept by appending instead of being rebuilt per key.
+    QString sTextoEscrito;
+    std::int16_t iUltimaLinea = 0;
+    bool bDetenido = false;
+    std::uint8_t bytImpresiones = 0;
+    QString sFicheroTexto;
+    bool bTextoModificado = false;
+};

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reference text view. It shows the exam text, doubles as the small editor of
+// training mode and, during a test, shows the typed part in blue with an underline.
+// The mark and the background are painted over the text, never written into the
+// document, so marking a character does not lay the paragraph out again.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <functional>
+
+class ReferenceView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ReferenceView(QWidget *parent = nullptr);
+
+    // The window's handlers for the events the lockdown and the editor watch.
+    std::function<void(int &keyAscii)> onKeyPress;
+    std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
+    std::function<void(Qt::MouseButton)> onMouseUp;
+
+    // Marks the document range [0, end) as typed; end 0 removes the mark.
+    void marcarHasta(int end);
+    int marca() const { return m_marca; }
+    void ponerFondo(const QColor &color);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    int m_marca = 0;
+    QColor m_fondo;
+};

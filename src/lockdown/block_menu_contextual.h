@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keeps the plain text boxes from showing their Cut/Copy/Paste menu, whether asked
+// for by right click, Shift+F10 or the menu key. Installed on each box when the
+// window loads and removed when it unloads, after which the boxes behave as before.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+class BlockMenuContextual : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BlockMenuContextual(QObject *parent = nullptr);
+
+    void bloqueaMenuContextual(QWidget *caja);
+    void desbloqueaMenuContextual(QWidget *caja);
+    bool bloqueada(const QWidget *caja) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Anterior {
+        QPointer<QWidget> caja;
+        Qt::ContextMenuPolicy politica;
+    };
+    QList<Anterior> m_anteriores;
+};

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Qt implementation of the seam. Texts keep the program's CR LF line breaks up to
+// here; only what Qt displays is converted.
+#include "platform/qt_seam.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace {
+
+QString forDisplay(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QMessageBox::Icon toQt(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString runFileDialog(QWidget *parent, const FileDialogSpec &spec, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, spec.title, spec.directory, spec.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(spec.defaultSuffix);
+    // The save dialog asks its own overwrite question in the program's words.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!spec.fileName.isEmpty()) {
+        dialog.selectFile(spec.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+MessageAnswer QtSeam::showMessage(const MessageBoxSpec &spec)
+{
+    QMessageBox box(toQt(spec.icon), spec.caption, forDisplay(spec.text), QMessageBox::NoButton,
+                    m_parent);
+    box.setTextFormat(Qt::PlainText);
+    if (spec.buttons == MessageButtons::YesNo) {
+        QPushButton *yes = box.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        box.setDefaultButton(spec.defaultButton == MessageAnswer::Yes ? yes : no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
+std::optional<QString> QtSeam::askPassword(const QString &title, const QString &prompt)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("Aceptar"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
+                               Qt::ImhSensitiveData);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
+QString QtSeam::getOpenFileName(const FileDialogSpec &spec)
+{
+    return runFileDialog(m_parent, spec, QFileDialog::AcceptOpen);
+}
+
+QString QtSeam::getSaveFileName(const FileDialogSpec &spec)
+{
+    return runFileDialog(m_parent, spec, QFileDialog::AcceptSave);
+}
+
+PrintOutcome QtSeam::printText(const QString &text)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        return {false, QStringLiteral("No hay ninguna impresora predeterminada.")};
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("tecleaduras"));
+    if (!printer.isValid()) {
+        return {false, QStringLiteral("La impresora predeterminada no está disponible.")};
+    }
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
+    document.setPlainText(forDisplay(text));
+    document.print(&printer);
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+        return {false, QStringLiteral("La impresora rechazó el trabajo.")};
+    }
+    return {true, {}};
+}
+
+void QtSeam::beep()
+{
+    QApplication::beep();
+}
+
+void QtSeam::clearClipboard()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection()) {
+        clipboard->clear(QClipboard::Selection);
+    }
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's side of the seam: Qt's message boxes, input box, file dialogs,
+// printer, beep and clipboard.
+#pragma once
+
+#include "platform/seam.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QtSeam : public Seam
+{
+public:
+    // Dialogs are shown over `parent` once it is set.
+    void setParentWidget(QWidget *parent) { m_parent = parent; }
+
+    MessageAnswer showMessage(const MessageBoxSpec &spec) override;
+    std::optional<QString> askPassword(const QString &title, const QString &prompt) override;
+    QString getOpenFileName(const FileDialogSpec &spec) override;
+    QString getSaveFileName(const FileDialogSpec &spec) override;
+    PrintOutcome printText(const QString &text) override;
+    void beep() override;
+    void clearClipboard() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

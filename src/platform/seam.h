@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything modal or outside the process goes through this one interface: message
+// boxes, the password box, the open and save dialogs, the printer, the beep and the
+// clipboard. The program uses the Qt implementation; tests play back answers.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+enum class MessageIcon { None, Information, Exclamation, Critical, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+struct MessageBoxSpec {
+    QString text; // line breaks as the program writes them (CR LF or CR)
+    QString caption;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+};
+
+struct FileDialogSpec {
+    QString title;
+    QString filter;        // e.g. "Archivos de texto (*.txt)"
+    QString defaultSuffix; // added to a name given without one
+    QString directory;     // where the dialog starts
+    QString fileName;      // pre-filled name; survives from one use to the next
+};
+
+struct PrintOutcome {
+    bool ok = false;
+    QString error; // why nothing was printed, when !ok
+};
+
+class Seam
+{
+public:
+    virtual ~Seam() = default;
+
+    virtual MessageAnswer showMessage(const MessageBoxSpec &spec) = 0;
+    // The typed text, or nothing when the box was cancelled.
+    virtual std::optional<QString> askPassword(const QString &title, const QString &prompt) = 0;
+    // The chosen path, or an empty text when the dialog was cancelled.
+    virtual QString getOpenFileName(const FileDialogSpec &spec) = 0;
+    virtual QString getSaveFileName(const FileDialogSpec &spec) = 0;
+    // One print job of plain text on the default printer.
+    virtual PrintOutcome printText(const QString &text) = 0;
+    virtual void beep() = 0;
+    // Empties the clipboard and, where there is one, the selection clipboard.
+    virtual void clearClipboard() = 0;
+};

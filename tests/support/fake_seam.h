@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The seam for tests: plays back queued answers and records every box, dialog,
+// print job, beep and clipboard call, so tests can check the exact texts.
+#pragma once
+
+#include "platform/seam.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+class FakeSeam : public Seam
+{
+public:
+    struct Shown {
+        MessageBoxSpec spec;
+    };
+
+    // Answers played back in order; a box with no queued answer gets Ok or its
+    // default button, a password box gets Cancel, a dialog gets Cancel.
+    QQueue<MessageAnswer> answers;
+    QQueue<std::optional<QString>> passwords;
+    QQueue<QString> openFiles;
+    QQueue<QString> saveFiles;
+    QQueue<PrintOutcome> printOutcomes; // empty: every job succeeds
+
+    QList<MessageBoxSpec> messages;
+    QList<std::pair<QString, QString>> passwordPrompts; // title, prompt
+    QList<FileDialogSpec> openDialogs;
+    QList<FileDialogSpec> saveDialogs;
+    QStringList printed;
+    int beeps = 0;
+    int clipboardClears = 0;
+
+    MessageAnswer showMessage(const MessageBoxSpec &spec) override
+    {
+        messages.append(spec);
+        if (!answers.isEmpty()) {
+            return answers.dequeue();
+        }
+        return spec.buttons == MessageButtons::Ok ? MessageAnswer::Ok : spec.defaultButton;
+    }
+    std::optional<QString> askPassword(const QString &title, const QString &prompt) override
+    {
+        passwordPrompts.append({title, prompt});
+        return passwords.isEmpty() ? std::nullopt : passwords.dequeue();
+    }
+    QString getOpenFileName(const FileDialogSpec &spec) override
+    {
+        openDialogs.append(spec);
+        return openFiles.isEmpty() ? QString() : openFiles.dequeue();
+    }
+    QString getSaveFileName(const FileDialogSpec &spec) override
+    {
+        saveDialogs.append(spec);
+        return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
+    }
+    PrintOutcome printText(const QString &text) override
+    {
+        const PrintOutcome outcome =
+            printOutcomes.isEmpty() ? PrintOutcome{true, {}} : printOutcomes.dequeue();
+        if (outcome.ok) {
+            printed.append(text);
+        }
+        return outcome;
+    }
+    void beep() override { ++beeps; }
+    void clearClipboard() override { ++clipboardClears; }
+
+    QStringList messageTexts() const
+    {
+        QStringList out;
+        for (const MessageBoxSpec &m : messages) {
+            out.append(m.text);
+        }
+        return out;
+    }
+};

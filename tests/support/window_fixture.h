@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers shared by the window tests: a program folder with its own settings file
+// and exam text, and the window built on the fake seam.
+#pragma once
+
+#include "app/frm_principal.h"
+#include "fake_seam.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace fixture {
+
+// Writes `bytes` to `path`, creating folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
+// [Settings]); results go to <dir>/resultados unless the lines name a folder.
+struct ProgramDir {
+    QTemporaryDir dir;
+    explicit ProgramDir(const QStringList &iniLines = {});
+    QString path() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
+};
+
+struct Window {
+    FakeSeam seam;
+    std::unique_ptr<frm_principal> w;
+    explicit Window(const ProgramDir &dir, bool show = true);
+    template <typename T> T *child(const char *name) const
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
+};
+
+} // namespace fixture

@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up: the settings file with its reading rules and conversions, and the main
+// window as it stands after loading in exam and in training mode.
+#include "app/exam_settings.h"
+#include "app/fichero_ini.h"
+#include "app/numeric.h"
+#include "texts/ansi_codec.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QValidator>
+
+using fixture::ProgramDir;
+using fixture::Window;
+
+class TstApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
+
+    void valorIni_data();
+    void valorIni();
+    void ficheroAusente();
+    void ajustesConvertidos_data();
+    void ajustesConvertidos();
+    void numeroInicial_data();
+    void numeroInicial();
+    void redondeoPar_data();
+    void redondeoPar();
+    void tiempoEntero_data();
+    void tiempoEntero();
+    void tamanoFuente_data();
+    void tamanoFuente();
+
+    void ventanaPorModo_data();
+    void ventanaPorModo();
+    void controlesYMenu();
+    void tiempoEnCampo_data();
+    void tiempoEnCampo();
+    void versionYFuente();
+    void focoAlActivar();
+    void bloqueoHastaDescargar();
+};
+
+// One INI text, one key: what the reader hands back.
+void TstApp::valorIni_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray h = "[Settings]\r\n";
+    QTest::newRow("plain") << h + "tiempo=45\r\n" << "tiempo" << "45";
+    QTest::newRow("case of names") << QByteArray("[SETTINGS]\r\nTIEMPO=45\r\n") << "tiempo"
+                                   << "45";
+    QTest::newRow("blanks around") << h + "  entrenamiento   =   true  \r\n" << "entrenamiento"
+                                   << "true";
+    QTest::newRow("double quotes") << h + "texto_examen=\"EXAMEN 1.TXT\"\r\n" << "texto_examen"
+                                   << "EXAMEN 1.TXT";
+    QTest::newRow("single quotes") << h + "texto_examen='A B'\r\n" << "texto_examen" << "A B";
+    QTest::newRow("unmatched quotes kept") << h + "texto_examen=\"A B'\r\n" << "texto_examen"
+                                           << "\"A B'";
+    QTest::newRow("blanks inside quotes kept") << h + "nombreexamen=\"  X  \"\r\n"
+                                               << "nombreexamen" << "  X  ";
+    QTest::newRow("present and empty") << h + "nombreexamen=\r\n" << "nombreexamen" << "";
+    QTest::newRow("absent gives default") << h + "otra=1\r\n" << "nombreexamen" << "DEF";
+    QTest::newRow("other section ignored") << QByteArray("[Otra]\r\ntiempo=7\r\n") << "tiempo"
+                                           << "DEF";
+    QTest::newRow("key after other section") << h + "a=1\r\n[Otra]\r\ntiempo=7\r\n" << "tiempo"
+                                             << "DEF";
+    QTest::newRow("first of two lines wins") << h + "tiempo=1\r\ntiempo=2\r\n" << "tiempo" << "1";
+    QTest::newRow("LF line breaks") << QByteArray("[Settings]\ntiempo=9\n") << "tiempo" << "9";
+    QTest::newRow("value after first equals") << h + "fichero_resultados=a=b\r\n"
+                                              << "fichero_resultados" << "a=b";
+    QTest::newRow("windows-1252 accents")
+        << h + "nombreexamen=MECANOGRAF\xcd" "A DE ESPA\xd1" "A\r\n" << "nombreexamen"
+        << QStringLiteral("MECANOGRAFÍA DE ESPAÑA");
+    QTest::newRow("300 characters cut to 254")
+        << h + "nombreexamen=" + QByteArray(300, 'x') + "\r\n" << "nombreexamen"
+        << QString(254, u'x');
+}
+
+void TstApp::valorIni()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tecleaduras.ini"));
+    fixture::writeFile(path, ini);
+    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key,
+                                     QStringLiteral("DEF")),
+             expected);
+}
+
+void TstApp::ficheroAusente()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
+    const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
+    QCOMPARE(s.entrenamiento, false);
+    QCOMPARE(s.tiempo, 100);
+    QCOMPARE(s.tecleaduras_minimo, QStringLiteral("100"));
+    QCOMPARE(s.tecleaduras_aprobado, QStringLiteral("250"));
+    QCOMPARE(s.tecleaduras_maximo, QStringLiteral("400"));
+    QCOMPARE(s.porcentaje_exactitud_aprobado, QStringLiteral("92"));
+    QCOMPARE(s.puntuacion_minimo, 4.99);
+    QCOMPARE(s.puntuacion_aprobado, 5.0);
+    QCOMPARE(s.puntuacion_maximo, 10.0);
+    QCOMPARE(s.fuente_tipo, QStringLiteral("Courier New"));
+    QCOMPARE(s.fuente_tam, QStringLiteral("14,25"));
+    QCOMPARE(s.fuente_negrita, false);
+    QCOMPARE(s.directorio_resultados, ajustes::directorioResultadosPorDefecto());
+    QCOMPARE(s.fichero_resultados, QStringLiteral("EXAMEN-"));
+    QCOMPARE(s.texto_examen, QStringLiteral("TEXTOEXAMEN.TXT"));
+    QCOMPARE(s.directorio_texto_examen, QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(s.nombreexamen, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
+#ifndef Q_OS_WIN
+    QCOMPARE(s.directorio_resultados, QDir::homePath() + QStringLiteral("/resultados prueba"));
+#endif
+}
+
+// A settings line and the field it gives after conversion.
+void TstApp::ajustesConvertidos_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("true is training") << QByteArray("entrenamiento=true") << "entrenamiento"
+                                      << QVariant(true);
+    QTest::newRow("True is exam") << QByteArray("entrenamiento=True") << "entrenamiento"
+                                  << QVariant(false);
+    QTest::newRow("TRUE is exam") << QByteArray("entrenamiento=TRUE") << "entrenamiento"
+                                  << QVariant(false);
+    QTest::newRow("1 is exam") << QByteArray("entrenamiento=1") << "entrenamiento"
+                               << QVariant(false);
+    QTest::newRow("quoted true") << QByteArray("entrenamiento=\"true\"") << "entrenamiento"
+                                 << QVariant(true);
+    QTest::newRow("bold true") << QByteArray("fuente_negrita=true") << "fuente_negrita"
+                               << QVariant(true);
+    QTest::newRow("4,99 gives 4") << QByteArray("puntuacion_minimo=4,99") << "puntuacion_minimo"
+                                  << QVariant(4.0);
+    QTest::newRow("abc gives 0") << QByteArray("puntuacion_maximo=abc") << "puntuacion_maximo"
+                                 << QVariant(0.0);
+    QTest::newRow("empty directory is program's")
+        << QByteArray("directorio_texto_examen=") << "directorio_texto_examen"
+        << QVariant(QStringLiteral("<dir>"));
+    QTest::newRow("empty title stays empty") << QByteArray("nombreexamen=") << "nombreexamen"
+                                             << QVariant(QString());
+    QTest::newRow("tiempo under es locale") << QByteArray("tiempo=2,5") << "tiempo"
+                                            << QVariant(2);
+    QTest::newRow("tiempo not a number") << QByteArray("tiempo=diez") << "tiempo"
+                                         << QVariant(0);
+    QTest::newRow("tiempo too big") << QByteArray("tiempo=99999") << "tiempo"
+                                    << QVariant(32767);
+}
+
+void TstApp::ajustesConvertidos()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
+    fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
+    const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
+    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.entrenamiento)
+                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fuente_negrita)
+                            : field == QLatin1String("puntuacion_minimo")
+                                ? QVariant(s.puntuacion_minimo)
+                            : field == QLatin1String("puntuacion_maximo")
+                                ? QVariant(s.puntuacion_maximo)
+                            : field == QLatin1String("directorio_texto_examen")
+                                ? QVariant(s.directorio_texto_examen)
+                            : field == QLatin1String("nombreexamen") ? QVariant(s.nombreexamen)
+                                                                     : QVariant(int(s.tiempo));
+    QVariant want = expected;
+    if (want == QVariant(QStringLiteral("<dir>"))) {
+        want = QDir::toNativeSeparators(dir.path());
+    }
+    QCOMPARE(actual, want);
+}
+
+void TstApp::numeroInicial_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("decimal") << "4.99" << 4.99;
+    QTest::newRow("comma stops") << "4,99" << 4.0;
+    QTest::newRow("blanks anywhere") << " 1 2 . 5 " << 12.5;
+    QTest::newRow("tab and line feed") << "\t1\n0" << 10.0;
+    QTest::newRow("sign") << "-3.5x" << -3.5;
+    QTest::newRow("exponent E") << "1.5E2" << 150.0;
+    QTest::newRow("exponent D") << "2D-1" << 0.2;
+    QTest::newRow("exponent without digits") << "7E" << 7.0;
+    QTest::newRow("second period stops") << "1.2.3" << 1.2;
+    QTest::newRow("hex") << "&H1F" << 31.0;
+    QTest::newRow("hex 16-bit negative") << "&HFFFF" << -1.0;
+    QTest::newRow("octal") << "&O17" << 15.0;
+    QTest::newRow("no number") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+}
+
+void TstApp::numeroInicial()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(numeric::parseLeadingNumber(text), expected);
+}
+
+void TstApp::redondeoPar_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("249.5") << 249.5 << 250.0;
+    QTest::newRow("250.5") << 250.5 << 250.0;
+    QTest::newRow("248.5") << 248.5 << 248.0;
+    QTest::newRow("-0.5") << -0.5 << 0.0;
+    QTest::newRow("-1.5") << -1.5 << -2.0;
+    QTest::newRow("2.4999") << 2.4999 << 2.0;
+    QTest::newRow("2.5001") << 2.5001 << 3.0;
+}
+
+void TstApp::redondeoPar()
+{
+    QFETCH(double, value);
+    QFETCH(double, expected);
+    QCOMPARE(numeric::roundHalfEven(value), expected);
+}
+
+void TstApp::tiempoEntero_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("45") << "45" << 45 << true;
+    QTest::newRow("blanks") << " 45 " << 45 << true;
+    QTest::newRow("half to even down") << "2,5" << 2 << true;
+    QTest::newRow("half to even up") << "3,5" << 4 << true;
+    QTest::newRow("not a number") << "x" << 0 << false;
+    QTest::newRow("empty") << "" << 0 << false;
+    QTest::newRow("too big saturates") << "40000" << 32767 << false;
+    QTest::newRow("too small saturates") << "-40000" << -32768 << false;
+}
+
+void TstApp::tiempoEntero()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(bool, ok);
+    const numeric::WholeNumber n = numeric::toWholeNumber(text, QLocale());
+    QCOMPARE(int(n.value), value);
+    QCOMPARE(n.ok, ok);
+}
+
+void TstApp::tamanoFuente_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("comma under es") << "14,25" << 14.25;
+    QTest::newRow("period as fallback") << "12.5" << 12.5;
+    QTest::newRow("whole") << "16" << 16.0;
+    QTest::newRow("not a number") << "grande" << 14.25;
+    QTest::newRow("zero") << "0" << 14.25;
+}
+
+void TstApp::tamanoFuente()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(ajustes::tamanoFuente(text, QLocale()), expected);
+}
+
+void TstApp::ventanaPorModo_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::newRow("exam") << false;
+    QTest::newRow("training") << true;
+}
+
+void TstApp::ventanaPorModo()
+{
+    QFETCH(bool, training);
+    ProgramDir dir({training ? QStringLiteral("entrenamiento=true")
+                             : QStringLiteral("entrenamiento=false")});
+    Window win(dir);
+    QCOMPARE(win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
+    QCOMPARE(win.child<QPushButton>("cmdDetener")->isVisible(), training);
+    QCOMPARE(win.child<QPushButton>("cmdDetener")->isEnabled(), false);
+    QCOMPARE(win.child<QAction>("mnu_abrir")->isVisible(), training);
+    QCOMPARE(win.child<QAction>("mnu_abrir")->isEnabled(), training);
+    QCOMPARE(win.child<QAction>("mnu_salir")->isVisible(), training);
+    QCOMPARE(win.child<QAction>("mnu_salir")->isEnabled(), training);
+    QCOMPARE(win.child<QAction>("mnu_imprimir")->isEnabled(), false);
+    QCOMPARE(win.child<QGroupBox>("FrameResultados")->isVisible(), training);
+    QCOMPARE(win.child<QPlainTextEdit>("texto")->isReadOnly(), !training);
+    QVERIFY(win.child<QPlainTextEdit>("texto")->toPlainText().isEmpty());
+    for (const char *name : {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax",
+                             "txtExactitud"}) {
+        QCOMPARE(win.child<QLineEdit>(name)->isEnabled(), training);
+    }
+    QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
+    QVERIFY(!win.child<QTimer>("Timer1")->isActive());
+    QCOMPARE(win.child<QTimer>("Timer1")->interval(), 1000);
+    QCOMPARE(win.child<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
+    QCOMPARE(win.w->state().bytImpresiones, 0);
+    QCOMPARE(win.w->state().bTextoModificado, false);
+    QCOMPARE(win.seam.clipboardClears, 1);
+    QCOMPARE(win.w->rutaAjustes(), dir.file(QStringLiteral("Tecleaduras.ini")));
+}
+
+void TstApp::controlesYMenu()
+{
+    ProgramDir dir;
+    Window win(dir, false);
+    QCOMPARE(win.w->windowTitle(),
+             QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
+    const QList<std::pair<const char *, QString>> labels{
+        {"Label10", "TEXTO"},
+        {"Label16", "D.N.I.:"},
+        {"Label17", "Nombre y Apellidos:"},
+        {"label1", "Minutos:"},
+        {"Label15", QStringLiteral("Porcentaje mínimo de exactitud:")},
+        {"Label14", QStringLiteral("Mínimo para puntuar:")},
+        {"Label12", "Aprobado:"},
+        {"Label13", QStringLiteral("Nota Máxima:")},
+        {"Label2", " Aciertos "},
+        {"Label3", " Errores "},
+        {"Label4", " Aciertos/Min. "},
+        {"Label5", " Tiempo "},
+        {"Label7", "min."},
+        {"Label8", "seg."},
+        {"Label9", " Teclead. exactas/Min. "},
+        {"Label11", " Nota Velocidad"},
+        {"Label20", " % Exactitud"},
+        {"Label18", " Nota Exactitud"},
+        {"Label21", " Nota Total"},
+        {"lblError", ""},
+        {"lblPuntuacion", ""},
+        {"lblNota", ""},
+        {"lblPorcExact", ""},
+        {"lblNotaExactitud", ""},
+        {"lblNotaFinal", ""},
+    };
+    for (const auto &[name, text] : labels) {
+        QLabel *label = win.child<QLabel>(name);
+        QVERIFY2(label, name);
+        QCOMPARE(label->text(), text);
+    }
+    QVERIFY(win.child<QLabel>("Image1"));
+    QCOMPARE(win.child<QPushButton>("cmdIniciar")->text(), QStringLiteral("&Iniciar"));
+    QCOMPARE(win.child<QPushButton>("cmdDetener")->text(), QStringLiteral("&Detener"));
+    QCOMPARE(win.child<QGroupBox>("Frame3")->title(), QStringLiteral("Tiempo"));
+    QCOMPARE(win.child<QGroupBox>("Frame2")->title(), QStringLiteral("Exactitud"));
+    QCOMPARE(win.child<QGroupBox>("Frame1")->title(),
+             QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"));
+    QCOMPARE(win.child<QGroupBox>("FrameResultados")->title(), QString());
+    for (const char *name : {"MaskDNI", "MaskNombre", "txtAciertos", "txtErrores",
+                             "txtTecleadurasmin", "txtTiempoTotalmin", "txtTiempoTotalSeg"}) {
+        QVERIFY2(win.child<QLineEdit>(name), name);
+    }
+
+    QMenu *menu = win.child<QMenu>("mnu_archivo");
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&Archivo"));
+    QStringList order;
+    QStringList captions;
+    QStringList shortcuts;
+    for (QAction *a : menu->actions()) {
+        order << a->objectName();
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        shortcuts << a->shortcut().toString(QKeySequence::PortableText);
+    }
+    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar",
+                                 "mnu_sep1", "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
+    QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
+                                    "-", "&Salir"}));
+    QCOMPARE(shortcuts,
+             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
+
+    // The number fields take digits only, as many as their mask has positions.
+    QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");
+    QLineEdit *minimo = win.child<QLineEdit>("MaskPuntMin");
+    QCOMPARE(tiempo->maxLength(), 2);
+    QCOMPARE(minimo->maxLength(), 3);
+    int pos = 0;
+    QString letters = QStringLiteral("a1");
+    QCOMPARE(tiempo->validator()->validate(letters, pos), QValidator::Invalid);
+    QString digits = QStringLiteral("123");
+    QCOMPARE(minimo->validator()->validate(digits, pos), QValidator::Acceptable);
+}
+
+void TstApp::tiempoEnCampo_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("5 as 05") << "tiempo=5" << "05";
+    QTest::newRow("45 as 45") << "tiempo=45" << "45";
+    QTest::newRow("default 100 as 99") << "" << "99";
+    QTest::newRow("negative as 00") << "tiempo=-3" << "00";
+    QTest::newRow("not a number as 00") << "tiempo=x" << "00";
+}
+
+void TstApp::tiempoEnCampo()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    ProgramDir dir(line.isEmpty() ? QStringList() : QStringList{line});
+    Window win(dir, false);
+    QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(), shown);
+}
+
+void TstApp::versionYFuente()
+{
+    ProgramDir dir({QStringLiteral("tecleaduras_minimo=120"),
+                    QStringLiteral("tecleaduras_aprobado=260"),
+                    QStringLiteral("tecleaduras_maximo=1000"),
+                    QStringLiteral("porcentaje_exactitud_aprobado=abc")});
+    Window win(dir, false);
+    const QString credit = win.child<QLabel>("Label6")->text();
+    QVERIFY2(credit.endsWith(QStringLiteral(" (versión 1.0.28)")), qPrintable(credit));
+    QVERIFY(!credit.endsWith(QStringLiteral("  (versión 1.0.28)")));
+    QCOMPARE(win.child<QLineEdit>("MaskPuntMin")->text(), QStringLiteral("120"));
+    QCOMPARE(win.child<QLineEdit>("MaskPuntApr")->text(), QStringLiteral("260"));
+    QCOMPARE(win.child<QLineEdit>("MaskPuntMax")->text(), QStringLiteral("999"));
+    QCOMPARE(win.child<QLineEdit>("txtExactitud")->text(), QString());
+
+    for (const char *name : {"texto", "textoact"}) {
+        const QFont f = win.child<QPlainTextEdit>(name)->font();
+        QCOMPARE(f.family(), QStringLiteral("Courier New"));
+        QCOMPARE(f.pointSizeF(), 14.25);
+        QCOMPARE(f.bold(), false);
+    }
+}
+
+void TstApp::focoAlActivar()
+{
+    ProgramDir dir;
+    Window win(dir);
+    QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+    QLineEdit *dni = win.child<QLineEdit>("MaskDNI");
+    QTRY_COMPARE(QApplication::focusWidget(), dni);
+
+    QLineEdit *name = win.child<QLineEdit>("MaskNombre");
+    name->setFocus();
+    dni->setEnabled(false);
+    win.w->Form_Activate();
+    QCOMPARE(QApplication::focusWidget(), name);
+    dni->setEnabled(true);
+    dni->hide();
+    win.w->Form_Activate();
+    QCOMPARE(QApplication::focusWidget(), name);
+}
+
+void TstApp::bloqueoHastaDescargar()
+{
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    QLineEdit *box = win.child<QLineEdit>("txtAciertos");
+    QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
+    win.w->Form_Unload();
+    QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+QTEST_MAIN(TstApp)
+#include "tst_app.moc"
