@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-struct ExamState {
+struct ExamState
+{
     std::int16_t iAciertos = 0;
     std::int16_t iErrores = 0;
     std::int16_t iSegundos = 0;

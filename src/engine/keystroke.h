@@ -1,3 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// (to be written)
+// The rule every key of a test is judged by. The typing box always holds a prefix
+// of the expected text, so comparing the typed text plus the new key with the
+// expected text comes down to comparing the new key with the expected text at the
+// typed length: constant work per key, whatever the length of the text.
 #pragma once
+
+#include <QStringView>
+
+#include <cstdint>
+
+namespace tecla {
+
+inline constexpr int kEnter = 13;
+
+// Hits a correct key is worth: 2 for codes 65 to 90 and 123 to 255 (capitals,
+// accented letters, ñ, ¡, ¿...), 1 for every other code.
+int pesoAcierto(int code);
+
+// What the typed text grows by when the key is accepted: 2 for Enter (CR LF), else 1.
+int longitudTecla(int code);
+
+// Whether the key with Windows-1252 code `code` (13: Enter, typed as CR LF; a
+// negative code: a character outside Windows-1252) continues the typed text of
+// length `escritos` as `esperado` does.
+bool esCorrecta(QStringView esperado, qsizetype escritos, int code);
+
+// Whether the key-down filter discards a key: Home and the arrows, the Windows and
+// menu keys, and any key held with Ctrl alone or Alt alone.
+bool teclaDescartada(int keyCode, int shift);
+
+// Adds without passing the 16-bit limit: a long text cannot wrap a counter round.
+std::int16_t sumaAcotada(std::int16_t a, int b);
+
+} // namespace tecla

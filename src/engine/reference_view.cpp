@@ -4,6 +4,7 @@
 
 #include "texts/ansi_codec.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,21 +19,28 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void ReferenceView::marcarHasta(int end)
+void ReferenceView::marcarHasta(int end, int inicioLinea)
 {
     if (end == m_marca) {
         return;
     }
     m_marca = end;
     QList<QTextEdit::ExtraSelection> selections;
-    if (end > 0) {
+    const auto tramo = [this, &selections](int from, int to) {
+        if (to <= from) {
+            return;
+        }
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(document());
-        mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        mark.cursor.setPosition(from);
+        mark.cursor.setPosition(to, QTextCursor::KeepAnchor);
         mark.format.setForeground(QColor(0, 0, 255));
         mark.format.setFontUnderline(true);
         selections.append(mark);
-    }
+    };
+    const int split = std::clamp(inicioLinea, 0, std::max(end, 0));
+    tramo(0, split);
+    tramo(split, end);
     setExtraSelections(selections);
 }
 
@@ -57,12 +65,14 @@ void ReferenceView::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+// The handler runs after the view has placed the caret, so that whatever the press
+// selected (a Shift+click) is undone by it.
 void ReferenceView::mousePressEvent(QMouseEvent *event)
 {
+    QPlainTextEdit::mousePressEvent(event);
     if (onMouseDown) {
         onMouseDown(event->button(), event->globalPosition().toPoint());
     }
-    QPlainTextEdit::mousePressEvent(event);
 }
 
 void ReferenceView::mouseReleaseEvent(QMouseEvent *event)
@@ -73,14 +83,28 @@ void ReferenceView::mouseReleaseEvent(QMouseEvent *event)
     QPlainTextEdit::mouseReleaseEvent(event);
 }
 
+// Moving with a button held would select text or drag it out: the press has no
+// hold on the mouse here, only plain moves (for the pointer's shape) get through.
 void ReferenceView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::mouseMoveEvent(event);
 }
 
+// A double click selects no word: its second press is a press like the first.
 void ReferenceView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    mousePressEvent(event);
+}
+
+// The view offers no Cut/Copy/Paste menu; a right click shows the program's own
+// menu through the press handler.
+void ReferenceView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
 }
 
 QMimeData *ReferenceView::createMimeDataFromSelection() const

@@ -22,7 +22,10 @@ public:
     std::function<void(Qt::MouseButton)> onMouseUp;
 
     // Marks the document range [0, end) as typed; end 0 removes the mark.
-    void marcarHasta(int end);
+    // `inicioLinea` is where the display line of `end` starts: the mark is kept as
+    // two pieces split there, so a key repaints only its own line and the piece
+    // before it changes once per line.
+    void marcarHasta(int end, int inicioLinea = 0);
     int marca() const { return m_marca; }
     void ponerFondo(const QColor &color);
 
@@ -32,6 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:

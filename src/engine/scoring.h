@@ -12,7 +12,8 @@
 
 namespace puntuacion {
 
-struct Entradas {
+struct Entradas
+{
     std::int16_t iAciertos = 0;
     std::int16_t iErrores = 0;
     std::int16_t iSegundos = 0;
@@ -27,7 +28,8 @@ struct Entradas {
 
 // The texts of the counters, the time and the two rates, in the order the results
 // frame is filled while a test runs and at its end.
-struct TextosContadores {
+struct TextosContadores
+{
     QString aciertos;                         // txtAciertos
     QString errores;                          // txtErrores
     QString minutos;                          // txtTiempoTotalmin: whole minutes
@@ -37,17 +39,19 @@ struct TextosContadores {
 };
 TextosContadores contadores(const Entradas &e, const QLocale &locale);
 
-struct Notas {
-    double ritmoExacto = 0;      // (hits - errors) / minutes; 0 without time
-    std::int16_t ritmoNota = 0;  // the exact rate rounded, halves to the even neighbour
-    double velocidad = 0;        // speed grade
-    double porcentaje = 0;       // accuracy percentage, on the hits
-    float exactitud = 0;         // accuracy grade, in single precision
-    double final = 0;            // final grade
+struct Notas
+{
+    double ritmoExacto = 0;     // (hits - errors) / minutes; 0 without time
+    std::int16_t ritmoNota = 0; // the exact rate rounded, halves to the even neighbour
+    double velocidad = 0;       // speed grade
+    double porcentaje = 0;      // accuracy percentage, on the hits
+    float exactitud = 0;        // accuracy grade, in single precision
+    double final = 0;           // final grade
 };
 Notas calcular(const Entradas &e);
 
-struct TextosNotas {
+struct TextosNotas
+{
     QString velocidad;  // lblNota
     QString porcentaje; // lblPorcExact, ends in "%"
     QString exactitud;  // lblNotaExactitud

@@ -1,3 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// (to be written)
+// Display lines of the two text areas: the lines as the box shows them, wrapped
+// lines counting separately. Positions given out count a line break as the two
+// characters CR LF, as the rest of the program does; the *Documento helpers work in
+// the document's own positions, where a paragraph break is one character.
 #pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace Utiles {
+
+// Number of display lines of the box.
+int NumeroLineas(QPlainTextEdit *caja);
+
+// Text of display line `numLinea` (counted from 1) without its line break; "" for a
+// line that does not exist. Lines are not cut at 255 characters: nothing typed is lost.
+QString LeerLinea(QPlainTextEdit *caja, int numLinea);
+
+// Position (CR LF counting two) of the first character of display line `numLinea`
+// (counted from 1), or -1 when there is no such line.
+int InicioLinea(QPlainTextEdit *control, int numLinea);
+
+// Lays out every block that has no layout yet at the box's current width, so that
+// line numbers can be read. Cheap when nothing changed.
+void asegurarMaquetacion(QPlainTextEdit *caja);
+
+// Display line (from 0) that holds document position `pos`.
+int lineaDePosicionDocumento(QPlainTextEdit *caja, int pos);
+
+// Document position where display line `linea` (from 0) starts, or -1.
+int inicioLineaDocumento(QPlainTextEdit *caja, int linea);
+
+} // namespace Utiles
