@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDir>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QtMath>
 
 using fixture::ProgramDir;
 using fixture::Window;
@@ -125,6 +127,10 @@ private slots:
     void estadoTrasFinal_data();
     void estadoTrasFinal();
     void resultadosEnVivo();
+
+    void ficheroConLineasEnvueltas();
+    void reexamenReemplazaFichero();
+    void carpetaSinEscritura();
 };
 
 void TstEngine::pesoAcierto_data()
@@ -640,6 +646,73 @@ void TstEngine::resultadosEnVivo()
     e.win.w->Timer1_Timer();
     QCOMPARE(e.box("txtAciertos"), QString());
     QVERIFY(!e.win.child<QGroupBox>("FrameResultados")->isVisible());
+}
+
+// The typed text goes into the file as the typing box shows it: one line per
+// wrapped piece. The box is made 20 characters wide so that the wrap points are known.
+void TstEngine::ficheroConLineasEnvueltas()
+{
+    const QString text = QStringLiteral("Escribir a máquina es un oficio antiguo.");
+    Prueba p(text, false);
+    const QFontMetricsF fm(p.textoact->font());
+    p.textoact->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p.textoact->setFixedWidth(qCeil(fm.horizontalAdvance(QStringLiteral("x")) * 20.5 +
+                                    2 * p.textoact->document()->documentMargin() +
+                                    2 * p.textoact->frameWidth()));
+    QTest::qWait(0);
+    teclear(p.textoact, text.left(text.size() - 1));
+    for (int i = 0; i < 30; ++i) {
+        p.win.w->Timer1_Timer();
+    }
+    teclear(p.textoact, QStringLiteral("x."));
+    QVERIFY(!p.textoact->isEnabled());
+
+    QByteArray expected =
+        fixture::readFile(QStringLiteral(TEST_DATA_DIR "/resultados_envuelto.txt"));
+    QVERIFY(!expected.isEmpty());
+    expected.replace("@FECHA@",
+                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+    const QByteArray actual = fixture::readFile(p.resultsFile());
+    if (actual != expected) {
+        qWarning().noquote() << "written:\n" << ansi::decode(actual);
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TstEngine::reexamenReemplazaFichero()
+{
+    Prueba p(QStringLiteral("abc"), true);
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    QVERIFY(fixture::readFile(p.resultsFile()).contains("\r\nab\r\n\r\n"));
+    p.win.child<QPushButton>("cmdIniciar")->click();
+    teclear(p.textoact, QStringLiteral("a"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    const QByteArray again = fixture::readFile(p.resultsFile());
+    QVERIFY(again.contains("*\r\na\r\n\r\n*"));
+    QVERIFY(!again.contains("ab"));
+    QCOMPARE(QDir(p.dir.resultsDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("EXAMEN-12345678Z.txt")});
+}
+
+void TstEngine::carpetaSinEscritura()
+{
+    ProgramDir probe;
+    const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
+    Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    const QList<MessageBoxSpec> &shown = p.win.seam.messages;
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
+    QCOMPARE(shown.at(0).caption, kTitulo);
+    QVERIFY2(shown.at(0).text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(shown.at(0).text));
+    QVERIFY(shown.at(0).text.startsWith(QStringLiteral("No se ha podido guardar el resultado")));
+    QCOMPARE(shown.at(1).text, QStringLiteral("Detenido por el usuario."));
+    QVERIFY(!QFileInfo::exists(missing));
+    // The figures stay on screen.
+    QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TstEngine)
