@@ -1,10 +1,731 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Exam texts: reading and writing the Windows-1252 files, and the window's commands
+// that load, open, reset and save them, with every question and failure message.
+#include "app/exam_settings.h"
+#include "engine/reference_view.h"
+#include "engine/typing_box.h"
+#include "texts/ansi_codec.h"
+#include "texts/exam_text.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using fixture::ProgramDir;
+using fixture::Window;
+
+namespace {
+
+// Windows-1252 bytes of a text with the letters the exam texts use, the euro sign,
+// CR LF breaks, a blank line and spaces at both ends.
+const QByteArray kBytes1252 = QByteArray("  \xbf"
+                                         "A\xf1o nuevo?\r\n\r\n\xa1"
+                                         "Ca\xf1"
+                                         "a y "
+                                         "\xe1rbol: 5 \x80!\r\n   ");
+const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
+
+QString caja(const MessageBoxSpec &m)
+{
+    static const char *const buttons[] = {"Ok", "YesNo"};
+    static const char *const icons[] = {"None", "Information", "Exclamation", "Critical",
+                                        "Question"};
+    static const char *const answers[] = {"Ok", "Yes", "No"};
+    return QStringLiteral("[%1] %2 (%3, %4, default %5)")
+        .arg(m.caption, m.text, QLatin1String(buttons[int(m.buttons)]),
+             QLatin1String(icons[int(m.icon)]), QLatin1String(answers[int(m.defaultButton)]));
+}
+
+QString cajaError(const QString &text)
+{
+    return caja({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
+                 MessageAnswer::Ok});
+}
+
+const QString kPregunta = caja({QStringLiteral("Se ha modificado el texto y aún no se ha "
+                                               "guardado.\r\n¿Desea guardarlo?"),
+                                QStringLiteral("Guardar"), MessageButtons::YesNo,
+                                MessageIcon::Information, MessageAnswer::Yes});
+const QString kSobreescribir = caja(
+    {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), QStringLiteral("Guardar"),
+     MessageButtons::YesNo, MessageIcon::Exclamation, MessageAnswer::No});
+const QString kRechazo =
+    caja({QStringLiteral("No se puede grabar en el fichero de examen.\r\nElija otro nombre."),
+          QStringLiteral("tecleaduras"), MessageButtons::Ok, MessageIcon::None, MessageAnswer::Ok});
+const QString kErrorGuardar =
+    caja({QStringLiteral("Se produjo un error al guarda."), QStringLiteral("tecleaduras"),
+          MessageButtons::Ok, MessageIcon::Critical, MessageAnswer::Ok});
+
+QStringList cajas(const FakeSeam &seam)
+{
+    QStringList out;
+    for (const MessageBoxSpec &m : seam.messages) {
+        out.append(caja(m));
+    }
+    return out;
+}
+
+QString documentos()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// A file of `size` bytes that takes no room on disk.
+void ficheroDisperso(const QString &path, qint64 size)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(size));
+}
+
+// What Qt says when a folder is opened as a file: the system's description the
+// window must show as it is.
+QString errorAlAbrirCarpeta(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString() : f.errorString();
+}
+
+#ifdef Q_OS_UNIX
+// Makes every write past `bytes` fail with "File too large", which stops even root.
+struct LimiteDeTamano
+{
+    rlimit antes{};
+    void (*senalAntes)(int) = nullptr;
+    explicit LimiteDeTamano(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &antes);
+        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamano()
+    {
+        setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, senalAntes);
+    }
+};
+#endif
+
+// A training window with file A opened and one letter typed into the reference
+// view, so the text is unsaved.
+struct Editando
+{
+    ProgramDir dir{{QStringLiteral("entrenamiento=true")}};
+    Window win{dir};
+    QString a = dir.file(QStringLiteral("a.txt"));
+    QByteArray bytesA = "texto A\r\nsegunda l\xednea";
+    ReferenceView *texto = win.child<ReferenceView>("texto");
+
+    Editando()
+    {
+        fixture::writeFile(a, bytesA);
+        win.seam.openFiles.enqueue(a);
+        win.w->abrirArchivoTexto();
+        texto->moveCursor(QTextCursor::Start);
+        QTest::keyClick(texto, Qt::Key_X, Qt::NoModifier);
+        win.seam.messages.clear();
+        win.seam.openDialogs.clear();
+    }
+    QString editado() const { return QStringLiteral("x") + ansi::decode(bytesA); }
+};
+
+} // namespace
 
 class TstTexts : public QObject
 {
     Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
+
+    void lectura_data();
+    void lectura();
+    void escritura();
+    void fallosDeLectura_data();
+    void fallosDeLectura();
+    void fallosDeEscritura_data();
+    void fallosDeEscritura();
+
+    void cargarYGuardarIgual_data();
+    void cargarYGuardarIgual();
+    void fallosDeCarga_data();
+    void fallosDeCarga();
+    void abrirCancelado();
+    void teclear_data();
+    void teclear();
+    void modoExamen();
+    void preguntaAntesDeDescartar_data();
+    void preguntaAntesDeDescartar();
+    void reinicio_data();
+    void reinicio();
+    void rechazoFicheroExamen_data();
+    void rechazoFicheroExamen();
+    void sobreescritura_data();
+    void sobreescritura();
+    void guardadoFallido_data();
+    void guardadoFallido();
 };
+
+// Bytes on disk and the text read from them: every line break comes back as CR LF,
+// nothing else changes.
+void TstTexts::lectura_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kTexto1252;
+    QTest::newRow("LF only") << QByteArray("uno\ndos\n") << QStringLiteral("uno\r\ndos\r\n");
+    QTest::newRow("CR only") << QByteArray("uno\rdos") << QStringLiteral("uno\r\ndos");
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\r")
+                                  << QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\n");
+    QTest::newRow("blank lines and spaces")
+        << QByteArray("\r\n\r\n  a b  \r\n\t\r\n ") << QStringLiteral("\r\n\r\n  a b  \r\n\t\r\n ");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TstTexts::lectura()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    fixture::writeFile(path, bytes);
+    const examtext::ReadResult r = examtext::read(path);
+    QVERIFY(r.ok());
+    QCOMPARE(r.text, expected);
+}
+
+// Read, write to another file and read again: the same bytes and the same text. A
+// longer file is emptied first; characters Windows-1252 lacks become '?'.
+void TstTexts::escritura()
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.txt"));
+    const QString copia = dir.filePath(QStringLiteral("copia.txt"));
+    fixture::writeFile(original, kBytes1252);
+    fixture::writeFile(copia, QByteArray(500, 'z'));
+
+    const examtext::ReadResult leido = examtext::read(original);
+    QVERIFY(leido.ok());
+    QVERIFY(examtext::write(copia, leido.text).ok);
+    QCOMPARE(fixture::readFile(copia), kBytes1252);
+    QCOMPARE(examtext::read(copia).text, kTexto1252);
+
+    QVERIFY(examtext::write(copia, QStringLiteral("a→b😀c€\r\n")).ok);
+    QCOMPARE(fixture::readFile(copia), QByteArray("a?b?c\x80\r\n"));
+}
+
+void TstTexts::fallosDeLectura_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("missing file") << "missing" << int(examtext::ReadError::missing);
+    QTest::newRow("missing folder") << "missing folder" << int(examtext::ReadError::missing);
+    QTest::newRow("a folder") << "folder" << int(examtext::ReadError::other);
+    QTest::newRow("one byte over the limit") << "over" << int(examtext::ReadError::tooBig);
+    QTest::newRow("exactly the limit") << "limit" << int(examtext::ReadError::none);
+#ifdef Q_OS_LINUX
+    // Its size says 0, but it never ends: the read must stop at the limit.
+    QTest::newRow("endless device") << "device" << int(examtext::ReadError::tooBig);
+#endif
+}
+
+void TstTexts::fallosDeLectura()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("t.txt"));
+    if (kind == QLatin1String("missing folder")) {
+        path = dir.filePath(QStringLiteral("no/t.txt"));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("t.txt")));
+    } else if (kind == QLatin1String("over")) {
+        ficheroDisperso(path, examtext::kMaxBytes + 1);
+    } else if (kind == QLatin1String("limit")) {
+        ficheroDisperso(path, examtext::kMaxBytes);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    }
+
+    const examtext::ReadResult r = examtext::read(path);
+    QCOMPARE(int(r.error), error);
+    if (r.error == examtext::ReadError::other) {
+        QCOMPARE(r.errorString, errorAlAbrirCarpeta(path));
+        QVERIFY(!r.errorString.isEmpty());
+    }
+    QCOMPARE(qint64(r.text.size()), r.ok() ? examtext::kMaxBytes : qint64(0));
+}
+
+void TstTexts::fallosDeEscritura_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("folder missing") << "no/t.txt";
+    QTest::newRow("folder is a file") << "fichero/t.txt";
+    QTest::newRow("name of a folder") << "carpeta";
+}
+
+void TstTexts::fallosDeEscritura()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    fixture::writeFile(dir.filePath(QStringLiteral("fichero")), "intacto");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+
+    const examtext::WriteResult r = examtext::write(dir.filePath(name), QStringLiteral("hola"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.errorString.isEmpty());
+    QCOMPARE(fixture::readFile(dir.filePath(QStringLiteral("fichero"))), QByteArray("intacto"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({QStringLiteral("carpeta"), QStringLiteral("fichero")}));
+}
+
+// The configured file loaded into the view, saved elsewhere and opened again: the
+// same bytes on disk and the same text in the view.
+void TstTexts::cargarYGuardarIgual_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kTexto1252 << kBytes1252;
+    QTest::newRow("ends in a line break")
+        << QByteArray("uno\r\ndos\r\n") << QStringLiteral("uno\r\ndos\r\n")
+        << QByteArray("uno\r\ndos\r\n");
+    QTest::newRow("LF saved as CR LF")
+        << QByteArray("uno\n\ndos") << QStringLiteral("uno\r\n\r\ndos")
+        << QByteArray("uno\r\n\r\ndos");
+    QTest::newRow("no-break space kept") << QByteArray("a\xa0"
+                                                       "b")
+                                         << QStringLiteral("a\u00a0b")
+                                         << QByteArray("a\xa0"
+                                                       "b");
+}
+
+void TstTexts::cargarYGuardarIgual()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), bytes);
+    Window win(dir);
+    const QString examen = ajustes::unirRuta(win.w->settings().directorio_texto_examen,
+                                             QStringLiteral("TEXTOEXAMEN.TXT"));
+
+    win.w->cargarTextoExamen();
+    QCOMPARE(win.w->textoTexto(), shown);
+    QCOMPARE(win.w->state().sFicheroTexto, examen);
+
+    const QString copia = dir.file(QStringLiteral("copia.txt"));
+    win.seam.saveFiles.enqueue(copia);
+    win.w->mnu_guardar_Click();
+    QCOMPARE(fixture::readFile(copia), saved);
+    QCOMPARE(win.w->state().sFicheroTexto, copia);
+
+    win.seam.openFiles.enqueue(copia);
+    win.w->abrirArchivoTexto();
+    QCOMPARE(win.w->textoTexto(), shown);
+    QCOMPARE(cajas(win.seam), QStringList());
+    QCOMPARE(fixture::readFile(examen), bytes);
+}
+
+// Each failure shows one box and leaves the view's text, its file name and the
+// unsaved flag as they were.
+void TstTexts::fallosDeCarga_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    const QString grande = QStringLiteral("El archivo es demasiado grande.");
+    QTest::newRow("configured file missing")
+        << true << "missing"
+        << QStringLiteral("No existe el archivo con el texto a mecanografiar.");
+    QTest::newRow("opened file missing")
+        << false << "missing" << QStringLiteral("El archivo no existe.");
+    QTest::newRow("configured file too big") << true << "too big" << grande;
+    QTest::newRow("opened file too big") << false << "too big" << grande;
+    QTest::newRow("configured name is a folder") << true << "folder" << QString();
+    QTest::newRow("opened name is a folder") << false << "folder" << QString();
+}
+
+void TstTexts::fallosDeCarga()
+{
+    QFETCH(bool, configured);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Editando e;
+    const QString destino = e.dir.file(QStringLiteral("TEXTOEXAMEN.TXT"));
+    if (kind == QLatin1String("too big")) {
+        ficheroDisperso(destino, examtext::kMaxBytes + 1);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("TEXTOEXAMEN.TXT")));
+        message = errorAlAbrirCarpeta(destino);
+        QVERIFY(!message.isEmpty());
+    }
+
+    if (configured) {
+        e.win.w->cargarTextoExamen();
+    } else {
+        e.win.seam.openFiles.enqueue(destino);
+        e.win.w->abrirArchivoTexto();
+    }
+    QCOMPARE(cajas(e.win.seam), QStringList{cajaError(message)});
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
+    QVERIFY(e.win.w->state().bTextoModificado);
+}
+
+// The open dialog's settings; cancelling it changes nothing, and it offers the name
+// of the last file chosen in either dialog.
+void TstTexts::abrirCancelado()
+{
+    Editando e;
+    const QString b = e.dir.file(QStringLiteral("b.txt"));
+    e.win.seam.saveFiles.enqueue(b);
+    e.win.w->mnu_guardar_Click();
+    QCOMPARE(e.win.w->state().sFicheroTexto, b);
+    e.texto->moveCursor(QTextCursor::Start);
+    QTest::keyClick(e.texto, Qt::Key_Y, Qt::NoModifier);
+
+    e.win.w->abrirArchivoTexto();
+    QCOMPARE(e.win.seam.openDialogs.size(), 1);
+    const FileDialogSpec &d = e.win.seam.openDialogs.constFirst();
+    QCOMPARE(d.title, QStringLiteral("Cargar archivo de texto"));
+    QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
+    QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(d.directory, documentos());
+    QCOMPARE(d.fileName, b);
+    QCOMPARE(cajas(e.win.seam), QStringList());
+    QCOMPARE(e.win.w->textoTexto(), QStringLiteral("y") + e.editado());
+    QCOMPARE(e.win.w->state().sFicheroTexto, b);
+    QVERIFY(e.win.w->state().bTextoModificado);
+}
+
+// Only a key that types something marks the text, and only in training mode.
+void TstTexts::teclear_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("modified");
+
+    QTest::newRow("training, letter") << true << int(Qt::Key_A) << true;
+    QTest::newRow("training, Enter") << true << int(Qt::Key_Return) << true;
+    QTest::newRow("training, arrow") << true << int(Qt::Key_Left) << false;
+    QTest::newRow("exam, letter") << false << int(Qt::Key_A) << false;
+}
+
+void TstTexts::teclear()
+{
+    QFETCH(bool, training);
+    QFETCH(int, key);
+    QFETCH(bool, modified);
+    ProgramDir dir(
+        {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
+    Window win(dir);
+    QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key(key), Qt::NoModifier);
+    QCOMPARE(win.w->state().bTextoModificado, modified);
+}
+
+// In exam mode "&Abrir", "&Nuevo" and "&Cerrar" do nothing at all; "&Guardar" still
+// saves under any name but the exam file's.
+void TstTexts::modoExamen()
+{
+    ProgramDir dir;
+    fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
+    Window win(dir);
+    win.w->cargarTextoExamen();
+    win.seam.openFiles.enqueue(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")));
+
+    win.w->mnu_abrir_Click();
+    win.w->mnu_nuevo_Click();
+    win.w->mnu_cerrar_Click();
+    QCOMPARE(cajas(win.seam), QStringList());
+    QCOMPARE(win.seam.openDialogs.size(), 0);
+    QCOMPARE(win.w->textoTexto(), kTexto1252);
+
+    const QString copia = dir.file(QStringLiteral("copia.txt"));
+    win.seam.saveFiles.enqueue(copia);
+    win.w->mnu_guardar_Click();
+    QCOMPARE(fixture::readFile(copia), kBytes1252);
+}
+
+// The unsaved-text question before "&Nuevo", "&Cerrar" and "&Abrir": No drops the
+// edits, Yes saves first and the command goes on only if the text got saved.
+void TstTexts::preguntaAntesDeDescartar_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAs"); // "" cancels the save dialog
+    QTest::addColumn<bool>("goesOn");
+
+    const int yes = int(MessageAnswer::Yes);
+    const int no = int(MessageAnswer::No);
+    QTest::newRow("nuevo, no") << "mnu_nuevo" << no << "" << true;
+    QTest::newRow("nuevo, yes, saved") << "mnu_nuevo" << yes << "c.txt" << true;
+    QTest::newRow("nuevo, yes, save cancelled") << "mnu_nuevo" << yes << "" << false;
+    QTest::newRow("cerrar, yes, save cancelled") << "mnu_cerrar" << yes << "" << false;
+    QTest::newRow("abrir, no") << "mnu_abrir" << no << "" << true;
+    QTest::newRow("abrir, yes, saved") << "mnu_abrir" << yes << "c.txt" << true;
+    QTest::newRow("abrir, yes, save cancelled") << "mnu_abrir" << yes << "" << false;
+    QTest::newRow("abrir, yes, save failed") << "mnu_abrir" << yes << "no/c.txt" << false;
+}
+
+void TstTexts::preguntaAntesDeDescartar()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, goesOn);
+    Editando e;
+    const QString b = e.dir.file(QStringLiteral("b.txt"));
+    fixture::writeFile(b, "texto B");
+    const QString c = saveAs.isEmpty() ? QString() : e.dir.file(saveAs);
+    e.win.seam.answers.enqueue(MessageAnswer(answer));
+    e.win.seam.saveFiles.enqueue(c);
+    e.win.seam.openFiles.enqueue(b);
+
+    e.win.child<QAction>(command.toLatin1().constData())->trigger();
+
+    QVERIFY(!e.win.seam.messages.isEmpty());
+    QCOMPARE(caja(e.win.seam.messages.constFirst()), kPregunta);
+    QCOMPARE(e.win.seam.saveDialogs.size(), answer == int(MessageAnswer::Yes) ? 1 : 0);
+    const bool saved = !c.isEmpty() && QFileInfo::exists(c);
+    if (saved) {
+        QCOMPARE(ansi::decode(fixture::readFile(c)), e.editado());
+    }
+    if (!goesOn) {
+        QCOMPARE(e.win.seam.openDialogs.size(), 0);
+        QCOMPARE(e.win.w->textoTexto(), e.editado());
+        QVERIFY(e.win.w->state().bTextoModificado);
+        return;
+    }
+    QVERIFY(!e.win.w->state().bTextoModificado);
+    if (command == QLatin1String("mnu_abrir")) {
+        QCOMPARE(e.win.seam.openDialogs.size(), 1);
+        QCOMPARE(e.win.w->textoTexto(), QStringLiteral("texto B"));
+        QCOMPARE(e.win.w->state().sFicheroTexto, b);
+    } else {
+        QCOMPARE(e.win.w->textoTexto(), QString());
+        QCOMPARE(e.win.w->state().sFicheroTexto, saved ? c : e.a);
+    }
+    QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
+}
+
+// After "&Nuevo", "&Cerrar" or "&Abrir" the window is ready for a new text: the view
+// editable with the caret at the start, the typing box empty, the start button and
+// the parameters enabled even with no candidate, the status label in the error red.
+void TstTexts::reinicio_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nuevo") << "mnu_nuevo" << QString();
+    QTest::newRow("cerrar") << "mnu_cerrar" << QString();
+    QTest::newRow("abrir") << "mnu_abrir" << QStringLiteral("texto B\r\n");
+}
+
+void TstTexts::reinicio()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    Editando e;
+    const QString b = e.dir.file(QStringLiteral("b.txt"));
+    fixture::writeFile(b, "texto B\n");
+    auto *textoact = e.win.child<TypingBox>("textoact");
+    auto *cmdIniciar = e.win.child<QPushButton>("cmdIniciar");
+    auto *mnuAbrir = e.win.child<QAction>("mnu_abrir");
+    auto *lblError = e.win.child<QLabel>("lblError");
+    const QList<QLineEdit *> campos = {
+        e.win.child<QLineEdit>("maskTiempo"), e.win.child<QLineEdit>("MaskPuntMin"),
+        e.win.child<QLineEdit>("MaskPuntApr"), e.win.child<QLineEdit>("MaskPuntMax"),
+        e.win.child<QLineEdit>("txtExactitud")};
+    // The window as a test leaves it.
+    textoact->setPlainText(QStringLiteral("escrito"));
+    e.texto->setReadOnly(true);
+    e.texto->moveCursor(QTextCursor::End);
+    cmdIniciar->setEnabled(false);
+    mnuAbrir->setEnabled(false);
+    for (QLineEdit *campo : campos) {
+        campo->setEnabled(false);
+    }
+    e.win.seam.answers.enqueue(MessageAnswer::No);
+    e.win.seam.openFiles.enqueue(b);
+    if (command == QLatin1String("mnu_abrir")) {
+        e.win.w->mnu_abrir_Click(); // its menu item is disabled here
+    } else {
+        e.win.child<QAction>(command.toLatin1().constData())->trigger();
+    }
+
+    QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
+    QCOMPARE(e.win.w->textoTexto(), shown);
+    QVERIFY(!e.win.w->state().bTextoModificado);
+    QCOMPARE(e.win.w->state().sTextoInicial, QString());
+    QCOMPARE(e.win.w->state().sFicheroTexto, shown.isEmpty() ? e.a : b);
+    QVERIFY(!e.texto->isReadOnly());
+    QCOMPARE(e.texto->textCursor().position(), 0);
+    QVERIFY(!e.texto->textCursor().hasSelection());
+    QCOMPARE(e.win.w->textoactTexto(), QString());
+    QVERIFY(e.win.child<QLineEdit>("MaskDNI")->text().isEmpty());
+    QVERIFY(cmdIniciar->isEnabled());
+    QVERIFY(mnuAbrir->isEnabled());
+    for (QLineEdit *campo : campos) {
+        QVERIFY2(campo->isEnabled(), qPrintable(campo->objectName()));
+    }
+    QCOMPARE(lblError->palette().color(QPalette::WindowText), QColor(231, 3, 0));
+}
+
+// The configured exam file is never written, whatever the letter case of the name
+// chosen; the dialog comes back pre-filled with the file the text came from.
+void TstTexts::rechazoFicheroExamen_data()
+{
+    QTest::addColumn<QString>("variant");
+
+    QTest::newRow("same name") << "same";
+    QTest::newRow("file name in lower case") << "lower";
+    QTest::newRow("whole path in upper case") << "upper";
+}
+
+void TstTexts::rechazoFicheroExamen()
+{
+    QFETCH(QString, variant);
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
+    Window win(dir);
+    const QString examen = ajustes::unirRuta(win.w->settings().directorio_texto_examen,
+                                             QStringLiteral("TEXTOEXAMEN.TXT"));
+    win.w->cargarTextoExamen();
+    QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key_X, Qt::NoModifier);
+
+    QString elegido = examen;
+    if (variant == QLatin1String("lower")) {
+        elegido = dir.file(QStringLiteral("textoexamen.txt"));
+    } else if (variant == QLatin1String("upper")) {
+        elegido = examen.toUpper();
+    }
+    const QString otro = dir.file(QStringLiteral("otro.txt"));
+    win.seam.saveFiles << elegido << otro;
+    win.w->mnu_guardar_Click();
+
+    QCOMPARE(cajas(win.seam), QStringList{kRechazo});
+    QCOMPARE(win.seam.saveDialogs.size(), 2);
+    for (const FileDialogSpec &d : std::as_const(win.seam.saveDialogs)) {
+        QCOMPARE(d.title, QStringLiteral("Guardar archivo de texto"));
+        QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
+        QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(d.directory, documentos());
+        QCOMPARE(d.fileName, examen);
+    }
+    QCOMPARE(fixture::readFile(examen), kBytes1252);
+    QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("textoexamen.txt"))));
+    QCOMPARE(fixture::readFile(otro), "x" + kBytes1252);
+    QCOMPARE(win.w->state().sFicheroTexto, otro);
+    QVERIFY(!win.w->state().bTextoModificado);
+}
+
+// Another existing file is overwritten only after Yes; No brings the dialog back.
+// The file the text came from is overwritten without a question.
+void TstTexts::sobreescritura_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // "a", "b" or "" (cancel)
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("savedTo");
+
+    QTest::newRow("other file, yes") << QStringList{"b"} << 1 << "b";
+    QTest::newRow("other file, no, then cancel") << QStringList{"b", ""} << 1 << "";
+    QTest::newRow("other file, no, then current") << QStringList{"b", "a"} << 1 << "a";
+    QTest::newRow("current file asks nothing") << QStringList{"a"} << 0 << "a";
+}
+
+void TstTexts::sobreescritura()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(int, questions);
+    QFETCH(QString, savedTo);
+    Editando e;
+    const QString b = e.dir.file(QStringLiteral("b.txt"));
+    fixture::writeFile(b, "texto B");
+    for (const QString &c : chosen) {
+        e.win.seam.saveFiles.enqueue(c.isEmpty() ? QString() : c == QLatin1String("a") ? e.a : b);
+    }
+    // Yes for a single question; No when the dialog is to come back.
+    e.win.seam.answers.enqueue(chosen.size() == 1 ? MessageAnswer::Yes : MessageAnswer::No);
+
+    e.win.w->mnu_guardar_Click();
+
+    QCOMPARE(cajas(e.win.seam), QStringList(questions, kSobreescribir));
+    QCOMPARE(e.win.seam.saveDialogs.size(), chosen.size());
+    for (const FileDialogSpec &d : std::as_const(e.win.seam.saveDialogs)) {
+        QCOMPARE(d.fileName, e.a);
+    }
+    const QByteArray editado = ansi::encode(e.editado());
+    QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? editado : e.bytesA);
+    QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? editado : "texto B");
+    QCOMPARE(e.win.w->state().bTextoModificado, savedTo.isEmpty());
+    QCOMPARE(e.win.w->state().sFicheroTexto, savedTo == QLatin1String("b") ? b : e.a);
+}
+
+// A save that fails shows the one message, does not show the dialog again, leaves
+// the files on disk as they were and keeps the text unsaved.
+void TstTexts::guardadoFallido_data()
+{
+    QTest::addColumn<QString>("name"); // "a" is the file the text came from
+
+    QTest::newRow("folder missing") << "no/c.txt";
+    QTest::newRow("folder is a file") << "a.txt/c.txt";
+#ifdef Q_OS_UNIX
+    QTest::newRow("write fails over the current file") << "a";
+#endif
+}
+
+void TstTexts::guardadoFallido()
+{
+    QFETCH(QString, name);
+    Editando e;
+    const bool current = name == QLatin1String("a");
+    e.win.seam.saveFiles.enqueue(current ? e.a : e.dir.file(name));
+    {
+#ifdef Q_OS_UNIX
+        std::optional<LimiteDeTamano> limite;
+        if (current) {
+            limite.emplace(4);
+        }
+#endif
+        e.win.w->mnu_guardar_Click();
+    }
+
+    QCOMPARE(cajas(e.win.seam), QStringList{kErrorGuardar});
+    QCOMPARE(e.win.seam.saveDialogs.size(), 1);
+    QCOMPARE(fixture::readFile(e.a), e.bytesA);
+    QVERIFY(!QFileInfo::exists(e.dir.file(name)));
+    QStringList ficheros = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ficheros.sort();
+    QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
+    QVERIFY(e.win.w->state().bTextoModificado);
+    QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
+}
 
 QTEST_MAIN(TstTexts)
 #include "tst_texts.moc"

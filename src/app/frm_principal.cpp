@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -248,9 +248,9 @@ void frm_principal::crearControles()
     lr->addWidget(lblNotaFinal, 8, 1, 1, 3);
     lr->setVerticalSpacing(3);
 
-    Label6 = etiqueta("Label6",
-                      QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
-                      central);
+    Label6 =
+        etiqueta("Label6", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
+                 central);
     Image1 = new QLabel(central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(dibujoTeclado());
@@ -405,7 +405,7 @@ void frm_principal::Form_Load()
     }
 
     maskTiempo->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.tiempo), 2),
-                                                  2, QLatin1Char('0')));
+                                                 2, QLatin1Char('0')));
     if (maskTiempo->text().trimmed().isEmpty()) {
         maskTiempo->clear();
     }

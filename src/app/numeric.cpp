@@ -95,7 +95,8 @@ double parseLeadingNumber(QStringView text)
     if (!digits) {
         return 0;
     }
-    if (i < compact.size() && (compact.at(i).toUpper() == u'E' || compact.at(i).toUpper() == u'D')) {
+    if (i < compact.size() &&
+        (compact.at(i).toUpper() == u'E' || compact.at(i).toUpper() == u'D')) {
         qsizetype j = i + 1;
         QByteArray exponent("e");
         if (j < compact.size() && (compact.at(j) == u'+' || compact.at(j) == u'-')) {

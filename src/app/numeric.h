@@ -24,7 +24,8 @@ double roundHalfEven(double value);
 // Clamps into the signed 16-bit range; NaN gives 0.
 std::int16_t saturateToInt16(double value);
 
-struct WholeNumber {
+struct WholeNumber
+{
     std::int16_t value = 0;
     bool ok = false; // false: not a number, or outside the 16-bit range
 };

@@ -4,12 +4,13 @@
 // or naming a device, and the write that leaves either the whole file or none.
 #include "results/results_document.h"
 
+#include "app/safe_write.h"
+
 #include "app/exam_settings.h"
 #include "texts/ansi_codec.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -182,21 +183,9 @@ Escritura escribir(const QString &directorio, const QString &ruta, const QByteAr
         }
     }
 
-    QSaveFile fichero(ruta);
-    const auto fallo = [&fichero, &ruta] {
-        return Escritura{false, QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
-                                    .arg(QDir::toNativeSeparators(ruta), fichero.errorString())};
-    };
-    if (!fichero.open(QIODevice::WriteOnly)) {
-        return fallo();
-    }
-    if (fichero.write(bytes) != bytes.size()) {
-        Escritura e = fallo();
-        fichero.cancelWriting();
-        return e;
-    }
-    if (!fichero.commit()) {
-        return fallo();
+    if (const auto why = writeWhole(ruta, bytes)) {
+        return {false, QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
+                           .arg(QDir::toNativeSeparators(ruta), *why)};
     }
     return {true, {}};
 }
