@@ -58,6 +58,10 @@ ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale)
     s.fuente_tipo = lee("fuente_tipo", QStringLiteral("Courier New"));
     s.fuente_tam = lee("fuente_tam", QStringLiteral("14,25"));
     s.fuente_negrita = esVerdad(lee("fuente_negrita", QStringLiteral("false")));
+    s.clave_administracion =
+        lee("clave_administracion",
+            QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$vhcxgc/"
+                           "Ke6oMZyZ9kdhGqw$0UPktIc+hSatbCCBHZoRnS8tQQQwYV483DcJ1KAv1eI"));
     return s;
 }
 

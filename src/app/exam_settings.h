@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-struct ExamSettings {
+struct ExamSettings
+{
     double puntuacion_aprobado = 5;
     double puntuacion_maximo = 10;
     double puntuacion_minimo = 4.99;
@@ -26,6 +27,7 @@ struct ExamSettings {
     QString fuente_tipo;
     QString fuente_tam;
     bool fuente_negrita = false;
+    QString clave_administracion; // Argon2id hash of the administrator password
 };
 
 namespace ajustes {

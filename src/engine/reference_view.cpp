@@ -97,7 +97,11 @@ void ReferenceView::mouseMoveEvent(QMouseEvent *event)
 // A double click selects no word: its second press is a press like the first.
 void ReferenceView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    mousePressEvent(event);
+    QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
+                      event->globalPosition(), event->button(), event->buttons(),
+                      event->modifiers(), event->pointingDevice());
+    mousePressEvent(&press);
+    event->setAccepted(press.isAccepted());
 }
 
 // The view offers no Cut/Copy/Paste menu; a right click shows the program's own

@@ -24,7 +24,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Anterior {
+    struct Anterior
+    {
         QPointer<QWidget> caja;
         Qt::ContextMenuPolicy politica;
     };

@@ -85,6 +85,8 @@ std::optional<QString> QtSeam::askPassword(const QString &title, const QString &
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(QLineEdit::Password);
+    // The mask is "*" whatever the style would draw (often a bullet).
+    dialog.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
@@ -117,7 +119,6 @@ PrintOutcome QtSeam::printText(const QString &text)
         return {false, QStringLiteral("La impresora predeterminada no está disponible.")};
     }
     QTextDocument document;
-    document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
     document.setPlainText(forDisplay(text));
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {

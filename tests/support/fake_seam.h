@@ -9,6 +9,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 class FakeSeam : public Seam
 {
 public:
@@ -23,6 +25,9 @@ public:
     QQueue<QString> openFiles;
     QQueue<QString> saveFiles;
     QQueue<PrintOutcome> printOutcomes; // empty: every job succeeds
+    // Runs at each print job, before its outcome: lets a test look at the window
+    // while it prints.
+    std::function<void(const QString &text)> onPrint;
 
     QList<MessageBoxSpec> messages;
     QList<std::pair<QString, QString>> passwordPrompts; // title, prompt
@@ -57,6 +62,9 @@ public:
     }
     PrintOutcome printText(const QString &text) override
     {
+        if (onPrint) {
+            onPrint(text);
+        }
         const PrintOutcome outcome =
             printOutcomes.isEmpty() ? PrintOutcome{true, {}} : printOutcomes.dequeue();
         if (outcome.ok) {
