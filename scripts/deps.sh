@@ -5,11 +5,11 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config python3
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
     libgl-dev libxkbcommon-dev libsodium-dev
     fonts-liberation locales
-    xvfb xauth xdotool openbox x11-utils x11-apps xclip
+    xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )
 
