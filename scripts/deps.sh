@@ -11,6 +11,7 @@ packages=(
     fonts-liberation locales
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+    valgrind
 )
 
 missing=()

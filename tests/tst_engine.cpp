@@ -3,6 +3,7 @@
 // typed with key events, the clock, the three endings and the window afterwards.
 #include "engine/keystroke.h"
 #include "engine/text_lines.h"
+#include "engine/typing_box.h"
 #include "texts/ansi_codec.h"
 #include "window_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,8 @@ private slots:
     void acentoPorComposicion();
     void desplazamientoAnticipado();
     void lineasDeVisualizacion();
+    void parrafoLargoEnTrozos_data();
+    void parrafoLargoEnTrozos();
 
     void finPorTiempo();
     void finPorDetener();
@@ -526,6 +530,76 @@ void TstEngine::lineasDeVisualizacion()
     QCOMPARE(Utiles::InicioLinea(box, n - 1), 25 + 2);
     QCOMPARE(Utiles::InicioLinea(box, n), 25 + 2 + 4 + 2);
     QCOMPARE(Utiles::InicioLinea(box, n + 1), -1);
+}
+
+void TstEngine::parrafoLargoEnTrozos_data()
+{
+    QTest::addColumn<int>("cambio");
+    QTest::newRow("as typed") << 0;
+    QTest::newRow("narrower") << 1;
+    QTest::newRow("wider") << 2;
+    QTest::newRow("other font") << 3;
+}
+
+// The typing box keeps a long paragraph as several blocks; its display lines, the
+// lines the results file reads and its text must be those of one block, also after
+// the width or the font changed.
+void TstEngine::parrafoLargoEnTrozos()
+{
+    QFETCH(int, cambio);
+    QString text;
+    for (int i = 0; text.size() < 1600; ++i) {
+        text += QStringLiteral("Área %1 de gestión, señoría; ").arg(i);
+        if (i == 25) {
+            text += QChar::ParagraphSeparator;
+        }
+    }
+    QWidget parent;
+    auto *layout = new QHBoxLayout(&parent);
+    auto *box = new TypingBox;
+    auto *plain = new QPlainTextEdit;
+    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
+        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40, 120);
+        layout->addWidget(e);
+    }
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    for (const QChar c : text) {
+        const bool salto = c == QChar::ParagraphSeparator;
+        box->appendAccepted(salto ? 13 : ansi::codeOf(c));
+        QTextCursor cursor(plain->document());
+        cursor.movePosition(QTextCursor::End);
+        salto ? cursor.insertBlock() : cursor.insertText(QString(c));
+    }
+    QVERIFY2(box->document()->blockCount() > 4, "the paragraphs were not cut");
+    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
+        if (cambio == 1 || cambio == 2) {
+            e->setFixedWidth(e->width() * (cambio == 1 ? 2 : 3) / 2 - 7 * (cambio == 1));
+        } else if (cambio == 3) {
+            QFont f = e->font();
+            f.setPointSizeF(f.pointSizeF() * 1.3);
+            e->setFont(f);
+        }
+    }
+    QTest::qWait(0);
+    const int n = Utiles::NumeroLineas(plain);
+    QCOMPARE(Utiles::NumeroLineas(box), n);
+    for (int i = 1; i <= n; ++i) {
+        QCOMPARE(Utiles::LeerLinea(box, i), Utiles::LeerLinea(plain, i));
+    }
+    QCOMPARE(box->textoEscrito(), text);
+    // Typing goes on at the new width as in one block.
+    for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
+        box->appendAccepted(ansi::codeOf(c));
+        QTextCursor cursor(plain->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString(c));
+    }
+    QCOMPARE(Utiles::NumeroLineas(box), Utiles::NumeroLineas(plain));
+    QCOMPARE(Utiles::LeerLinea(box, Utiles::NumeroLineas(box)),
+             Utiles::LeerLinea(plain, Utiles::NumeroLineas(plain)));
 }
 
 void TstEngine::finPorTiempo()

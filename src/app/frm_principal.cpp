@@ -494,7 +494,7 @@ void frm_principal::ponerTextoTexto(const QString &text)
 
 QString frm_principal::textoactTexto() const
 {
-    return ansi::withCrLf(textoact->document()->toRawText());
+    return ansi::withCrLf(textoact->textoEscrito());
 }
 
 MessageAnswer frm_principal::mensaje(const QString &text, MessageIcon icon)

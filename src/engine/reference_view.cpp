@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 
 ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -41,6 +42,21 @@ void ReferenceView::marcarHasta(int end, int inicioLinea)
     const int split = std::clamp(inicioLinea, 0, std::max(end, 0));
     tramo(0, split);
     tramo(split, end);
+    // Placing the mark measures where its end is on the line, which needs the
+    // paragraph's shaped glyphs. Without the cache a paint drops them and every key
+    // shapes the whole paragraph again. Only the block of the mark's end keeps
+    // them: a text of short lines would otherwise keep the glyphs of every line typed.
+    const QTextBlock bloque = end > 0 ? document()->findBlock(end) : QTextBlock();
+    if (bloque.blockNumber() != m_bloqueCacheado) {
+        const QTextBlock anterior = document()->findBlockByNumber(m_bloqueCacheado);
+        if (anterior.isValid()) {
+            anterior.layout()->setCacheEnabled(false);
+        }
+        m_bloqueCacheado = bloque.blockNumber();
+    }
+    if (bloque.isValid()) {
+        bloque.layout()->setCacheEnabled(true);
+    }
     setExtraSelections(selections);
 }
 

@@ -40,5 +40,7 @@ protected:
 
 private:
     int m_marca = 0;
+    // Number of the block whose layout keeps its shaped glyphs, -1 for none.
+    int m_bloqueCacheado = -1;
     QColor m_fondo;
 };

@@ -11,15 +11,63 @@
 
 namespace Utiles {
 
+namespace {
+
+// Whether every block of a document has been laid out since the document last
+// changed or its layout cleared blocks (a new width or font clears them all and
+// emits update(); an edit clears the blocks it touched and emits update() or
+// updateBlock()), so that the look-ups of every key do not walk all the blocks.
+class EstadoMaquetacion : public QObject
+{
+public:
+    static constexpr const char *kNombre = "estadoMaquetacion";
+
+    explicit EstadoMaquetacion(QTextDocument *doc) : QObject(doc)
+    {
+        setObjectName(QLatin1String(kNombre));
+        connect(doc, &QTextDocument::contentsChange, this, [this] { completa = false; });
+        connect(doc, &QTextDocument::documentLayoutChanged, this, [this, doc] {
+            completa = false;
+            seguir(doc->documentLayout());
+        });
+        seguir(doc->documentLayout());
+    }
+
+    bool completa = false;
+
+private:
+    void seguir(QAbstractTextDocumentLayout *layout)
+    {
+        connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { completa = false; });
+        connect(layout, &QAbstractTextDocumentLayout::updateBlock, this,
+                [this] { completa = false; });
+    }
+};
+
+EstadoMaquetacion *estadoDe(QTextDocument *doc)
+{
+    // Found by name: the class has no meta-object of its own to be told apart by.
+    auto *estado = doc->findChild<QObject *>(QLatin1String(EstadoMaquetacion::kNombre),
+                                             Qt::FindDirectChildrenOnly);
+    return estado ? static_cast<EstadoMaquetacion *>(estado) : new EstadoMaquetacion(doc);
+}
+
+} // namespace
+
 void asegurarMaquetacion(QPlainTextEdit *caja)
 {
     QTextDocument *doc = caja->document();
+    EstadoMaquetacion *estado = estadoDe(doc);
+    if (estado->completa) {
+        return;
+    }
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
         if (b.layout()->lineCount() == 0) {
             layout->blockBoundingRect(b); // lays the block out and records its line count
         }
     }
+    estado->completa = true;
 }
 
 int NumeroLineas(QPlainTextEdit *caja)

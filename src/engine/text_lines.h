@@ -19,7 +19,9 @@ int NumeroLineas(QPlainTextEdit *caja);
 QString LeerLinea(QPlainTextEdit *caja, int numLinea);
 
 // Position (CR LF counting two) of the first character of display line `numLinea`
-// (counted from 1), or -1 when there is no such line.
+// (counted from 1), or -1 when there is no such line. Every block before the line
+// counts as a line break: it is meant for the reference view, not for the typing
+// box, whose long paragraphs take several blocks.
 int InicioLinea(QPlainTextEdit *control, int numLinea);
 
 // Lays out every block that has no layout yet at the box's current width, so that

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -177,16 +178,216 @@ void TypingBox::evaluar(int keyAscii)
     }
 }
 
+namespace {
+
+// User state of a block that continues the paragraph of the block before it; a
+// block that starts a paragraph keeps QTextBlock's default.
+constexpr int kContinuacion = 1;
+constexpr int kParrafo = -1;
+
+// The last block of a paragraph is cut once it holds kLineasMax display lines. The
+// last kLineasVivas lines stay in the block that grows: only the last line or two
+// can still wrap differently as characters are appended, the lines above them
+// are final.
+constexpr int kLineasMax = 12;
+constexpr int kLineasVivas = 4;
+constexpr int kLineasPorTrozo = kLineasMax - kLineasVivas;
+
+// Lays the block out, if it is not, and returns its layout.
+QTextLayout *maquetado(const QTextBlock &bloque)
+{
+    bloque.document()->documentLayout()->blockBoundingRect(bloque);
+    return bloque.layout();
+}
+
+} // namespace
+
 void TypingBox::appendAccepted(int keyAscii)
 {
-    QTextCursor cursor(document());
+    QTextDocument *doc = document();
+    if (doc->isEmpty()) {
+        m_sinCortes = false;
+    }
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     if (keyAscii == 13) {
+        const int estado = cursor.block().userState();
         cursor.insertBlock();
+        cursor.block().previous().setUserState(estado);
+        cursor.block().setUserState(kParrafo);
     } else {
         cursor.insertText(QString(ansi::charOf(keyAscii)));
+        cortarSiLargo();
     }
     caretAlFinal();
+}
+
+QString TypingBox::textoEscrito() const
+{
+    const QTextDocument *doc = document();
+    QString texto;
+    texto.reserve(doc->characterCount());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin() && b.userState() != kContinuacion) {
+            texto += QChar::ParagraphSeparator;
+        }
+        texto += b.text();
+    }
+    return texto;
+}
+
+void TypingBox::cortarSiLargo()
+{
+    if (m_sinCortes) {
+        return;
+    }
+    // A new width or font moves every wrap: the old cuts would break lines early.
+    if (m_anchoCortes >= 0 && viewport()->width() != m_anchoCortes) {
+        rehacerCortes(lineaSuperior());
+    }
+    const QTextBlock ultimo = document()->lastBlock();
+    const int lineas = maquetado(ultimo)->lineCount();
+    if (lineas >= kLineasMax) {
+        cortar(ultimo, {lineas - kLineasVivas});
+    }
+}
+
+// Cuts `bloque` before each of the given display lines (ascending), then checks that
+// every piece on its own wraps exactly as the lines did in one block. If one does
+// not (a width too small for one character, say), the cuts are undone and the box
+// makes no more of them until it is emptied.
+void TypingBox::cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte)
+{
+    QTextLayout *layout = bloque.layout();
+    const int total = layout->lineCount();
+    QList<int> inicios; // where every line of the block starts
+    for (int i = 0; i < total; ++i) {
+        inicios.append(layout->lineAt(i).textStart());
+    }
+    const int base = bloque.position();
+    const int estado = bloque.userState();
+    QList<int> cortes;
+    for (const int linea : lineasDeCorte) {
+        if (linea > 0 && linea < total) {
+            cortes.append(linea);
+        }
+    }
+    if (cortes.isEmpty()) {
+        return;
+    }
+    QTextDocument *doc = document();
+    // From the last cut back, so that the positions of the earlier ones hold.
+    for (auto it = cortes.crbegin(); it != cortes.crend(); ++it) {
+        QTextCursor c(doc);
+        c.setPosition(base + inicios.at(*it));
+        c.insertBlock();
+        c.block().setUserState(kContinuacion);
+    }
+    QTextBlock trozo = doc->findBlock(base);
+    trozo.setUserState(estado);
+    bool iguales = true;
+    for (int k = 0; k <= cortes.size() && iguales; ++k, trozo = trozo.next()) {
+        const int desde = k == 0 ? 0 : cortes.at(k - 1);
+        const int hasta = k == cortes.size() ? total : cortes.at(k);
+        const QTextLayout *l = maquetado(trozo);
+        iguales = l->lineCount() == hasta - desde;
+        for (int i = 0; iguales && i < hasta - desde; ++i) {
+            iguales = l->lineAt(i).textStart() == inicios.at(desde + i) - inicios.at(desde);
+        }
+    }
+    if (!iguales) {
+        for (int k = int(cortes.size()) - 1; k >= 0; --k) {
+            QTextCursor c(doc);
+            c.setPosition(base + inicios.at(cortes.at(k)) + k);
+            c.deleteChar();
+        }
+        doc->findBlock(base).setUserState(estado);
+        m_sinCortes = true;
+        return;
+    }
+    m_anchoCortes = viewport()->width();
+}
+
+TypingBox::LineaSuperior TypingBox::lineaSuperior() const
+{
+    QTextBlock b = firstVisibleBlock();
+    if (!b.isValid()) {
+        return {};
+    }
+    const int linea = verticalScrollBar()->value();
+    while (b.userState() == kContinuacion && b.previous().isValid()) {
+        b = b.previous();
+    }
+    return {b.position(), linea - b.firstLineNumber()};
+}
+
+// Joins the pieces of every paragraph and cuts them again at the wraps of the
+// current width and font. The view then shows from the same line of the same
+// paragraph as before, which is what it does with the paragraph in one block.
+void TypingBox::rehacerCortes(const LineaSuperior &arriba)
+{
+    QTextDocument *doc = document();
+    QList<int> separadores;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.userState() == kContinuacion) {
+            separadores.append(b.position() - 1);
+        }
+    }
+    m_anchoCortes = -1;
+    if (separadores.isEmpty()) {
+        return;
+    }
+    QTextCursor parrafoSuperior(doc); // follows the paragraph through the edits below
+    parrafoSuperior.setPosition(std::clamp(arriba.parrafo, 0, doc->characterCount() - 1));
+    for (auto it = separadores.crbegin(); it != separadores.crend(); ++it) {
+        QTextCursor c(doc);
+        c.setPosition(*it);
+        c.deleteChar();
+    }
+    QList<QTextBlock> largos;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        b.setUserState(kParrafo);
+        if (maquetado(b)->lineCount() >= kLineasMax) {
+            largos.append(b);
+        }
+    }
+    // From the last block back: cutting a block leaves the blocks before it as they are.
+    for (auto it = largos.crbegin(); it != largos.crend() && !m_sinCortes; ++it) {
+        const int total = it->layout()->lineCount();
+        QList<int> lineas;
+        for (int l = kLineasPorTrozo; l <= total - kLineasVivas; l += kLineasPorTrozo) {
+            lineas.append(l);
+        }
+        cortar(*it, lineas);
+    }
+    if (arriba.parrafo >= 0) {
+        const QTextBlock parrafo = doc->findBlock(parrafoSuperior.position());
+        verticalScrollBar()->setValue(parrafo.firstLineNumber() + arriba.lineaEnParrafo);
+    }
+}
+
+void TypingBox::resizeEvent(QResizeEvent *event)
+{
+    if (m_anchoCortes < 0) {
+        QPlainTextEdit::resizeEvent(event);
+        return;
+    }
+    const LineaSuperior arriba = lineaSuperior();
+    QPlainTextEdit::resizeEvent(event);
+    if (viewport()->width() != m_anchoCortes) {
+        rehacerCortes(arriba);
+    }
+}
+
+void TypingBox::changeEvent(QEvent *event)
+{
+    if (event->type() != QEvent::FontChange || m_anchoCortes < 0) {
+        QPlainTextEdit::changeEvent(event);
+        return;
+    }
+    const LineaSuperior arriba = lineaSuperior();
+    QPlainTextEdit::changeEvent(event);
+    rehacerCortes(arriba);
 }
 
 void TypingBox::caretAlFinal()

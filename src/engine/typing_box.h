@@ -2,11 +2,16 @@
 // The candidate's typing box. It is append-only: nothing enters it but a character
 // that the window's key-press handler accepted, added at its end. Qt's own
 // editing, caret moves, paste, drops and input-method edits never reach it.
+// A long paragraph is kept in the document as several blocks cut where the box
+// wraps its lines anyway, so that a key lays out a few lines, not the whole
+// paragraph; the display lines are the same as with one block.
 #pragma once
 
 #include <QPlainTextEdit>
 
 #include <functional>
+
+class QTextBlock;
 
 class TypingBox : public QPlainTextEdit
 {
@@ -31,6 +36,9 @@ public:
     void appendAccepted(int keyAscii);
     // Puts the caret at the end of the text and keeps it in view.
     void caretAlFinal();
+    // The typed text with its paragraphs separated by QChar::ParagraphSeparator,
+    // as QTextDocument::toRawText() gives it, the cuts of long paragraphs joined.
+    QString textoEscrito() const;
 
     // The key codes and the modifier mask of the key events the handlers expect.
     static int keyCodeOf(const QKeyEvent &event);
@@ -42,6 +50,8 @@ public:
     static int characterCodeOf(const QKeyEvent &event);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -59,4 +69,22 @@ protected:
 
 private:
     void evaluar(int keyAscii);
+    void cortarSiLargo();
+    void cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte);
+    // The first display line in view: where its paragraph starts and its line
+    // number within the paragraph.
+    struct LineaSuperior
+    {
+        int parrafo = -1;
+        int lineaEnParrafo = 0;
+    };
+    LineaSuperior lineaSuperior() const;
+    void rehacerCortes(const LineaSuperior &arriba);
+
+    // Width of the viewport (the width the box wraps at) the cuts were made for; -1
+    // while there are none.
+    int m_anchoCortes = -1;
+    // Set when a cut did not give the lines of the whole paragraph back; the text
+    // then stays uncut until the box is emptied.
+    bool m_sinCortes = false;
 };
