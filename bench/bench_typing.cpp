@@ -15,6 +15,7 @@
 #include "engine/reference_view.h"
 #include "engine/typing_box.h"
 #include "platform/qt_seam.h"
+#include "texts/ansi_codec.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,10 +51,10 @@ QTextStream &out()
 class SilentSeam : public QtSeam
 {
 public:
-    MessageAnswer showMessage(const MessageBoxSpec &spec) override
+    MessageAnswer showMessage(const MessageBoxRequest &request) override
     {
-        mensajes.append(spec.text);
-        return spec.defaultButton;
+        mensajes.append(request.text);
+        return request.defaultButton;
     }
     PrintOutcome printText(const QString &) override { return {true, {}}; }
     void beep() override {}
@@ -189,11 +190,11 @@ void writeProgramFolder(const QString &dir, const QString &examText = {})
                                          "fuente_tam=14,25\r\n"
                                          "fuente_negrita=false\r\n")
                               .arg(QDir(dir).filePath(QStringLiteral("resultados")));
-    ini.write(lines.toLatin1());
+    ini.write(ansi::encode(lines));
     if (!examText.isEmpty()) {
         QFile text(QDir(dir).filePath(QStringLiteral("TEXTOEXAMEN.TXT")));
         if (text.open(QIODevice::WriteOnly)) {
-            text.write(examText.toLatin1());
+            text.write(ansi::encode(examText));
         }
     }
 }

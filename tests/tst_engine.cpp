@@ -336,7 +336,7 @@ void TstEngine::rechazos()
     win.w->cmdIniciar_Click();
 
     QVERIFY(!win.seam.messages.isEmpty());
-    const MessageBoxSpec shown = win.seam.messages.constLast();
+    const MessageBoxRequest shown = win.seam.messages.constLast();
     if (message != QLatin1String("*")) {
         QCOMPARE(shown.text, message);
     }

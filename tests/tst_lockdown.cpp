@@ -773,7 +773,7 @@ void TstLockdown::cierreEntrenamiento()
         return;
     }
     QVERIFY(!v.win.seam.messages.isEmpty());
-    const MessageBoxSpec &q = v.win.seam.messages.first();
+    const MessageBoxRequest &q = v.win.seam.messages.first();
     QCOMPARE(q.text, QStringLiteral("Se ha modificado el texto y aún no se ha guardado.\r\n"
                                     "¿Desea guardarlo?"));
     QCOMPARE(q.caption, QStringLiteral("Guardar"));

@@ -109,7 +109,7 @@ void TstPrinting::primeraImpresion()
     QCOMPARE(p.win.seam.printed, (QStringList{documento, documento}));
     QCOMPARE(estado, QStringList(2, QStringLiteral("Enviando resultado a impresora ... off")));
     QCOMPARE(p.win.seam.messages.size(), 1);
-    const MessageBoxSpec &box = p.win.seam.messages.first();
+    const MessageBoxRequest &box = p.win.seam.messages.first();
     QCOMPARE(box.text, kEnviado);
     QCOMPARE(box.caption, kCaption);
     QCOMPARE(box.buttons, MessageButtons::Ok);
@@ -139,7 +139,7 @@ void TstPrinting::reimpresion()
     p.imprimir->trigger();
 
     QCOMPARE(p.win.seam.messages.size(), 2);
-    const MessageBoxSpec &q = p.win.seam.messages.first();
+    const MessageBoxRequest &q = p.win.seam.messages.first();
     QCOMPARE(q.text, pregunta(antes));
     QCOMPARE(q.caption, kCaption);
     QCOMPARE(q.buttons, MessageButtons::YesNo);
@@ -238,7 +238,7 @@ void TstPrinting::fallos()
 
     QCOMPARE(llamadas, intentos);
     QCOMPARE(p.win.seam.messages.size(), 1);
-    const MessageBoxSpec &box = p.win.seam.messages.first();
+    const MessageBoxRequest &box = p.win.seam.messages.first();
     for (const QString &parte : texto) {
         QVERIFY2(box.text.contains(parte), qPrintable(box.text));
     }

@@ -42,7 +42,7 @@ const QByteArray kBytes1252 = QByteArray("  \xbf"
                                          "\xe1rbol: 5 \x80!\r\n   ");
 const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
 
-QString caja(const MessageBoxSpec &m)
+QString caja(const MessageBoxRequest &m)
 {
     static const char *const buttons[] = {"Ok", "YesNo"};
     static const char *const icons[] = {"None", "Information", "Exclamation", "Critical",
@@ -76,7 +76,7 @@ const QString kErrorGuardar =
 QStringList cajas(const FakeSeam &seam)
 {
     QStringList out;
-    for (const MessageBoxSpec &m : seam.messages) {
+    for (const MessageBoxRequest &m : seam.messages) {
         out.append(caja(m));
     }
     return out;
@@ -412,7 +412,7 @@ void TstTexts::abrirCancelado()
 
     e.win.w->abrirArchivoTexto();
     QCOMPARE(e.win.seam.openDialogs.size(), 1);
-    const FileDialogSpec &d = e.win.seam.openDialogs.constFirst();
+    const FileDialogRequest &d = e.win.seam.openDialogs.constFirst();
     QCOMPARE(d.title, QStringLiteral("Cargar archivo de texto"));
     QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
     QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
@@ -631,7 +631,7 @@ void TstTexts::rechazoFicheroExamen()
 
     QCOMPARE(cajas(win.seam), QStringList{kRechazo});
     QCOMPARE(win.seam.saveDialogs.size(), 2);
-    for (const FileDialogSpec &d : std::as_const(win.seam.saveDialogs)) {
+    for (const FileDialogRequest &d : std::as_const(win.seam.saveDialogs)) {
         QCOMPARE(d.title, QStringLiteral("Guardar archivo de texto"));
         QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
         QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
@@ -677,7 +677,7 @@ void TstTexts::sobreescritura()
 
     QCOMPARE(cajas(e.win.seam), QStringList(questions, kSobreescribir));
     QCOMPARE(e.win.seam.saveDialogs.size(), chosen.size());
-    for (const FileDialogSpec &d : std::as_const(e.win.seam.saveDialogs)) {
+    for (const FileDialogRequest &d : std::as_const(e.win.seam.saveDialogs)) {
         QCOMPARE(d.fileName, e.a);
     }
     const QByteArray editado = ansi::encode(e.editado());

@@ -110,7 +110,7 @@ private:
     ExamState m_state;
     QString m_programDir;
     QString m_sINIFile;
-    FileDialogSpec comDlg1; // shared by the open and save dialogs; keeps the last name
+    FileDialogRequest comDlg1; // shared by the open and save dialogs; keeps the last name
     BlockMenuContextual *m_bloqueo = nullptr;
     bool m_descargado = false;
     // Document position of the end of the typed text in the reference view: the

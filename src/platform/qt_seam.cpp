@@ -41,17 +41,18 @@ QMessageBox::Icon toQt(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QString runFileDialog(QWidget *parent, const FileDialogSpec &spec, QFileDialog::AcceptMode mode)
+QString runFileDialog(QWidget *parent, const FileDialogRequest &request,
+                      QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, spec.title, spec.directory, spec.filter);
+    QFileDialog dialog(parent, request.title, request.directory, request.filter);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
+    dialog.setDefaultSuffix(request.defaultSuffix);
     // The save dialog asks its own overwrite question in the program's words.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!spec.fileName.isEmpty()) {
-        dialog.selectFile(spec.fileName);
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(request.fileName);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
@@ -61,15 +62,15 @@ QString runFileDialog(QWidget *parent, const FileDialogSpec &spec, QFileDialog::
 
 } // namespace
 
-MessageAnswer QtSeam::showMessage(const MessageBoxSpec &spec)
+MessageAnswer QtSeam::showMessage(const MessageBoxRequest &request)
 {
-    QMessageBox box(toQt(spec.icon), spec.caption, forDisplay(spec.text), QMessageBox::NoButton,
-                    m_parent);
+    QMessageBox box(toQt(request.icon), request.caption, forDisplay(request.text),
+                    QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
-    if (spec.buttons == MessageButtons::YesNo) {
+    if (request.buttons == MessageButtons::YesNo) {
         QPushButton *yes = box.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-        box.setDefaultButton(spec.defaultButton == MessageAnswer::Yes ? yes : no);
+        box.setDefaultButton(request.defaultButton == MessageAnswer::Yes ? yes : no);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
@@ -89,22 +90,21 @@ std::optional<QString> QtSeam::askPassword(const QString &title, const QString &
     dialog.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
-                               Qt::ImhSensitiveData);
+    dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.textValue();
 }
 
-QString QtSeam::getOpenFileName(const FileDialogSpec &spec)
+QString QtSeam::getOpenFileName(const FileDialogRequest &request)
 {
-    return runFileDialog(m_parent, spec, QFileDialog::AcceptOpen);
+    return runFileDialog(m_parent, request, QFileDialog::AcceptOpen);
 }
 
-QString QtSeam::getSaveFileName(const FileDialogSpec &spec)
+QString QtSeam::getSaveFileName(const FileDialogRequest &request)
 {
-    return runFileDialog(m_parent, spec, QFileDialog::AcceptSave);
+    return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
 }
 
 PrintOutcome QtSeam::printText(const QString &text)

@@ -14,10 +14,10 @@ public:
     // Dialogs are shown over `parent` once it is set.
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 
-    MessageAnswer showMessage(const MessageBoxSpec &spec) override;
+    MessageAnswer showMessage(const MessageBoxRequest &request) override;
     std::optional<QString> askPassword(const QString &title, const QString &prompt) override;
-    QString getOpenFileName(const FileDialogSpec &spec) override;
-    QString getSaveFileName(const FileDialogSpec &spec) override;
+    QString getOpenFileName(const FileDialogRequest &request) override;
+    QString getSaveFileName(const FileDialogRequest &request) override;
     PrintOutcome printText(const QString &text) override;
     void beep() override;
     void clearClipboard() override;

@@ -8,11 +8,28 @@
 
 #include <optional>
 
-enum class MessageIcon { None, Information, Exclamation, Critical, Question };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Critical,
+    Question
+};
+enum class MessageButtons
+{
+    Ok,
+    YesNo
+};
+enum class MessageAnswer
+{
+    Ok,
+    Yes,
+    No
+};
 
-struct MessageBoxSpec {
+struct MessageBoxRequest
+{
     QString text; // line breaks as the program writes them (CR LF or CR)
     QString caption;
     MessageButtons buttons = MessageButtons::Ok;
@@ -20,7 +37,8 @@ struct MessageBoxSpec {
     MessageAnswer defaultButton = MessageAnswer::Ok;
 };
 
-struct FileDialogSpec {
+struct FileDialogRequest
+{
     QString title;
     QString filter;        // e.g. "Archivos de texto (*.txt)"
     QString defaultSuffix; // added to a name given without one
@@ -28,7 +46,8 @@ struct FileDialogSpec {
     QString fileName;      // pre-filled name; survives from one use to the next
 };
 
-struct PrintOutcome {
+struct PrintOutcome
+{
     bool ok = false;
     QString error; // why nothing was printed, when !ok
 };
@@ -38,12 +57,12 @@ class Seam
 public:
     virtual ~Seam() = default;
 
-    virtual MessageAnswer showMessage(const MessageBoxSpec &spec) = 0;
+    virtual MessageAnswer showMessage(const MessageBoxRequest &request) = 0;
     // The typed text, or nothing when the box was cancelled.
     virtual std::optional<QString> askPassword(const QString &title, const QString &prompt) = 0;
     // The chosen path, or an empty text when the dialog was cancelled.
-    virtual QString getOpenFileName(const FileDialogSpec &spec) = 0;
-    virtual QString getSaveFileName(const FileDialogSpec &spec) = 0;
+    virtual QString getOpenFileName(const FileDialogRequest &request) = 0;
+    virtual QString getSaveFileName(const FileDialogRequest &request) = 0;
     // One print job of plain text on the default printer.
     virtual PrintOutcome printText(const QString &text) = 0;
     virtual void beep() = 0;

@@ -22,7 +22,7 @@ const QString kTituloGuardar = QStringLiteral("Guardar");
 
 // The fixed part of the shared file dialog; its file name is left alone, so the
 // dialog offers the last name used.
-void configurarDialogo(FileDialogSpec &dialogo, const QString &titulo)
+void configurarDialogo(FileDialogRequest &dialogo, const QString &titulo)
 {
     dialogo.title = titulo;
     dialogo.filter = QStringLiteral("Archivos de texto (*.txt)");

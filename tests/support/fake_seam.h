@@ -14,8 +14,9 @@
 class FakeSeam : public Seam
 {
 public:
-    struct Shown {
-        MessageBoxSpec spec;
+    struct Shown
+    {
+        MessageBoxRequest request;
     };
 
     // Answers played back in order; a box with no queued answer gets Ok or its
@@ -29,35 +30,35 @@ public:
     // while it prints.
     std::function<void(const QString &text)> onPrint;
 
-    QList<MessageBoxSpec> messages;
+    QList<MessageBoxRequest> messages;
     QList<std::pair<QString, QString>> passwordPrompts; // title, prompt
-    QList<FileDialogSpec> openDialogs;
-    QList<FileDialogSpec> saveDialogs;
+    QList<FileDialogRequest> openDialogs;
+    QList<FileDialogRequest> saveDialogs;
     QStringList printed;
     int beeps = 0;
     int clipboardClears = 0;
 
-    MessageAnswer showMessage(const MessageBoxSpec &spec) override
+    MessageAnswer showMessage(const MessageBoxRequest &request) override
     {
-        messages.append(spec);
+        messages.append(request);
         if (!answers.isEmpty()) {
             return answers.dequeue();
         }
-        return spec.buttons == MessageButtons::Ok ? MessageAnswer::Ok : spec.defaultButton;
+        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : request.defaultButton;
     }
     std::optional<QString> askPassword(const QString &title, const QString &prompt) override
     {
         passwordPrompts.append({title, prompt});
         return passwords.isEmpty() ? std::nullopt : passwords.dequeue();
     }
-    QString getOpenFileName(const FileDialogSpec &spec) override
+    QString getOpenFileName(const FileDialogRequest &request) override
     {
-        openDialogs.append(spec);
+        openDialogs.append(request);
         return openFiles.isEmpty() ? QString() : openFiles.dequeue();
     }
-    QString getSaveFileName(const FileDialogSpec &spec) override
+    QString getSaveFileName(const FileDialogRequest &request) override
     {
-        saveDialogs.append(spec);
+        saveDialogs.append(request);
         return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
     }
     PrintOutcome printText(const QString &text) override
@@ -78,7 +79,7 @@ public:
     QStringList messageTexts() const
     {
         QStringList out;
-        for (const MessageBoxSpec &m : messages) {
+        for (const MessageBoxRequest &m : messages) {
             out.append(m.text);
         }
         return out;
