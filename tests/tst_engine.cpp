@@ -535,10 +535,13 @@ void TstEngine::lineasDeVisualizacion()
 void TstEngine::parrafoLargoEnTrozos_data()
 {
     QTest::addColumn<int>("cambio");
-    QTest::newRow("as typed") << 0;
-    QTest::newRow("narrower") << 1;
-    QTest::newRow("wider") << 2;
-    QTest::newRow("other font") << 3;
+    QTest::addColumn<int>("lineasVisibles");
+    QTest::newRow("as typed") << 0 << 5;
+    QTest::newRow("narrower") << 1 << 5;
+    QTest::newRow("wider") << 2 << 5;
+    QTest::newRow("other font") << 3 << 5;
+    // The scroll bar appears, narrowing the box, after the first cuts were made.
+    QTest::newRow("scroll bar after the first cut") << 0 << 20;
 }
 
 // The typing box keeps a long paragraph as several blocks; its display lines, the
@@ -547,6 +550,7 @@ void TstEngine::parrafoLargoEnTrozos_data()
 void TstEngine::parrafoLargoEnTrozos()
 {
     QFETCH(int, cambio);
+    QFETCH(int, lineasVisibles);
     QString text;
     for (int i = 0; text.size() < 1600; ++i) {
         text += QStringLiteral("Área %1 de gestión, señoría; ").arg(i);
@@ -561,7 +565,8 @@ void TstEngine::parrafoLargoEnTrozos()
     for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
         e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40, 120);
+        e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40,
+                        e->fontMetrics().lineSpacing() * lineasVisibles + 16);
         layout->addWidget(e);
     }
     parent.show();
@@ -776,7 +781,7 @@ void TstEngine::carpetaSinEscritura()
     Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
     teclear(p.textoact, QStringLiteral("ab"));
     p.win.child<QPushButton>("cmdDetener")->click();
-    const QList<MessageBoxSpec> &shown = p.win.seam.messages;
+    const QList<MessageBoxRequest> &shown = p.win.seam.messages;
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
     QCOMPARE(shown.at(0).caption, kTitulo);

@@ -241,10 +241,6 @@ void TypingBox::cortarSiLargo()
     if (m_sinCortes) {
         return;
     }
-    // A new width or font moves every wrap: the old cuts would break lines early.
-    if (m_anchoCortes >= 0 && viewport()->width() != m_anchoCortes) {
-        rehacerCortes(lineaSuperior());
-    }
     const QTextBlock ultimo = document()->lastBlock();
     const int lineas = maquetado(ultimo)->lineCount();
     if (lineas >= kLineasMax) {
