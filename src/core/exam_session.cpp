@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rules of one typing test, from the start checks to the close rule.
+#include "core/exam_session.h"
+
+#include "app/numeric.h"
+#include "engine/keystroke.h"
+#include "results/results_document.h"
+#include "texts/ansi_codec.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The number a limit field holds; none when it holds no single number (an empty
+// field, or digits with a blank between them).
+std::optional<std::int16_t> limitField(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const int n = trimmed.toInt(&ok);
+    if (!ok || trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return numeric::saturateToInt16(n);
+}
+
+} // namespace
+
+ExamSession::ExamSession(Mode mode) : m_mode(mode) {}
+
+void ExamSession::addListener(SessionListener *listener)
+{
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
+        m_listeners.push_back(listener);
+    }
+}
+
+void ExamSession::removeListener(SessionListener *listener)
+{
+    std::erase(m_listeners, listener);
+}
+
+void ExamSession::report(const SessionEvent &event)
+{
+    for (SessionListener *listener : m_listeners) {
+        listener->onEvent(event);
+    }
+}
+
+bool ExamSession::startEnabled(Mode mode, const QString &dni, const QString &name)
+{
+    return mode == Mode::Training || (dni.size() >= 7 && !name.isEmpty());
+}
+
+bool ExamSession::canStart() const
+{
+    return m_phase == Phase::Ready || (m_phase == Phase::Ended && m_mode == Mode::Training);
+}
+
+ExamSession::StartAnswer ExamSession::refuse(const QString &message, StartField focus,
+                                             bool needsAdministrator)
+{
+    report(StartRefusedEvent{message, focus});
+    return {Outcome::failure(message), focus, needsAdministrator};
+}
+
+ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
+{
+    if (m_phase == Phase::Armed || m_phase == Phase::Running) {
+        return refuse(QStringLiteral("Ya hay una prueba en curso."), StartField::None);
+    }
+    if (!canStart()) {
+        return refuse(QStringLiteral("En el modo examen solo se puede hacer una prueba."),
+                      StartField::None);
+    }
+
+    const bool exam = m_mode == Mode::Exam;
+    if (exam && in.dni.isEmpty()) {
+        return refuse(QStringLiteral("Debe introducir su D.N.I."), StartField::Dni);
+    }
+    if (exam && in.name.isEmpty()) {
+        return refuse(QStringLiteral("Debe introducir su Nombre."), StartField::Name);
+    }
+    // The D.N.I. becomes part of the results file's name.
+    if (const auto problem = resultados::problemaDni(in.dni)) {
+        return refuse(*problem, StartField::Dni);
+    }
+    if (in.text.isEmpty()) {
+        return refuse(QStringLiteral("No hay ningún texto para escribir"), StartField::None);
+    }
+    const std::int16_t time = numeric::saturateToInt16(numeric::parseLeadingNumber(in.time));
+    if (time <= 0) {
+        return refuse(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
+                      StartField::Time);
+    }
+    const struct
+    {
+        std::optional<std::int16_t> value;
+        StartField field;
+        const char16_t *message;
+    } fields[] = {
+        {limitField(in.minimumToScore), StartField::MinimumToScore,
+         u"Debe indicar un número en «Mínimo para puntuar»."},
+        {limitField(in.minimumToPass), StartField::MinimumToPass,
+         u"Debe indicar un número en «Aprobado»."},
+        {limitField(in.maximum), StartField::Maximum, u"Debe indicar un número en «Nota Máxima»."},
+        {limitField(in.accuracyToPass), StartField::Accuracy,
+         u"Debe indicar un número en «Porcentaje mínimo de exactitud»."},
+    };
+    for (const auto &f : fields) {
+        if (!f.value) {
+            return refuse(QString::fromUtf16(f.message), f.field);
+        }
+    }
+    const ExamLimits limits{time,
+                            *fields[0].value,
+                            *fields[1].value,
+                            *fields[2].value,
+                            *fields[3].value,
+                            in.gradeMinimum,
+                            in.gradePass,
+                            in.gradeMaximum};
+    if (limits.minimumToScore >= limits.minimumToPass) {
+        return refuse(
+            QStringLiteral("El mínimo para puntuar debe ser inferior al mínimo para aprobar."),
+            StartField::MinimumToScore);
+    }
+    if (limits.minimumToPass >= limits.maximum) {
+        return refuse(QStringLiteral("El mínimo para aprobar debe ser inferior a la nota máxima."),
+                      StartField::MinimumToScore);
+    }
+    // Last, so that once the administrator has allowed the new test it starts at once.
+    if (exam && in.resultExists && !in.retestAllowed) {
+        return refuse(QStringLiteral("Ya existe un resultado para este D.N.I. Solo el "
+                                     "administrador puede autorizar una nueva prueba."),
+                      StartField::Dni, true);
+    }
+
+    m_dni = in.dni;
+    m_name = in.name;
+    m_expected = in.text;
+    m_typed.clear();
+    m_typed.reserve(m_expected.size());
+    m_limits = limits;
+    m_hits = 0;
+    m_errors = 0;
+    m_seconds = 0;
+    m_lastCorrect = false;
+    m_endReason.reset();
+    m_phase = Phase::Armed;
+    report(ArmedEvent{m_dni, m_name, m_expected, m_limits});
+    return {};
+}
+
+void ExamSession::startRunning()
+{
+    if (m_phase == Phase::Armed) {
+        m_phase = Phase::Running;
+        report(StartedEvent{});
+    }
+}
+
+void ExamSession::keyDown()
+{
+    startRunning();
+}
+
+ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirstKey)
+{
+    startRunning();
+    if (m_phase != Phase::Running) {
+        return {};
+    }
+    // A key that comes after the limit, before the late tick, ends the test by time.
+    if (timeIsUp(msSinceFirstKey)) {
+        readTime(msSinceFirstKey);
+        KeyVerdict verdict;
+        verdict.timeUp = true;
+        return verdict;
+    }
+    // Ctrl alone or Alt alone is a shortcut, not typing; the control character such a
+    // combination gives (Ctrl+V: 22) is typing, and wrong. AltGr is Ctrl+Alt.
+    const bool controlCharacter = key.code >= 0 && key.code < 32;
+    if (key.ctrl != key.alt && !controlCharacter) {
+        return {};
+    }
+
+    KeyVerdict verdict;
+    verdict.judged = true;
+    if (!tecla::esCorrecta(m_expected, m_typed.size(), key.code)) {
+        if (m_lastCorrect) {
+            m_lastCorrect = false;
+            m_errors = tecla::sumaAcotada(m_errors, 1);
+            verdict.errorCounted = true;
+        }
+    } else {
+        m_lastCorrect = true;
+        verdict.accepted = true;
+        verdict.weight = tecla::pesoAcierto(key.code);
+        m_hits = tecla::sumaAcotada(m_hits, verdict.weight);
+        if (key.code == tecla::kEnter) {
+            m_typed.append(u"\r\n");
+        } else {
+            m_typed.append(ansi::charOf(key.code));
+        }
+        verdict.complete = m_typed.size() == m_expected.size();
+    }
+    report(KeyJudgedEvent{key.code, verdict.accepted, verdict.weight, verdict.errorCounted,
+                          verdict.complete, msSinceFirstKey});
+    if (verdict.complete) {
+        end(EndReason::Completed, cappedSeconds(msSinceFirstKey));
+    }
+    return verdict;
+}
+
+std::int16_t ExamSession::cappedSeconds(qint64 msSinceFirstKey) const
+{
+    const qint64 limit = qint64(m_limits.timeMinutes) * 60;
+    const qint64 seconds = std::clamp<qint64>(msSinceFirstKey / 1000, 0, limit);
+    return static_cast<std::int16_t>(
+        std::min<qint64>(seconds, std::numeric_limits<std::int16_t>::max()));
+}
+
+bool ExamSession::timeIsUp(qint64 msSinceFirstKey) const
+{
+    return msSinceFirstKey / 1000 >= qint64(m_limits.timeMinutes) * 60;
+}
+
+ExamSession::TimeReading ExamSession::readTime(qint64 msSinceFirstKey)
+{
+    if (m_phase != Phase::Running) {
+        return {m_seconds, false};
+    }
+    m_seconds = cappedSeconds(msSinceFirstKey);
+    const bool up = timeIsUp(msSinceFirstKey);
+    report(TimeReadEvent{msSinceFirstKey, m_seconds, up});
+    if (up) {
+        end(EndReason::TimeUp, m_seconds);
+    }
+    return {m_seconds, up};
+}
+
+std::optional<EndReason> ExamSession::stop(qint64 msSinceFirstKey)
+{
+    if (m_phase == Phase::Armed) {
+        end(EndReason::Stopped, 0);
+    } else if (m_phase == Phase::Running) {
+        if (timeIsUp(msSinceFirstKey)) {
+            readTime(msSinceFirstKey);
+        } else {
+            end(EndReason::Stopped, cappedSeconds(msSinceFirstKey));
+        }
+    } else {
+        return std::nullopt;
+    }
+    return m_endReason;
+}
+
+void ExamSession::end(EndReason reason, std::int16_t seconds)
+{
+    m_seconds = seconds;
+    m_endReason = reason;
+    m_phase = Phase::Ended;
+    report(EndedEvent{reason, seconds});
+}
+
+puntuacion::Entradas ExamSession::scoringInputs() const
+{
+    puntuacion::Entradas e;
+    e.iAciertos = m_hits;
+    e.iErrores = m_errors;
+    e.iSegundos = m_seconds;
+    e.iMinPuntuar = m_limits.minimumToScore;
+    e.iMinAprobar = m_limits.minimumToPass;
+    e.iMaximo = m_limits.maximum;
+    e.iExactitudAprobado = m_limits.accuracyToPass;
+    e.puntuacion_minimo = m_limits.gradeMinimum;
+    e.puntuacion_aprobado = m_limits.gradePass;
+    e.puntuacion_maximo = m_limits.gradeMaximum;
+    return e;
+}
+
+puntuacion::Notas ExamSession::figures() const
+{
+    return puntuacion::calcular(scoringInputs());
+}
+
+void ExamSession::recordResultsWritten(const QString &path, const Outcome &outcome)
+{
+    report(ResultsWrittenEvent{path, outcome});
+}
+
+bool ExamSession::printAllowed() const
+{
+    return m_phase == Phase::Ended && m_endReason != EndReason::Stopped;
+}
+
+bool ExamSession::recordPrintAttempt(const Outcome &outcome)
+{
+    if (!printAllowed()) {
+        return false;
+    }
+    if (!outcome.ok()) {
+        m_printFailed = true;
+    } else if (m_printCount < std::numeric_limits<std::uint8_t>::max()) {
+        ++m_printCount;
+    }
+    report(PrintAttemptEvent{outcome, m_printCount});
+    return true;
+}
+
+CloseDecision ExamSession::decideClose(Mode mode, bool textModified, std::uint8_t printCount,
+                                       bool printFailed, bool passwordRight)
+{
+    if (mode == Mode::Training) {
+        return textModified ? CloseDecision::AskToSave : CloseDecision::Allow;
+    }
+    return passwordRight && (printCount > 0 || printFailed) ? CloseDecision::Allow
+                                                            : CloseDecision::Refuse;
+}
+
+CloseDecision ExamSession::attemptClose(bool passwordRight)
+{
+    const CloseDecision decision =
+        decideClose(m_mode, m_textModified, m_printCount, m_printFailed, passwordRight);
+    report(CloseAttemptEvent{decision});
+    return decision;
+}

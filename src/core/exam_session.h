@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One typing test from its start to the closing of the program, without a window:
+// the start checks, the judgement of every key, the clock read from the time the
+// caller hands in, the three endings, the print count and the close rule. The
+// session owns the state of the test and reports everything it judges to its
+// listeners. It never reads a clock, a file or a widget: the caller says what
+// happened (a key, the time since the first key, a file written, a print done) and
+// shows the answer.
+#pragma once
+
+#include "core/outcome.h"
+#include "core/session_event.h"
+#include "engine/scoring.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ExamSession
+{
+public:
+    // Fixed for the whole run: exam mode allows one test, training mode any number.
+    enum class Mode
+    {
+        Exam,
+        Training,
+    };
+
+    enum class Phase
+    {
+        Ready,   // no test yet, or a refused start
+        Armed,   // started; waiting for the first key
+        Running, // the clock runs from the first key
+        Ended,   // by the user, by time or by completion
+    };
+
+    // What the start reads: the identification, the text and the fields as typed.
+    struct StartInputs
+    {
+        QString dni;
+        QString name;
+        QString text; // the reference text, line breaks as CR LF
+        QString time; // minutes
+        QString minimumToScore;
+        QString minimumToPass;
+        QString maximum;
+        QString accuracyToPass;
+        double gradeMinimum = 4.99; // from the settings
+        double gradePass = 5;
+        double gradeMaximum = 10;
+        bool resultExists = false;  // a results file for this D.N.I. is already there
+        bool retestAllowed = false; // the administrator allowed a new test for it
+    };
+
+    struct StartAnswer
+    {
+        Outcome outcome; // done: the test is armed; else the refusal's text
+        StartField focus = StartField::None;
+        // The refusal that the administrator can lift by allowing a new test.
+        bool needsAdministrator = false;
+
+        bool ok() const { return outcome.ok(); }
+    };
+
+    struct Key
+    {
+        int code = 0; // Windows-1252; 13 is Enter; negative: no Windows-1252 code
+        bool ctrl = false;
+        bool alt = false;
+    };
+
+    struct KeyVerdict
+    {
+        bool judged = false; // false: the key was ignored, or came after the time limit
+        bool accepted = false;
+        int weight = 0;            // hits added: 1 or 2 when accepted
+        bool errorCounted = false; // a run of errors began
+        bool complete = false;     // the text is complete: the test has ended
+        bool timeUp = false;       // the key came too late: the test ended by time
+    };
+
+    struct TimeReading
+    {
+        std::int16_t seconds = 0;
+        bool timeUp = false; // the test has ended by time
+    };
+
+    explicit ExamSession(Mode mode);
+
+    // Listeners are not owned and must outlive the session or be removed first.
+    void addListener(SessionListener *listener);
+    void removeListener(SessionListener *listener);
+
+    Mode mode() const { return m_mode; }
+    Phase phase() const { return m_phase; }
+
+    // Whether the start button may be pressed: a D.N.I. of 7 characters or more and a
+    // name in exam mode; always in training mode.
+    static bool startEnabled(Mode mode, const QString &dni, const QString &name);
+    // Whether a test could be started now, before the checks of the inputs.
+    bool canStart() const;
+    // Checks the inputs in order and arms the test, or says why not and changes nothing.
+    StartAnswer start(const StartInputs &inputs);
+
+    // A key that gives no character (Shift, End...) went down: an armed test starts.
+    void keyDown();
+    // Judges a key typed `msSinceFirstKey` after the first key of the test (0 for the
+    // first key itself). Constant work, whatever the length of the text.
+    KeyVerdict judgeKey(const Key &key, qint64 msSinceFirstKey);
+    // The clock: whole seconds since the first key, capped at the limit. Reaching the
+    // limit ends the test, however late the reading comes.
+    TimeReading readTime(qint64 msSinceFirstKey);
+    // Ends an armed or running test by the user's hand; the reason it ended with
+    // (by time, when the limit had passed already), or none when nothing was running.
+    std::optional<EndReason> stop(qint64 msSinceFirstKey);
+
+    std::int16_t hits() const { return m_hits; }
+    std::int16_t errors() const { return m_errors; }
+    std::int16_t seconds() const { return m_seconds; }
+    const ExamLimits &limits() const { return m_limits; }
+    const QString &dni() const { return m_dni; }
+    const QString &name() const { return m_name; }
+    const QString &expectedText() const { return m_expected; }
+    const QString &typedText() const { return m_typed; }
+    std::optional<EndReason> endReason() const { return m_endReason; }
+
+    puntuacion::Entradas scoringInputs() const;
+    puntuacion::Notas figures() const;
+
+    // Reports where the results file was written, or why it was not.
+    void recordResultsWritten(const QString &path, const Outcome &outcome);
+
+    // After a test that ended by time or by completion; never after a stop.
+    bool printAllowed() const;
+    // Counts a print that succeeded, remembers one that failed; ignored (false) when
+    // printing is not allowed.
+    bool recordPrintAttempt(const Outcome &outcome);
+    std::uint8_t printCount() const { return m_printCount; }
+    bool printFailed() const { return m_printFailed; }
+
+    void setTextModified(bool modified) { m_textModified = modified; }
+    bool textModified() const { return m_textModified; }
+
+    // Training mode: only an unsaved text matters. Exam mode: the administrator's
+    // password, once a result was printed or a print attempt failed (a broken printer
+    // must not keep the exam room locked).
+    static CloseDecision decideClose(Mode mode, bool textModified, std::uint8_t printCount,
+                                     bool printFailed, bool passwordRight);
+    // The rule above on this session's state, reported to the listeners.
+    CloseDecision attemptClose(bool passwordRight);
+
+private:
+    void report(const SessionEvent &event);
+    StartAnswer refuse(const QString &message, StartField focus, bool needsAdministrator = false);
+    void startRunning();
+    std::int16_t cappedSeconds(qint64 msSinceFirstKey) const;
+    bool timeIsUp(qint64 msSinceFirstKey) const;
+    void end(EndReason reason, std::int16_t seconds);
+
+    Mode m_mode;
+    Phase m_phase = Phase::Ready;
+    std::vector<SessionListener *> m_listeners;
+
+    QString m_dni;
+    QString m_name;
+    QString m_expected;
+    QString m_typed; // grows by appending only: always a prefix of m_expected
+    ExamLimits m_limits;
+    std::int16_t m_hits = 0;
+    std::int16_t m_errors = 0;
+    std::int16_t m_seconds = 0;
+    bool m_lastCorrect = false; // an error counts only right after a correct key
+    std::optional<EndReason> m_endReason;
+
+    std::uint8_t m_printCount = 0; // over the whole run
+    bool m_printFailed = false;
+    bool m_textModified = false;
+};
