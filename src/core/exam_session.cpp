@@ -8,6 +8,7 @@
 #include "texts/ansi_codec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -39,13 +40,29 @@ void ExamSession::addListener(SessionListener *listener)
 
 void ExamSession::removeListener(SessionListener *listener)
 {
-    std::erase(m_listeners, listener);
+    if (m_reporting) {
+        // Left in place as a gap while the event is being told, so no one is skipped.
+        std::replace(m_listeners.begin(), m_listeners.end(), listener,
+                     static_cast<SessionListener *>(nullptr));
+    } else {
+        std::erase(m_listeners, listener);
+    }
 }
 
 void ExamSession::report(const SessionEvent &event)
 {
-    for (SessionListener *listener : m_listeners) {
-        listener->onEvent(event);
+    const bool outer = !m_reporting;
+    m_reporting = true;
+    // Those attached while an event is told hear from the next one on.
+    const std::size_t count = m_listeners.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_listeners[i]) {
+            m_listeners[i]->onEvent(event);
+        }
+    }
+    if (outer) {
+        m_reporting = false;
+        std::erase(m_listeners, nullptr);
     }
 }
 

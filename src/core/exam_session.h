@@ -90,7 +90,8 @@ public:
 
     explicit ExamSession(Mode mode);
 
-    // Listeners are not owned and must outlive the session or be removed first.
+    // Listeners are told in the order they were attached. They are not owned and must
+    // outlive the session or be removed first; one may remove itself while it is told.
     void addListener(SessionListener *listener);
     void removeListener(SessionListener *listener);
 
@@ -163,6 +164,7 @@ private:
     Mode m_mode;
     Phase m_phase = Phase::Ready;
     std::vector<SessionListener *> m_listeners;
+    bool m_reporting = false; // an event is being told to the listeners
 
     QString m_dni;
     QString m_name;

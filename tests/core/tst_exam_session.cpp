@@ -170,6 +170,7 @@ private slots:
     void closeRule_data();
     void closeRule();
     void listenersReceiveEveryEventInOrder();
+    void listenerMayDetachWhileTold();
     void longTextTypedWhole();
 };
 
@@ -681,6 +682,40 @@ void TstExamSession::listenersReceiveEveryEventInOrder()
     QCOMPARE(second.lines, story.mid(0, 8));
     // The events carry the values, not only their description.
     QCOMPARE(std::get<ArmedEvent>(first.events.at(1)).text, u"Ab\r\n"_s);
+}
+
+void TstExamSession::listenerMayDetachWhileTold()
+{
+    // Detaches itself once the test has started, as a one-shot watcher would.
+    struct OneShot : Recorder
+    {
+        void onEvent(const SessionEvent &event) override
+        {
+            Recorder::onEvent(event);
+            if (std::holds_alternative<StartedEvent>(event)) {
+                session->removeListener(this);
+            }
+        }
+        ExamSession *session = nullptr;
+    };
+    ExamSession session(Mode::Training);
+    OneShot oneShot;
+    oneShot.session = &session;
+    Recorder after;
+    Recorder last;
+    session.addListener(&oneShot);
+    session.addListener(&after);
+    session.addListener(&last);
+
+    QVERIFY(session.start(validInputs()).ok());
+    typeKeys(session, keysOf(u"A"_s));
+    QCOMPARE(oneShot.lines.size(), 2); // armed, started
+    QCOMPARE(after.lines.size(), 3);   // armed, started, the key
+    session.addListener(&oneShot);
+    typeKeys(session, keysOf(u"b"_s));
+    QCOMPARE(oneShot.lines.size(), 4); // attached again: the key and the end
+    QCOMPARE(after.lines.size(), 5);
+    QCOMPARE(last.lines, after.lines);
 }
 
 void TstExamSession::longTextTypedWhole()
