@@ -363,7 +363,11 @@ QList<QWidget *> frm_principal::cajasDeTexto() const
 
 void frm_principal::LeeINI(const QString &sINIFile)
 {
-    m_settings = ajustes::leerAjustes(sINIFile, QLocale());
+    QString aviso;
+    m_settings = ajustes::leerAjustes(sINIFile, QLocale(), &aviso);
+    if (!aviso.isEmpty()) {
+        mensaje(aviso, MessageIcon::Exclamation);
+    }
 }
 
 void frm_principal::Form_Load()
