@@ -4,6 +4,7 @@
 
 #include "app/fichero_ini.h"
 #include "app/numeric.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// INI reading and lookup. Only the first section of a given name is searched, and inside it the
-// first line whose key matches, as the Windows profile reader does.
+// INI reading and lookup. Only the first section of a given name is searched, and
+// inside it the first line whose key matches, as the Windows profile reader does.
 #include "app/fichero_ini.h"
 
 #include "app/safe_read.h"
