@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <QValidator>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using fixture::ProgramDir;
 using fixture::Window;
 
@@ -34,6 +38,10 @@ private slots:
     void valorIni_data();
     void valorIni();
     void ficheroAusente();
+    void ficheroQueNoSirve_data();
+    void ficheroQueNoSirve();
+    void avisoAlArrancar_data();
+    void avisoAlArrancar();
     void ajustesConvertidos_data();
     void ajustesConvertidos();
     void numeroInicial_data();
@@ -55,7 +63,8 @@ private slots:
     void bloqueoHastaDescargar();
 };
 
-// One INI text, one key: what the reader hands back.
+// One INI text, one key: what the reader hands back. Files come from Windows-1252
+// and UTF-8 editors alike: a file is UTF-8 only when all of it is.
 void TstApp::valorIni_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -88,6 +97,30 @@ void TstApp::valorIni_data()
     QTest::newRow("windows-1252 accents")
         << h + "nombreexamen=MECANOGRAF\xcd" "A DE ESPA\xd1" "A\r\n" << "nombreexamen"
         << QStringLiteral("MECANOGRAFÍA DE ESPAÑA");
+    QTest::newRow("CR line breaks")
+        << QByteArray("[Settings]\rtiempo=9\rnombreexamen=X\r") << "nombreexamen"
+        << "X";
+    QTest::newRow("mixed line breaks")
+        << QByteArray("[Settings]\r\na=1\rb=2\ntiempo=9\r\n") << "tiempo"
+        << "9";
+    QTest::newRow("CR ends the section")
+        << QByteArray("[Otra]\rx=1\r[Settings]\rtiempo=9") << "tiempo"
+        << "9";
+    QTest::newRow("UTF-8 byte-order mark") << "\xef\xbb\xbf" + h + "tiempo=45\r\n"
+                                           << "tiempo"
+                                           << "45";
+    QTest::newRow("UTF-8 accents") << h + "nombreexamen=MECANOGRAF\xc3\x8d"
+                                          "A DE ESPA\xc3\x91"
+                                          "A\r\n"
+                                   << "nombreexamen" << QStringLiteral("MECANOGRAFÍA DE ESPAÑA");
+    QTest::newRow("UTF-8 accents after a mark")
+        << "\xef\xbb\xbf" + h + "nombreexamen=Oposici\xc3\xb3n \xe2\x82\xac\n"
+        << "nombreexamen" << QStringLiteral("Oposición €");
+    QTest::newRow("mark then windows-1252") << "\xef\xbb\xbf" + h + "nombreexamen=Oposici\xf3n\r\n"
+                                            << "nombreexamen" << QStringLiteral("Oposición");
+    QTest::newRow("windows-1252 pair that looks like UTF-8 elsewhere")
+        << h + "a=\xc3\xa1\r\nnombreexamen=\xcdNDICE\r\n"
+        << "nombreexamen" << QStringLiteral("ÍNDICE");
     QTest::newRow("300 characters cut to 254")
         << h + "nombreexamen=" + QByteArray(300, 'x') + "\r\n" << "nombreexamen"
         << QString(254, u'x');
@@ -134,6 +167,135 @@ void TstApp::ficheroAusente()
 }
 
 // A settings line and the field it gives after conversion.
+// A file that is there but gives nothing is told apart from an absent one: the
+// settings are the defaults either way, and only the absent file is silent. Folders,
+// pipes and devices are never opened for reading, so none of them can hang.
+void TstApp::ficheroQueNoSirve_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("aviso"); // %1: the file; empty: no warning
+    QTest::addColumn<int>("tiempo");
+
+    const QString noLeido = QStringLiteral("No se pudo leer el fichero de configuración «%1»: ");
+    const QString porDefecto = QStringLiteral("\r\nSe usan los valores por defecto.");
+    const QString sinSeccion =
+        QStringLiteral("El fichero de configuración «%1» no tiene la sección [Settings].") +
+        porDefecto;
+    const QString especial =
+        noLeido +
+        QStringLiteral("No es un archivo normal, sino un dispositivo, una tubería o un "
+                       "socket.") +
+        porDefecto;
+    QTest::newRow("absent") << "absent" << QString() << 100;
+    QTest::newRow("readable") << "readable" << QString() << 5;
+    QTest::newRow("byte-order mark") << "bom" << QString() << 5;
+    QTest::newRow("exactly 64 KiB") << "limit" << QString() << 5;
+    QTest::newRow("no [Settings] section") << "other section" << sinSeccion << 100;
+    QTest::newRow("empty file") << "empty" << sinSeccion << 100;
+    QTest::newRow("one byte over 64 KiB")
+        << "over" << noLeido + QStringLiteral("Es demasiado grande (más de 64 KiB).") + porDefecto
+        << 100;
+    QTest::newRow("a folder") << "folder"
+                              << noLeido + QStringLiteral("Es una carpeta, no un archivo.") +
+                                     porDefecto
+                              << 100;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a pipe with no writer") << "fifo" << especial << 100;
+    QTest::newRow("an endless device") << "/dev/zero" << especial << 100;
+    QTest::newRow("a link to a pipe") << "link" << especial << 100;
+#endif
+}
+
+void TstApp::ficheroQueNoSirve()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, aviso);
+    QFETCH(int, tiempo);
+
+    QTemporaryDir dir;
+    QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
+    const QByteArray valido = "[Settings]\r\ntiempo=5\r\n";
+    if (kind == QLatin1String("readable")) {
+        fixture::writeFile(ini, valido);
+    } else if (kind == QLatin1String("bom")) {
+        fixture::writeFile(ini, "\xef\xbb\xbf" + valido);
+    } else if (kind == QLatin1String("limit")) {
+        fixture::writeFile(ini,
+                           valido + QByteArray(FicheroINI::kTamanoMaximo - valido.size(), ' '));
+    } else if (kind == QLatin1String("over")) {
+        fixture::writeFile(ini,
+                           valido + QByteArray(FicheroINI::kTamanoMaximo - valido.size() + 1, ' '));
+    } else if (kind == QLatin1String("other section")) {
+        fixture::writeFile(ini, "[Ajustes]\r\ntiempo=5\r\n");
+    } else if (kind == QLatin1String("empty")) {
+        fixture::writeFile(ini, QByteArray());
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tecleaduras.ini")));
+#ifdef Q_OS_UNIX
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link")) {
+        const QString fifo = dir.filePath(QStringLiteral("tuberia"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, ini));
+    } else if (kind == QLatin1String("/dev/zero")) {
+        ini = kind;
+#endif
+    }
+
+    QString visto = QStringLiteral("sin tocar");
+    const ExamSettings s = ajustes::leerAjustes(ini, QLocale(), &visto);
+    QCOMPARE(visto, aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
+    QCOMPARE(int(s.tiempo), tiempo);
+    QCOMPARE(s.nombreexamen, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
+    QCOMPARE(FicheroINI::LeeValorINI(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
+                                     QStringLiteral("DEF")),
+             tiempo == 5 ? QStringLiteral("5") : QStringLiteral("DEF"));
+}
+
+// The window tells the user once, with the reader's words, while it loads.
+void TstApp::avisoAlArrancar_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // empty: no file at all
+    QTest::addColumn<bool>("aviso");
+
+    QTest::newRow("absent file") << QByteArray() << false;
+    QTest::newRow("no [Settings] section") << QByteArray("tiempo=5\r\n") << true;
+    QTest::newRow("section after a mark")
+        << QByteArray("\xef\xbb\xbf[Settings]\r\ntiempo=5") << false;
+}
+
+void TstApp::avisoAlArrancar()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, aviso);
+
+    ProgramDir dir;
+    const QString fichero = dir.file(QStringLiteral("Tecleaduras.ini"));
+    QVERIFY(QFile::remove(fichero));
+    if (!ini.isEmpty()) {
+        fixture::writeFile(fichero, ini);
+    }
+    QString esperado;
+    ajustes::leerAjustes(fichero, QLocale(), &esperado);
+    QCOMPARE(esperado.isEmpty(), !aviso);
+
+    Window win(dir, false);
+    QList<MessageBoxRequest> cajas;
+    if (aviso) {
+        cajas.append({esperado, QStringLiteral("tecleaduras"), MessageButtons::Ok,
+                      MessageIcon::Exclamation, MessageAnswer::Ok});
+    }
+    QCOMPARE(win.seam.messages.size(), cajas.size());
+    for (qsizetype i = 0; i < cajas.size(); ++i) {
+        QCOMPARE(win.seam.messages[i].text, cajas[i].text);
+        QCOMPARE(win.seam.messages[i].caption, cajas[i].caption);
+        QCOMPARE(win.seam.messages[i].icon, cajas[i].icon);
+    }
+    QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(),
+             ini.contains("[Settings]") ? QStringLiteral("05") : QStringLiteral("99"));
+}
+
 void TstApp::ajustesConvertidos_data()
 {
     QTest::addColumn<QByteArray>("line");

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QInputMethodEvent>
@@ -27,12 +28,27 @@
 
 #include <sodium.h>
 
+#include <array>
+
 using fixture::ProgramDir;
 using fixture::Window;
 
 namespace {
 
 const QString kClavePrueba = QStringLiteral("prueba");
+
+// A real hash of the test password with libsodium's lowest costs: one pass, 8 KiB.
+QString hashBarato()
+{
+    std::array<char, crypto_pwhash_STRBYTES> out{};
+    const QByteArray clave = kClavePrueba.toUtf8();
+    if (crypto_pwhash_str(out.data(), clave.constData(),
+                          static_cast<unsigned long long>(clave.size()), crypto_pwhash_OPSLIMIT_MIN,
+                          8192) != 0) {
+        return {};
+    }
+    return QString::fromLatin1(out.data());
+}
 const QString kDni = QStringLiteral("12345678Z");
 const QString kPegado = QStringLiteral("ZZPASTE");
 
@@ -141,8 +157,13 @@ private slots:
     void clave_data();
     void clave();
     void claveEnAjustes();
+    void costeDeClave_data();
+    void costeDeClave();
+    void claveFueraDeMargen();
     void herramienta_data();
     void herramienta();
+    void herramientaEntradaDudosa_data();
+    void herramientaEntradaDudosa();
 
     void menusContextuales_data();
     void menusContextuales();
@@ -207,6 +228,7 @@ void TstLockdown::clave_data()
     QTest::newRow("non-ASCII setting") << h + u'ñ' << kClavePrueba << false;
     const QString acentos = QStringLiteral("contraseña €");
     QTest::newRow("accents round trip") << adminpassword::hash(acentos) << acentos << true;
+    QTest::newRow("cheap hash of the right password") << hashBarato() << kClavePrueba << false;
 }
 
 void TstLockdown::clave()
@@ -229,6 +251,7 @@ void TstLockdown::claveEnAjustes()
                                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
              0);
+    QCOMPARE(adminpassword::hashProblem(porDefecto), std::nullopt);
     QVERIFY(!adminpassword::verify(porDefecto, kClavePrueba));
     QVERIFY(!adminpassword::verify(porDefecto, QString()));
 
@@ -237,6 +260,97 @@ void TstLockdown::claveEnAjustes()
         ajustes::leerAjustes(con.file("Tecleaduras.ini"), QLocale()).clave_administracion;
     QCOMPARE(leida, m_hashPrueba);
     QVERIFY(adminpassword::verify(leida, kClavePrueba));
+}
+
+// The costs in the string are read before libsodium sees them: only the band from
+// the interactive to the moderate limits, with one lane, is accepted. Rows replace
+// the head of a real hash; none of them runs Argon2 with the costs it names.
+void TstLockdown::costeDeClave_data()
+{
+    QTest::addColumn<QString>("cabecera");
+    QTest::addColumn<QString>("problema"); // empty, "forma" or "coste"
+
+    const auto fila = [](const char *nombre, const char *parametros, const char *problema) {
+        QTest::newRow(nombre) << QStringLiteral("$argon2id$v=19$") + QLatin1String(parametros) +
+                                     u'$'
+                              << QString::fromLatin1(problema);
+    };
+    fila("interactive", "m=65536,t=2,p=1", "");
+    fila("moderate", "m=262144,t=3,p=1", "");
+    fila("interactive time, moderate memory", "m=262144,t=2,p=1", "");
+    fila("4 GiB", "m=4194304,t=2,p=1", "coste");
+    fila("8 KiB and one pass", "m=8,t=1,p=1", "coste");
+    fila("memory one below", "m=65535,t=2,p=1", "coste");
+    fila("memory one above", "m=262145,t=3,p=1", "coste");
+    fila("one pass", "m=65536,t=1,p=1", "coste");
+    fila("four passes", "m=65536,t=4,p=1", "coste");
+    fila("endless passes", "m=65536,t=4294967295,p=1", "coste");
+    fila("two lanes", "m=65536,t=2,p=2", "coste");
+    fila("no lanes", "m=65536,t=2,p=0", "coste");
+    fila("overflowing memory", "m=18446744073709551617,t=2,p=1", "forma");
+    fila("signed", "m=+65536,t=2,p=1", "forma");
+    fila("blank", "m=65536, t=2,p=1", "forma");
+    fila("no lanes given", "m=65536,t=2", "forma");
+    fila("reordered", "t=2,m=65536,p=1", "forma");
+    fila("empty number", "m=,t=2,p=1", "forma");
+    QTest::newRow("older version")
+        << QStringLiteral("$argon2id$v=16$m=65536,t=2,p=1$") << QStringLiteral("forma");
+    QTest::newRow("argon2i") << QStringLiteral("$argon2i$v=19$m=65536,t=2,p=1$")
+                             << QStringLiteral("forma");
+}
+
+void TstLockdown::costeDeClave()
+{
+    QFETCH(QString, cabecera);
+    QFETCH(QString, problema);
+
+    // Salt and digest of a real hash, after its fourth '$'.
+    const QString cola = m_hashPrueba.section(u'$', 4);
+    const QString hash = cabecera + cola;
+    const std::optional<QString> visto = adminpassword::hashProblem(hash);
+    if (problema.isEmpty()) {
+        QCOMPARE(visto, std::nullopt);
+    } else if (problema == QLatin1String("forma")) {
+        QCOMPARE(visto.value_or(QString()),
+                 QStringLiteral("La clave de administración no es un resumen Argon2id válido "
+                                "($argon2id$v=19$m=...,t=...,p=...$sal$resumen)."));
+    } else {
+        const QString parametros =
+            cabecera.section(u'$', 3, 3).replace(QStringLiteral(","), QStringLiteral(", "));
+        QCOMPARE(visto.value_or(QString()),
+                 QStringLiteral("Los parámetros de coste de la clave de administración (%1) "
+                                "están fuera de los admitidos: m de 65536 a 262144, t de 2 a 3 "
+                                "y p=1.")
+                     .arg(parametros));
+    }
+    QElapsedTimer reloj;
+    reloj.start();
+    QCOMPARE(adminpassword::verify(hash, kClavePrueba),
+             problema.isEmpty() && cabecera.contains(u"m=65536,t=2,p=1"));
+    QVERIFY(problema.isEmpty() || reloj.elapsed() < 1000);
+}
+
+// A hash outside the band is reported when the window loads, and no close is
+// allowed, not even with the password it was made from after a printout.
+void TstLockdown::claveFueraDeMargen()
+{
+    Ventana v(false, {QStringLiteral("clave_administracion=") + hashBarato()});
+    QCOMPARE(v.win.seam.messages.size(), 1);
+    const MessageBoxRequest aviso = v.win.seam.messages.first();
+    QCOMPARE(aviso.icon, MessageIcon::Exclamation);
+    QVERIFY2(aviso.text.startsWith(QStringLiteral(
+                 "Los parámetros de coste de la clave de administración (m=8, t=1, p=1)")),
+             qPrintable(aviso.text));
+    QVERIFY(aviso.text.contains(
+        QStringLiteral("«%1»").arg(QDir::toNativeSeparators(v.dir.file("Tecleaduras.ini")))));
+    QVERIFY(aviso.text.endsWith(
+        QStringLiteral("Mientras no se corrija, el programa no se podrá cerrar en modo examen. "
+                       "Genere el valor con tecleaduras-clave.")));
+
+    v.imprimir();
+    v.win.seam.passwords.enqueue(kClavePrueba);
+    QVERIFY(!v.win.w->close());
+    QVERIFY(v.win.w->isVisible());
 }
 
 // The tool as a script uses it: the password on standard input, the settings line
@@ -257,6 +371,8 @@ void TstLockdown::herramienta_data()
     QTest::newRow("no input") << QStringList() << QByteArray() << 1 << false;
     QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0 << false;
     QTest::newRow("unknown option") << QStringList{"-x"} << QByteArray("prueba\n") << 2 << false;
+    QTest::newRow("byte-order mark")
+        << QStringList() << QByteArray("\xef\xbb\xbfprueba\r\n") << 0 << true;
 }
 
 void TstLockdown::herramienta()
@@ -286,6 +402,51 @@ void TstLockdown::herramienta()
     const QString hash = QString::fromLatin1(out.mid(21).trimmed());
     QVERIFY(adminpassword::verify(hash, kClavePrueba));
     QVERIFY(!adminpassword::verify(hash, QStringLiteral("prueba\r")));
+}
+
+// Input the program could never match, or that no one types: refused with a
+// message on standard error and no settings line; the longest accepted still works.
+void TstLockdown::herramientaEntradaDudosa_data()
+{
+    QTest::addColumn<QByteArray>("entrada");
+    QTest::addColumn<QString>("aviso"); // empty: accepted
+
+    const QString noUtf8 =
+        QStringLiteral("La contraseña no está en UTF-8. Escríbala en un terminal "
+                       "o en un fichero con la codificación UTF-8.");
+    const QString larga = QStringLiteral("La contraseña no puede tener más de 1024 bytes.");
+    QTest::newRow("Latin-1") << QByteArray("contrase\xf1"
+                                           "a\n")
+                             << noUtf8;
+    QTest::newRow("cut UTF-8 sequence") << QByteArray("prueba\xc3") << noUtf8;
+    QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80") << noUtf8;
+    QTest::newRow("1024 bytes") << QByteArray(1024, 'a') + "\r\n" << QString();
+    QTest::newRow("1025 bytes") << QByteArray(1025, 'a') + "\n" << larga;
+    QTest::newRow("16 MiB without a line end") << QByteArray(16 * 1024 * 1024, 'a') << larga;
+}
+
+void TstLockdown::herramientaEntradaDudosa()
+{
+    QFETCH(QByteArray, entrada);
+    QFETCH(QString, aviso);
+
+    QProcess tool;
+    tool.start(QStringLiteral(CLAVE_TOOL));
+    QVERIFY(tool.waitForStarted());
+    tool.write(entrada);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QByteArray out = tool.readAllStandardOutput();
+    if (aviso.isEmpty()) {
+        QCOMPARE(tool.exitCode(), 0);
+        const QString hash = QString::fromLatin1(out.mid(21).trimmed());
+        QVERIFY(adminpassword::verify(hash, QString(1024, u'a')));
+        return;
+    }
+    QCOMPARE(tool.exitCode(), 1);
+    QCOMPARE(out, QByteArray());
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), aviso + u'\n');
 }
 
 // None of the six plain text boxes offers its own menu, whether asked for by the

@@ -196,8 +196,9 @@ void TstResults::problemaDni_data()
     QTest::addColumn<QString>("dni");
     QTest::addColumn<QString>("problema"); // empty: the D.N.I. is accepted
 
-    for (const QString &valido : {u"12345678Z"_s, u"X1234567L"_s, u"12.345.678-Z"_s, u"CONSOLA"_s,
-                                  u"COM10"_s, u"COM0"_s, u"ÑÚÑEZ"_s}) {
+    for (const QString &valido :
+         {u"12345678Z"_s, u"X1234567L"_s, u"12.345.678-Z"_s, u"CONSOLA"_s, u"COM10"_s, u"COM0"_s,
+          u"ÑÚÑEZ"_s, u"COM4²"_s, u" 123"_s, u"€ŒšŸ"_s}) {
         QTest::addRow("válido %s", qPrintable(valido)) << valido << QString();
     }
 
@@ -215,10 +216,30 @@ void TstResults::problemaDni_data()
     QTest::newRow("tabulador") << u"12\t34"_s << control;
     QTest::newRow("retorno de carro") << u"1234\r"_s << control;
     QTest::newRow("DEL") << u"12\x7f"_s << control;
+    QTest::newRow("C1 CSI") << u"1234567\u009b2J"_s << control;
+    QTest::newRow("C1 primero") << u"\u0080123"_s << control;
+    QTest::newRow("C1 último") << u"123\u009f"_s << control;
+    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << control;
+    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << control;
+    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << control;
+    QTest::newRow("guion blando") << u"123\u00ad45"_s << control;
+
+    const auto caracter = [](const QString &c) {
+        return u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
+    };
+    QTest::newRow("fuera de Windows-1252") << u"1234ł"_s << caracter(u"ł"_s);
+    QTest::newRow("griego") << u"12345678Ω"_s << caracter(u"Ω"_s);
+    QTest::newRow("fuera del plano básico") << u"12\U0001F600"_s << caracter(u"\U0001F600"_s);
+    QTest::newRow("sustituto suelto") << u"12\xd83d"_s << caracter(u"\ufffd"_s);
+
+    const QString final = u"El D.N.I. no puede terminar en punto ni en espacio."_s;
+    QTest::newRow("punto final") << u"12345678Z."_s << final;
+    QTest::newRow("espacio final") << u"12345678Z "_s << final;
+    QTest::newRow("espacio y punto finales") << u"123 ."_s << final;
 
     const auto reservado = [](const char *nombre) {
         return u"El D.N.I. no puede ser un nombre reservado del sistema ("_s +
-               QLatin1StringView(nombre) + u")."_s;
+               QString::fromUtf8(nombre) + u")."_s;
     };
     QTest::newRow("CON") << u"CON"_s << reservado("CON");
     QTest::newRow("con en minúsculas") << u"con"_s << reservado("CON");
@@ -228,6 +249,11 @@ void TstResults::problemaDni_data()
     QTest::newRow("PRN blanco y extensión") << u"PRN .log"_s << reservado("PRN");
     QTest::newRow("COM1") << u"COM1"_s << reservado("COM1");
     QTest::newRow("lpt9") << u"lpt9"_s << reservado("LPT9");
+    QTest::newRow("CONIN$") << u"conin$"_s << reservado("CONIN$");
+    QTest::newRow("CONOUT$ con extensión") << u"CONOUT$.txt"_s << reservado("CONOUT$");
+    QTest::newRow("COM superíndice 1") << u"COM¹"_s << reservado("COM¹");
+    QTest::newRow("com superíndice 2") << u"com²"_s << reservado("COM²");
+    QTest::newRow("LPT superíndice 3 con extensión") << u"LPT³.x"_s << reservado("LPT³");
 }
 
 void TstResults::problemaDni()

@@ -26,6 +26,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using fixture::ProgramDir;
@@ -87,20 +88,21 @@ QString documentos()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+// The text read back from a file holding `bytes`.
+examtext::ReadResult leerBytes(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    fixture::writeFile(path, bytes);
+    return examtext::read(path);
+}
+
 // A file of `size` bytes that takes no room on disk.
 void ficheroDisperso(const QString &path, qint64 size)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QVERIFY(f.resize(size));
-}
-
-// What Qt says when a folder is opened as a file: the system's description the
-// window must show as it is.
-QString errorAlAbrirCarpeta(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString() : f.errorString();
 }
 
 #ifdef Q_OS_UNIX
@@ -160,6 +162,8 @@ private slots:
     void lectura_data();
     void lectura();
     void escritura();
+    void intecleables_data();
+    void intecleables();
     void fallosDeLectura_data();
     void fallosDeLectura();
     void fallosDeEscritura_data();
@@ -200,16 +204,66 @@ void TstTexts::lectura_data()
     QTest::newRow("blank lines and spaces")
         << QByteArray("\r\n\r\n  a b  \r\n\t\r\n ") << QStringLiteral("\r\n\r\n  a b  \r\n\t\r\n ");
     QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("UTF-8") << kTexto1252.toUtf8() << kTexto1252;
+    QTest::newRow("UTF-8 after a byte-order mark")
+        << "\xef\xbb\xbf" + QStringLiteral("Él\nsalió\n").toUtf8()
+        << QStringLiteral("Él\r\nsalió\r\n");
+    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << QString();
+    QTest::newRow("plain ASCII after a mark")
+        << QByteArray("\xef\xbb\xbfhola") << QStringLiteral("hola");
+    QTest::newRow("windows-1252 that is not UTF-8 further on")
+        << QByteArray("\xc3\xa1 y \xe1rbol") << QStringLiteral("Ã¡ y árbol");
+}
+
+// A character no key can type is refused, with its line and column (1-based, a
+// line break ends a line whatever its form; a tab is one column).
+void TstTexts::intecleables_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("sitio"); // "line,column,code"; empty: accepted
+
+    QTest::newRow("tab, breaks and euro") << QByteArray("a\tb\r\nc\rd\n\x80\xa0\xff") << QString();
+    QTest::newRow("UTF-8 letters that have a key")
+        << QStringLiteral("Œuvre, señal — «sí»").toUtf8() << QString();
+    QTest::newRow("NUL") << QByteArray("uno\r\ndo\0s", 10) << "2,3,0000";
+    QTest::newRow("form feed after a lone CR") << QByteArray("a\rb\rcc\f") << "3,3,000C";
+    QTest::newRow("escape at the start") << QByteArray("\x1b[2J") << "1,1,001B";
+    QTest::newRow("DEL after a tab") << QByteArray("\tx\x7f") << "1,3,007F";
+    QTest::newRow("undefined 0x81") << QByteArray("ab\x81") << "1,3,0081";
+    QTest::newRow("undefined 0x8D") << QByteArray("\n\x8d") << "2,1,008D";
+    QTest::newRow("undefined 0x8F") << QByteArray("\x8f") << "1,1,008F";
+    QTest::newRow("undefined 0x90") << QByteArray("\x90") << "1,1,0090";
+    QTest::newRow("undefined 0x9D") << QByteArray("\x9d") << "1,1,009D";
+    QTest::newRow("UTF-8 C1 control") << QByteArray("a\xc2\x85") << "1,2,0085";
+    QTest::newRow("UTF-8 arrow") << QByteArray("x \xe2\x86\x92 y") << "1,3,2192";
+    QTest::newRow("UTF-8 outside the basic plane")
+        << QByteArray("\xc3\xb1\n\xf0\x9f\x98\x80") << "2,1,1F600";
+}
+
+void TstTexts::intecleables()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, sitio);
+
+    const examtext::ReadResult r = leerBytes(bytes);
+    if (sitio.isEmpty()) {
+        QVERIFY2(r.ok(), qPrintable(r.errorString));
+        return;
+    }
+    const QStringList partes = sitio.split(u',');
+    QCOMPARE(int(r.error), int(examtext::ReadError::untypable));
+    QCOMPARE(r.errorString,
+             QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no se "
+                            "puede teclear (U+%3).")
+                 .arg(partes[0], partes[1], partes[2]));
+    QVERIFY(r.text.isEmpty());
 }
 
 void TstTexts::lectura()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.txt"));
-    fixture::writeFile(path, bytes);
-    const examtext::ReadResult r = examtext::read(path);
+    const examtext::ReadResult r = leerBytes(bytes);
     QVERIFY(r.ok());
     QCOMPARE(r.text, expected);
 }
@@ -238,15 +292,23 @@ void TstTexts::fallosDeLectura_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("why");
 
-    QTest::newRow("missing file") << "missing" << int(examtext::ReadError::missing);
-    QTest::newRow("missing folder") << "missing folder" << int(examtext::ReadError::missing);
-    QTest::newRow("a folder") << "folder" << int(examtext::ReadError::other);
-    QTest::newRow("one byte over the limit") << "over" << int(examtext::ReadError::tooBig);
-    QTest::newRow("exactly the limit") << "limit" << int(examtext::ReadError::none);
+    const QString especial = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
+                                            "tubería o un socket.");
+    QTest::newRow("missing file") << "missing" << int(examtext::ReadError::missing) << QString();
+    QTest::newRow("missing folder")
+        << "missing folder" << int(examtext::ReadError::missing) << QString();
+    QTest::newRow("a folder") << "folder" << int(examtext::ReadError::other)
+                              << QStringLiteral("Es una carpeta, no un archivo.");
+    QTest::newRow("one byte over the limit")
+        << "over" << int(examtext::ReadError::tooBig) << QString();
+    QTest::newRow("exactly the limit") << "limit" << int(examtext::ReadError::none) << QString();
 #ifdef Q_OS_LINUX
-    // Its size says 0, but it never ends: the read must stop at the limit.
-    QTest::newRow("endless device") << "device" << int(examtext::ReadError::tooBig);
+    // Its size says 0, but it never ends: it is not even opened.
+    QTest::newRow("endless device") << "device" << int(examtext::ReadError::other) << especial;
+    // Opening it for reading would wait for a writer that never comes.
+    QTest::newRow("pipe with no writer") << "fifo" << int(examtext::ReadError::other) << especial;
 #endif
 }
 
@@ -254,6 +316,7 @@ void TstTexts::fallosDeLectura()
 {
     QFETCH(QString, kind);
     QFETCH(int, error);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("t.txt"));
     if (kind == QLatin1String("missing folder")) {
@@ -263,17 +326,19 @@ void TstTexts::fallosDeLectura()
     } else if (kind == QLatin1String("over")) {
         ficheroDisperso(path, examtext::kMaxBytes + 1);
     } else if (kind == QLatin1String("limit")) {
-        ficheroDisperso(path, examtext::kMaxBytes);
+        // Zeros would be refused as untypable: the limit is shown with letters.
+        fixture::writeFile(path, QByteArray(examtext::kMaxBytes, 'a'));
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
+#ifdef Q_OS_UNIX
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     }
 
     const examtext::ReadResult r = examtext::read(path);
     QCOMPARE(int(r.error), error);
-    if (r.error == examtext::ReadError::other) {
-        QCOMPARE(r.errorString, errorAlAbrirCarpeta(path));
-        QVERIFY(!r.errorString.isEmpty());
-    }
+    QCOMPARE(r.errorString, why);
     QCOMPARE(qint64(r.text.size()), r.ok() ? examtext::kMaxBytes : qint64(0));
 }
 
@@ -367,8 +432,19 @@ void TstTexts::fallosDeCarga_data()
         << false << "missing" << QStringLiteral("El archivo no existe.");
     QTest::newRow("configured file too big") << true << "too big" << grande;
     QTest::newRow("opened file too big") << false << "too big" << grande;
-    QTest::newRow("configured name is a folder") << true << "folder" << QString();
-    QTest::newRow("opened name is a folder") << false << "folder" << QString();
+    const QString carpeta = QStringLiteral("Es una carpeta, no un archivo.");
+    QTest::newRow("configured name is a folder") << true << "folder" << carpeta;
+    QTest::newRow("opened name is a folder") << false << "folder" << carpeta;
+    const QString nul = QStringLiteral("El texto tiene en la línea 2, columna 4, un carácter que "
+                                       "no se puede teclear (U+0000).");
+    QTest::newRow("configured text with a NUL") << true << "nul" << nul;
+    QTest::newRow("opened text with a NUL") << false << "nul" << nul;
+#ifdef Q_OS_UNIX
+    const QString tuberia = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
+                                           "tubería o un socket.");
+    QTest::newRow("configured name is a pipe") << true << "fifo" << tuberia;
+    QTest::newRow("opened name is a pipe") << false << "fifo" << tuberia;
+#endif
 }
 
 void TstTexts::fallosDeCarga()
@@ -382,8 +458,12 @@ void TstTexts::fallosDeCarga()
         ficheroDisperso(destino, examtext::kMaxBytes + 1);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("TEXTOEXAMEN.TXT")));
-        message = errorAlAbrirCarpeta(destino);
-        QVERIFY(!message.isEmpty());
+    } else if (kind == QLatin1String("nul")) {
+        fixture::writeFile(destino, QByteArray("primera\r\nsin\0fin", 16));
+#ifdef Q_OS_UNIX
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(destino).constData(), 0600), 0);
+#endif
     }
 
     if (configured) {

@@ -4,10 +4,8 @@
 
 #include "app/fichero_ini.h"
 #include "app/numeric.h"
-#include "texts/ansi_codec.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -22,14 +20,24 @@ QString directorioResultadosPorDefecto()
 #endif
 }
 
-ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale)
+ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString *aviso)
 {
     // The file is read once; each key is then looked up in the text, in the order
     // of the record, exactly as a lookup in the file would find it.
-    QString contenido;
-    QFile file(sINIFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        contenido = ansi::decode(file.readAll());
+    const FicheroINI::Contenido leido = FicheroINI::leerFichero(sINIFile);
+    const QString &contenido = leido.texto;
+    if (aviso) {
+        aviso->clear();
+        const QString fichero = QDir::toNativeSeparators(sINIFile);
+        if (leido.problema) {
+            *aviso = QStringLiteral("No se pudo leer el fichero de configuración «%1»: %2\r\n"
+                                    "Se usan los valores por defecto.")
+                         .arg(fichero, *leido.problema);
+        } else if (leido.existe && !FicheroINI::tieneSeccion(contenido, QLatin1String(kSeccion))) {
+            *aviso = QStringLiteral("El fichero de configuración «%1» no tiene la sección [%2].\r\n"
+                                    "Se usan los valores por defecto.")
+                         .arg(fichero, QLatin1String(kSeccion));
+        }
     }
     const auto lee = [&](const char *clave, const QString &porDefecto) {
         return FicheroINI::valorDeTexto(contenido, QLatin1String(kSeccion), QLatin1String(clave),

@@ -41,7 +41,10 @@ QString directorioResultadosPorDefecto();
 
 // Reads every key of the file in order, with its default and its conversion. The
 // conversions use the given locale where they depend on the regional settings.
-ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale);
+// An absent file gives the defaults silently; a file that is there but cannot be
+// read or has no [Settings] section gives them too, and `aviso` (when given) gets
+// the sentence that tells the user so, naming the file.
+ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString *aviso = nullptr);
 
 // The size of the two text areas in points: `fuente_tam` under the locale, else
 // with a period as decimal separator, else the default 14.25.

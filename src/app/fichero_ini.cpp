@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// INI lookup. Only the first section of a given name is searched, and inside it the
-// first line whose key matches, as the Windows profile reader does.
+// INI reading and lookup. Only the first section of a given name is searched, and
+// inside it the first line whose key matches, as the Windows profile reader does.
 #include "app/fichero_ini.h"
 
+#include "app/safe_read.h"
 #include "texts/ansi_codec.h"
-
-#include <QFile>
-#include <QStringTokenizer>
 
 namespace FicheroINI {
 
@@ -34,25 +32,80 @@ QString finishValue(QStringView raw)
     return v.left(kLongitudMaxima).toString();
 }
 
+// The line that starts at `pos`, without its end (CR LF, LF or a lone CR as old
+// Mac editors write); `pos` moves to the next line. Call while pos <= size.
+QStringView siguienteLinea(QStringView texto, qsizetype &pos)
+{
+    qsizetype fin = pos;
+    while (fin < texto.size() && texto.at(fin) != u'\n' && texto.at(fin) != u'\r') {
+        ++fin;
+    }
+    const QStringView linea = texto.sliced(pos, fin - pos);
+    if (fin + 1 < texto.size() && texto.at(fin) == u'\r' && texto.at(fin + 1) == u'\n') {
+        ++fin;
+    }
+    pos = fin + 1;
+    return linea;
+}
+
+// The name of a section header line (already trimmed), or nothing for other lines.
+std::optional<QStringView> nombreSeccion(QStringView t)
+{
+    if (!t.startsWith(u'[')) {
+        return std::nullopt;
+    }
+    const qsizetype close = t.indexOf(u']');
+    return trimBlanks(t.sliced(1, (close < 0 ? t.size() : close) - 1));
+}
+
 } // namespace
+
+Contenido leerFichero(const QString &fichero)
+{
+    Contenido c;
+    const WholeRead leido = readWhole(fichero, kTamanoMaximo);
+    c.existe = leido.error != WholeRead::Error::missing;
+    switch (leido.error) {
+    case WholeRead::Error::none:
+        c.texto = ansi::decodeFile(leido.bytes);
+        break;
+    case WholeRead::Error::missing:
+        break;
+    case WholeRead::Error::tooBig:
+        c.problema =
+            QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kTamanoMaximo / 1024);
+        break;
+    case WholeRead::Error::notAFile:
+    case WholeRead::Error::unreadable:
+        c.problema = leido.errorString;
+        break;
+    }
+    return c;
+}
+
+bool tieneSeccion(const QString &contenido, const QString &seccion)
+{
+    for (qsizetype pos = 0; pos <= contenido.size();) {
+        const auto nombre = nombreSeccion(trimBlanks(siguienteLinea(contenido, pos)));
+        if (nombre && nombre->compare(seccion, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QString valorDeTexto(const QString &contenido, const QString &seccion, const QString &clave,
                      const QString &porDefecto)
 {
     bool inSection = false;
     bool sectionSeen = false;
-    for (QStringView line : QStringTokenizer(contenido, u'\n')) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
-        }
-        const QStringView t = trimBlanks(line);
-        if (t.startsWith(u'[')) {
+    for (qsizetype pos = 0; pos <= contenido.size();) {
+        const QStringView t = trimBlanks(siguienteLinea(contenido, pos));
+        if (const auto name = nombreSeccion(t)) {
             if (inSection) {
                 return porDefecto; // the first section of that name ended without the key
             }
-            const qsizetype close = t.indexOf(u']');
-            const QStringView name = trimBlanks(t.sliced(1, (close < 0 ? t.size() : close) - 1));
-            inSection = !sectionSeen && name.compare(seccion, Qt::CaseInsensitive) == 0;
+            inSection = !sectionSeen && name->compare(seccion, Qt::CaseInsensitive) == 0;
             sectionSeen = sectionSeen || inSection;
             continue;
         }
@@ -73,11 +126,7 @@ QString valorDeTexto(const QString &contenido, const QString &seccion, const QSt
 QString LeeValorINI(const QString &fichero, const QString &seccion, const QString &clave,
                     const QString &porDefecto)
 {
-    QFile file(fichero);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return porDefecto;
-    }
-    return valorDeTexto(ansi::decode(file.readAll()), seccion, clave, porDefecto);
+    return valorDeTexto(leerFichero(fichero).texto, seccion, clave, porDefecto);
 }
 
 } // namespace FicheroINI

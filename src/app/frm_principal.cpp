@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "engine/reference_view.h"
 #include "engine/typing_box.h"
+#include "lockdown/admin_password.h"
 #include "lockdown/block_menu_contextual.h"
 #include "texts/ansi_codec.h"
 
@@ -363,7 +364,20 @@ QList<QWidget *> frm_principal::cajasDeTexto() const
 
 void frm_principal::LeeINI(const QString &sINIFile)
 {
-    m_settings = ajustes::leerAjustes(sINIFile, QLocale());
+    QString aviso;
+    m_settings = ajustes::leerAjustes(sINIFile, QLocale(), &aviso);
+    if (!aviso.isEmpty()) {
+        mensaje(aviso, MessageIcon::Exclamation);
+    }
+    // Said now, not at the first close: by then the exam is over and nobody can
+    // close the window (every close is refused while the hash is unusable).
+    if (const auto problema = adminpassword::hashProblem(m_settings.clave_administracion)) {
+        mensaje(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
+                               "Mientras no se corrija, el programa no se podrá cerrar en modo "
+                               "examen. Genere el valor con tecleaduras-clave.")
+                    .arg(*problema, QDir::toNativeSeparators(sINIFile)),
+                MessageIcon::Exclamation);
+    }
 }
 
 void frm_principal::Form_Load()

@@ -6,6 +6,7 @@
 #include "lockdown/admin_password.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <csignal>
 #include <cstdio>
@@ -32,8 +33,19 @@ void restoreAndExit(int sig)
     _exit(128 + sig);
 }
 
+// No one types a longer password; a longer input is a mistake (a file given by
+// error, an endless stream) and is not held in memory.
+constexpr std::size_t kMaxBytes = 1024;
+
+enum class Read
+{
+    nothing,
+    line,
+    tooLong
+};
+
 // One line without its line end (LF, or CR LF from a file made on Windows).
-bool readLine(std::string &line)
+Read readLine(std::string &line)
 {
     line.clear();
     int c = 0;
@@ -43,15 +55,21 @@ bool readLine(std::string &line)
         if (c == '\n') {
             break;
         }
+        if (line.size() > kMaxBytes) {
+            return Read::tooLong;
+        }
         line.push_back(static_cast<char>(c));
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
-    return any;
+    if (line.size() > kMaxBytes) {
+        return Read::tooLong;
+    }
+    return any ? Read::line : Read::nothing;
 }
 
-bool readHidden(const char *prompt, std::string &line)
+Read readHidden(const char *prompt, std::string &line)
 {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
@@ -60,10 +78,10 @@ bool readHidden(const char *prompt, std::string &line)
     quiet.c_lflag |= ECHONL;
     g_echoOff = 1;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    const bool ok = readLine(line);
+    const Read read = readLine(line);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
     g_echoOff = 0;
-    return ok;
+    return read;
 }
 
 void wipe(std::string &s)
@@ -95,35 +113,56 @@ int main(int argc, char *argv[])
     }
 
     std::string password;
+    Read read = Read::nothing;
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
         std::signal(SIGINT, restoreAndExit);
         std::signal(SIGTERM, restoreAndExit);
         std::signal(SIGHUP, restoreAndExit);
         std::string again;
-        const bool read = readHidden("Contraseña de administración: ", password) &&
-                          readHidden("Repita la contraseña: ", again);
-        const bool same = read && password == again;
+        read = readHidden("Contraseña de administración: ", password);
+        if (read == Read::line) {
+            read = readHidden("Repita la contraseña: ", again);
+            if (read == Read::line && password != again) {
+                wipe(again);
+                wipe(password);
+                std::fputs("Las contraseñas no coinciden.\n", stderr);
+                return 1;
+            }
+        }
         wipe(again);
-        if (!read) {
-            std::fputs("No se ha leído ninguna contraseña.\n", stderr);
-            return 1;
-        }
-        if (!same) {
-            wipe(password);
-            std::fputs("Las contraseñas no coinciden.\n", stderr);
-            return 1;
-        }
-    } else if (!readLine(password)) {
+    } else {
+        read = readLine(password);
+    }
+    if (read == Read::nothing) {
         std::fputs("No se ha leído ninguna contraseña.\n", stderr);
         return 1;
     }
+    if (read == Read::tooLong) {
+        wipe(password);
+        std::fprintf(stderr, "La contraseña no puede tener más de %zu bytes.\n", kMaxBytes);
+        return 1;
+    }
 
+    // A file saved by a Windows editor may start with a byte-order mark.
+    if (password.starts_with("\xEF\xBB\xBF")) {
+        password.erase(0, 3);
+    }
     if (password.empty()) {
         std::fputs("La contraseña no puede estar vacía.\n", stderr);
         return 1;
     }
-    QString text = QString::fromLocal8Bit(password.data(), static_cast<qsizetype>(password.size()));
+    // The program hashes what the administrator types as UTF-8: bytes in another
+    // encoding would give a hash that no typed password ever matches.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(QByteArrayView(password.data(), static_cast<qsizetype>(password.size())));
     wipe(password);
+    if (utf8.hasError()) {
+        text.fill(u'\0');
+        std::fputs("La contraseña no está en UTF-8. Escríbala en un terminal o en un fichero "
+                   "con la codificación UTF-8.\n",
+                   stderr);
+        return 1;
+    }
     const QString hashed = adminpassword::hash(text);
     text.fill(u'\0');
     if (hashed.isEmpty()) {

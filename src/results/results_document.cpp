@@ -30,10 +30,28 @@ constexpr QStringView kFinTexto =
 // Windows refuses these characters in a file name.
 constexpr QStringView kProhibidos = u"/\\<>:\"|?*";
 
-constexpr std::array<QStringView, 22> kNombresReservados = {
-    u"CON",  u"PRN",  u"AUX",  u"NUL",  u"COM1", u"COM2", u"COM3", u"COM4",
-    u"COM5", u"COM6", u"COM7", u"COM8", u"COM9", u"LPT1", u"LPT2", u"LPT3",
-    u"LPT4", u"LPT5", u"LPT6", u"LPT7", u"LPT8", u"LPT9"};
+// Windows takes the superscript digits ¹ ² ³ for ports too, and the console's two
+// halves have names of their own.
+constexpr std::array<QStringView, 30> kNombresReservados = {
+    u"CON",  u"PRN",  u"AUX",  u"NUL",  u"CONIN$", u"CONOUT$", u"COM1", u"COM2", u"COM3", u"COM4",
+    u"COM5", u"COM6", u"COM7", u"COM8", u"COM9",   u"COM¹",    u"COM²", u"COM³", u"LPT1", u"LPT2",
+    u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7",   u"LPT8",    u"LPT9", u"LPT¹", u"LPT²", u"LPT³"};
+
+// Characters that are invisible or steer the display rather than being written:
+// C0 and C1 controls, DEL, bidirectional overrides and isolates, other format marks
+// and the Unicode line and paragraph separators.
+bool esDeControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The default text of a number, as the platform's own number-to-text conversion
 // gives it: shortest round-trip digits, plain notation for ordinary magnitudes.
@@ -147,12 +165,22 @@ QString ruta(const QString &directorio, const QString &prefijo, const QString &d
 
 std::optional<QString> problemaDni(const QString &dni)
 {
-    for (const QChar c : dni) {
-        if (c.unicode() < 32 || c.unicode() == 127) {
+    for (qsizetype i = 0; i < dni.size(); ++i) {
+        const QChar c = dni.at(i);
+        if (esDeControl(c)) {
             return QStringLiteral("El D.N.I. no puede contener caracteres de control.");
         }
         if (kProhibidos.contains(c)) {
             return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(c);
+        }
+        // The file's name and the D.N.I. inside the file must be the same text, and
+        // the file is Windows-1252.
+        if (ansi::codeOf(c) < 0) {
+            QString caracter(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+            if (c.isHighSurrogate() && i + 1 < dni.size() && dni.at(i + 1).isLowSurrogate()) {
+                caracter = dni.mid(i, 2);
+            }
+            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(caracter);
         }
     }
     if (dni.contains(u"..")) {
@@ -161,6 +189,11 @@ std::optional<QString> problemaDni(const QString &dni)
     if (const auto nombre = nombreReservado(dni)) {
         return QStringLiteral("El D.N.I. no puede ser un nombre reservado del sistema (%1).")
             .arg(*nombre);
+    }
+    // Windows drops trailing dots and blanks from names, so the name on a shared
+    // folder would not be the D.N.I. written in the file.
+    if (dni.endsWith(u'.') || dni.endsWith(u' ')) {
+        return QStringLiteral("El D.N.I. no puede terminar en punto ni en espacio.");
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 
 namespace ansi {
@@ -16,7 +17,8 @@ namespace {
 
 constexpr const char *kCodePage = "windows-1252";
 
-struct Tables {
+struct Tables
+{
     std::array<QChar, 256> toChar{};
     QHash<char16_t, int> toCode;
     Tables()
@@ -43,10 +45,31 @@ const Tables &tables()
 
 } // namespace
 
-QString decode(const QByteArray &bytes)
+QString decode(QByteArrayView bytes)
 {
     QStringDecoder decoder(kCodePage);
     return decoder(bytes);
+}
+
+QString decodeFile(const QByteArray &bytes)
+{
+    QByteArrayView data = bytes;
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom) {
+        data = data.sliced(3);
+    }
+    // Plain ASCII reads the same either way. Real Windows-1252 text is almost never
+    // valid UTF-8: an accented letter followed by a plain one breaks it at once.
+    const bool ascii = std::all_of(data.begin(), data.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (bom || !ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8(data);
+        if (!utf8.hasError()) {
+            return text;
+        }
+    }
+    return decode(data);
 }
 
 QByteArray encode(const QString &text)

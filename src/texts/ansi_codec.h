@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts on disk (exam texts, results files, the settings file) are Windows-1252,
-// one byte per character. This is the one place that converts them.
+// one byte per character; the program writes nothing else. Files it reads may also
+// come from editors that save UTF-8. This is the one place that converts them.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +10,12 @@
 namespace ansi {
 
 // Every byte becomes one character; nothing fails.
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
+
+// A text file as its editor wrote it: UTF-8 when it starts with a UTF-8 byte-order
+// mark or is valid UTF-8 holding a byte above 127, Windows-1252 otherwise. The mark
+// is not part of the text.
+QString decodeFile(const QByteArray &bytes);
 
 // Every character becomes one byte; a character Windows-1252 cannot hold becomes '?'.
 QByteArray encode(const QString &text);

@@ -6,43 +6,91 @@
 
 #include "texts/ansi_codec.h"
 
+#include "app/safe_read.h"
 #include "app/safe_write.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace examtext {
+
+namespace {
+
+bool tecleable(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\t' || u == u'\r' || u == u'\n') {
+        return true;
+    }
+    if (u < 0x20 || u == 0x7f) {
+        return false;
+    }
+    const int code = ansi::codeOf(c);
+    switch (code) {
+    case -1:
+    case 0x81:
+    case 0x8d:
+    case 0x8f:
+    case 0x90:
+    case 0x9d:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+std::optional<QString> untypable(const QString &text)
+{
+    qsizetype linea = 1;
+    qsizetype inicioLinea = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n') {
+            ++linea;
+            inicioLinea = i + 1;
+            continue;
+        }
+        if (tecleable(c)) {
+            continue;
+        }
+        const char32_t codigo =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(c, text.at(i + 1))
+                : c.unicode();
+        return QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
+                              "se puede teclear (U+%3).")
+            .arg(linea)
+            .arg(i - inicioLinea + 1)
+            .arg(QString::number(static_cast<uint>(codigo), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return std::nullopt;
+}
 
 ReadResult read(const QString &path)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const WholeRead leido = readWhole(path, kMaxBytes);
+    switch (leido.error) {
+    case WholeRead::Error::none:
+        break;
+    case WholeRead::Error::missing:
         result.error = ReadError::missing;
         return result;
-    }
-    if (info.size() > kMaxBytes) {
+    case WholeRead::Error::tooBig:
         result.error = ReadError::tooBig;
         return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // It may have gone between the check and the opening.
-        result.error = QFileInfo::exists(path) ? ReadError::other : ReadError::missing;
-        result.errorString = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
+    case WholeRead::Error::notAFile:
+    case WholeRead::Error::unreadable:
         result.error = ReadError::other;
-        result.errorString = file.errorString();
+        result.errorString = leido.errorString;
         return result;
     }
-    if (bytes.size() > kMaxBytes) {
-        result.error = ReadError::tooBig;
+    QString text = ansi::withCrLf(ansi::decodeFile(leido.bytes));
+    if (auto por = untypable(text)) {
+        result.error = ReadError::untypable;
+        result.errorString = *por;
         return result;
     }
-    result.text = ansi::withCrLf(ansi::decode(bytes));
+    result.text = std::move(text);
     return result;
 }
 

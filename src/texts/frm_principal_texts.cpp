@@ -50,6 +50,7 @@ void avisarFalloLectura(Seam &seam, const examtext::ReadResult &leido, const QSt
     case examtext::ReadError::tooBig:
         texto = QStringLiteral("El archivo es demasiado grande.");
         break;
+    case examtext::ReadError::untypable:
     case examtext::ReadError::other:
     case examtext::ReadError::none:
         texto = leido.errorString;
