@@ -25,17 +25,6 @@ int main(int argc, char *argv[])
     }
     text.truncate(kKeys);
 
-    QTemporaryDir dir;
-    ExamSession session(ExamSession::Mode::Exam);
-    journal::Writer writer(ExamSession::Mode::Exam);
-    if (const Outcome opened = writer.open(dir.filePath(QStringLiteral("EXAMEN-1.diario")),
-                                           {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"),
-                                            dir.filePath(QStringLiteral("EXAMEN-1.txt")), false});
-        !opened) {
-        std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
-        return 1;
-    }
-    session.addListener(&writer);
     ExamSession::StartInputs in;
     in.dni = QStringLiteral("12345678Z");
     in.name = QStringLiteral("Ana");
@@ -45,28 +34,51 @@ int main(int argc, char *argv[])
     in.minimumToPass = QStringLiteral("250");
     in.maximum = QStringLiteral("400");
     in.accuracyToPass = QStringLiteral("92");
-    if (!session.start(in).ok()) {
-        return 1;
-    }
 
-    std::vector<qint64> ns;
-    ns.reserve(kKeys);
-    QElapsedTimer clock;
-    for (int i = 0; i < kKeys - 1; ++i) {
-        const qint64 ms = qint64(i) * 60;
-        if (i % 16 == 0) {
-            session.readTime(ms); // a tick each second: it syncs, and is not a key
+    // The same keys judged by a session alone and by one with the journal listening:
+    // the difference is the journal's.
+    QTemporaryDir dir;
+    for (const bool withJournal : {false, true}) {
+        ExamSession session(ExamSession::Mode::Exam);
+        journal::Writer writer(ExamSession::Mode::Exam);
+        if (withJournal) {
+            const Outcome opened =
+                writer.open(dir.filePath(QStringLiteral("EXAMEN-1.diario")),
+                            {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"),
+                             dir.filePath(QStringLiteral("EXAMEN-1.txt")), false});
+            if (!opened) {
+                std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
+                return 1;
+            }
+            session.addListener(&writer);
         }
-        const int code = ansi::codeOf(text[i]);
-        clock.start();
-        session.judgeKey({code, false, false}, ms);
-        ns.push_back(clock.nsecsElapsed());
+        if (!session.start(in).ok()) {
+            return 1;
+        }
+        std::vector<qint64> ns;
+        ns.reserve(kKeys);
+        QElapsedTimer clock;
+        for (int i = 0; i < kKeys - 1; ++i) {
+            const qint64 ms = qint64(i) * 60;
+            if (i % 16 == 0) {
+                session.readTime(ms); // a tick each second: it syncs, and is not a key
+            }
+            const int code = ansi::codeOf(text[i]);
+            clock.start();
+            session.judgeKey({code, false, false}, ms);
+            ns.push_back(clock.nsecsElapsed());
+        }
+        std::sort(ns.begin(), ns.end());
+        const auto at = [&](double q) {
+            return double(ns[std::size_t(q * double(ns.size() - 1))]) / 1e6;
+        };
+        std::printf("%s, per key over %zu keys: p50 %.4f ms, p99 %.4f ms\n",
+                    withJournal ? "session with the journal" : "session alone", ns.size(), at(0.5),
+                    at(0.99));
+        if (!writer.status()) {
+            std::fprintf(stderr, "%s\n", qPrintable(writer.status().error()));
+            return 1;
+        }
     }
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&](double q) {
-        return double(ns[std::size_t(q * double(ns.size() - 1))]) / 1e6;
-    };
-    std::printf("journal per key over %zu keys: p50 %.4f ms, p99 %.4f ms\n", ns.size(), at(0.5),
-                at(0.99));
-    return writer.status().ok() ? 0 : 1;
+    return 0;
 }

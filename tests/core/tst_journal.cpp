@@ -192,7 +192,8 @@ private slots:
     void replayGivesTheSessionsFigures_data();
     void replayGivesTheSessionsFigures();
     void linesReachTheFileAtOnce();
-    void unwritableJournalIsAnOutcome();
+    void journalFolder_data();
+    void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
     void cutTestIsRecovered();
     void tool_data();
@@ -221,6 +222,18 @@ void TestJournal::damageIsFound_data()
         << Damage([](QList<QByteArray> &l) { l.swapItemsAt(4, 5); }) << 5 << 0 << 0;
     QTest::newRow("torn in the middle")
         << Damage([](QList<QByteArray> &l) { l[6] = l[6].left(20); }) << 7 << 0 << 0;
+    // A run cut in the middle of a line, then the next run of the program.
+    const auto nextRun = [](QList<QByteArray> &l) {
+        l.append(resealed({"diario\tformato=1\t#"}).front());
+    };
+    QTest::newRow("cut run, then a new run") << Damage([nextRun](QList<QByteArray> &l) {
+        l.back() = l.back().left(l.back().size() - 10);
+        nextRun(l);
+    }) << 0 << 0 << 0;
+    QTest::newRow("edited run, then a new run") << Damage([nextRun](QList<QByteArray> &l) {
+        l.back().replace("ok=1", "ok=0");
+        nextRun(l);
+    }) << 47 << 0 << 0;
     QTest::newRow("torn last line") << Damage([](QList<QByteArray> &l) {
         l.back() = l.back().left(l.back().size() / 2) + "\n";
     }) << 0 << -1 << 0;
@@ -326,16 +339,35 @@ void TestJournal::linesReachTheFileAtOnce()
     QCOMPARE(reading.entries.back().number("codigo"), 69);
 }
 
-void TestJournal::unwritableJournalIsAnOutcome()
+void TestJournal::journalFolder_data()
 {
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("error"); // the start of the refusal, or empty
+
+    QTest::newRow("missing last level is created") << u"nueva/EXAMEN-1.diario"_s << QString();
+    QTest::newRow("missing parent")
+        << u"falta/nueva/EXAMEN-1.diario"_s << u"No se pudo crear la carpeta «"_s;
+    QTest::newRow("a folder in the way") << u"ocupado"_s << u"No se pudo abrir el diario «"_s;
+}
+
+void TestJournal::journalFolder()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, error);
+
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"falta/EXAMEN-1.diario"_s);
+    QVERIFY(QDir(dir.path()).mkdir(u"ocupado"_s));
+    const QString path = dir.filePath(relativePath);
     journal::Writer writer(ExamSession::Mode::Exam);
     const Outcome opened = writer.open(path, {});
-    QVERIFY(!opened);
-    QVERIFY(opened.error().startsWith(u"No se pudo abrir el diario «"_s));
-    QVERIFY(opened.error().contains(QDir::toNativeSeparators(path)));
     QCOMPARE(writer.status(), opened);
+    if (error.isEmpty()) {
+        QVERIFY2(opened.ok(), qPrintable(opened.error()));
+        QVERIFY(journal::readFile(path).ok());
+        return;
+    }
+    QVERIFY(!opened);
+    QVERIFY2(opened.error().startsWith(error), qPrintable(opened.error()));
 }
 
 void TestJournal::resultsFileIsCheckedAgainstTheJournal()

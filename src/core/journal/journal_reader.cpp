@@ -93,8 +93,9 @@ Reading read(const QByteArray &bytes)
 {
     Reading r;
     Seal previous = kFirstSeal;
-    // A line that breaks the chain is an error, unless the next run's header follows
-    // at once: then it is the cut end of the earlier run.
+    // A line without its whole seal is an error, unless the next run's header follows
+    // at once: then it is the end of an earlier run cut in the middle of a write. A
+    // line with a whole seal that does not match is always an error.
     std::optional<Problem> pending;
     qsizetype start = 0;
     int number = 0;
@@ -127,9 +128,9 @@ Reading read(const QByteArray &bytes)
             continue;
         }
         if (*s != seal(previous, content)) {
-            pending = Problem{number, u"el sello no corresponde: la línea se ha modificado, "
-                                      "o falta o se ha movido una línea antes de ella"_s};
-            continue;
+            r.problem = Problem{number, u"el sello no corresponde: la línea se ha modificado, "
+                                        "o falta o se ha movido una línea antes de ella"_s};
+            return r;
         }
         auto parsed = parseLine(content, number);
         if (const QString *why = std::get_if<QString>(&parsed)) {

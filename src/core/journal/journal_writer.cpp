@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -126,6 +127,14 @@ Writer::Writer(ExamSession::Mode mode) : m_mode(mode) {}
 
 Outcome Writer::open(const QString &path, const Context &context)
 {
+    // Like the results file, the last level of the folder is created when missing; a
+    // missing parent means a wrong setting.
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder)) {
+        m_status = Outcome::failure(u"No se pudo crear la carpeta «%1» del diario."_s.arg(
+            QDir::toNativeSeparators(folder)));
+        return m_status;
+    }
     m_status = m_sink.open(path);
     if (!m_status) {
         return m_status;
