@@ -85,6 +85,15 @@ int show(const QString &path)
         }
         run = 0;
     };
+    // Hits and wrong keys of each minute of a test, shown when it ends or the journal does.
+    const auto showMinutes = [&] {
+        for (const auto &[minute, counts] : perMinute) {
+            out() << u"  minuto %1: %2 aciertos, errores: %3\n"_s.arg(minute + 1)
+                         .arg(counts.first)
+                         .arg(counts.second);
+        }
+        perMinute.clear();
+    };
     for (const journal::Entry &e : reading.entries) {
         if (e.type == "tecla") {
             const qint64 ms = e.number("ms");
@@ -111,7 +120,7 @@ int show(const QString &path)
             out() << u"Línea %1: %2, programa %3, modo %4, examen «%5»\n"_s.arg(e.line).arg(
                 e.text("hora"), e.text("version"), e.text("modo"), e.text("titulo"));
         } else if (e.type == "armado") {
-            perMinute.clear();
+            showMinutes();
             lastKeyMs = -1;
             out() << u"Línea %1: %2, prueba preparada: D.N.I. %3, %4; %5 min; texto de %6 "
                      "caracteres (SHA-256 %7)\n"_s.arg(e.line)
@@ -121,13 +130,9 @@ int show(const QString &path)
         } else if (e.type == "inicio") {
             out() << u"Línea %1: %2, primera tecla\n"_s.arg(e.line).arg(e.text("hora"));
         } else if (e.type == "fin") {
-            for (const auto &[minute, counts] : perMinute) {
-                out() << u"  minuto %1: %2 aciertos, errores: %3\n"_s.arg(minute + 1)
-                             .arg(counts.first)
-                             .arg(counts.second);
-            }
-            out() << u"Línea %1: fin (%2) a los %3 s\n"_s.arg(e.line).arg(e.text("motivo"),
-                                                                          e.text("s"));
+            showMinutes();
+            out() << u"Línea %1: %2, fin (%3) a los %4 s\n"_s.arg(e.line).arg(
+                e.text("hora"), e.text("motivo"), e.text("s"));
         } else if (e.type == "resultados" || e.type == "recuperacion") {
             const QString what = e.type == "resultados" ? u"resultados"_s : u"recuperación"_s;
             out() << (e.number("ok") == 1
@@ -148,6 +153,7 @@ int show(const QString &path)
         }
     }
     endRun();
+    showMinutes();
     if (reading.problem) {
         err() << u"Línea %1: %2.\n"_s.arg(reading.problem->line).arg(reading.problem->message);
         return kDiffers;
