@@ -192,6 +192,7 @@ private slots:
     void replayGivesTheSessionsFigures_data();
     void replayGivesTheSessionsFigures();
     void linesReachTheFileAtOnce();
+    void everyEventIsALine();
     void journalFolder_data();
     void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
@@ -337,6 +338,46 @@ void TestJournal::linesReachTheFileAtOnce()
     QVERIFY(reading.ok());
     QCOMPARE(reading.entries.back().type, "tecla");
     QCOMPARE(reading.entries.back().number("codigo"), 69);
+}
+
+void TestJournal::everyEventIsALine()
+{
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QVERIFY(w.session.recordPrintAttempt(Outcome::failure(u"La impresora no responde."_s)));
+    QVERIFY(w.session.recordPrintAttempt(Outcome::success()));
+    w.session.attemptClose(false);
+    w.session.attemptClose(true);
+
+    const journal::Reading reading = journal::read(w.journalBytes());
+    QVERIFY(reading.ok());
+    const auto &e = reading.entries;
+    QByteArrayList types;
+    for (const journal::Entry &entry : e) {
+        if (entry.type != "tecla") {
+            types.append(entry.type);
+        }
+    }
+    QCOMPARE(types, QByteArrayList({"diario", "armado", "inicio", "tiempo", "fin", "resultados",
+                                    "impresion", "impresion", "cierre", "cierre"}));
+
+    const journal::Entry &armed = e[1];
+    QCOMPARE(armed.text("texto"), kText);
+    QCOMPARE(armed.text("campo_tiempo"), u"05"_s);
+    QCOMPARE(armed.text("nota_minimo").toDouble(), 4.99);
+
+    QFile results(w.resultsPath);
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    const journal::Entry &written = e[e.size() - 5];
+    QCOMPARE(written.text("sha256").toLatin1(), journal::sha256Hex(results.readAll()));
+    QCOMPARE(written.text("escrito").split(u'\n'), Workstation::wrapped(w.session.typedText(), 12));
+
+    QCOMPARE(e[e.size() - 4].text("error"), u"La impresora no responde."_s);
+    QCOMPARE(e[e.size() - 4].number("cuenta"), 0);
+    QCOMPARE(e[e.size() - 3].number("cuenta"), 1);
+    QCOMPARE(e[e.size() - 2].text("decision"), u"rechazado"_s);
+    QCOMPARE(e[e.size() - 1].text("decision"), u"permitido"_s);
 }
 
 void TestJournal::journalFolder_data()
