@@ -82,8 +82,8 @@ public:
     // Done, or the first failure to write: after one, nothing more is written, since
     // the chain on the disk would no longer follow.
     const Outcome &status() const { return m_status; }
-    // The results-written event reads the results file back to seal its SHA-256, its
-    // typed lines and its date; a test may write the line itself with recordRecovery.
+    // The results-written event reads the results file back, so that its SHA-256, its
+    // typed-text lines (as the typing box laid them out) and its date are recorded.
     void onEvent(const SessionEvent &event) override;
     // Records a results file written without the window, from the journal alone.
     void recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
