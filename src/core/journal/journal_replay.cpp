@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Playing a journal back through the exam session; checking and recovering results.
+#include "core/journal/journal_replay.h"
+
+#include "engine/scoring.h"
+#include "texts/ansi_codec.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace journal {
+
+namespace {
+
+QString fieldOr(const Entry &armed, QByteArrayView field, QByteArrayView number)
+{
+    const QString typed = armed.text(field);
+    return typed.isEmpty() ? armed.text(number) : typed;
+}
+
+bool isResultsRecord(const Entry &e)
+{
+    return (e.type == "resultados" || e.type == "recuperacion") && e.number("ok") == 1;
+}
+
+class Player
+{
+public:
+    explicit Player(Replay &r) : m_r(r) {}
+
+    // False with the problem set when the entry does not follow from the rules.
+    bool play(const Entry &e)
+    {
+        ExamSession &s = *m_r.session;
+        if (e.type == "inicio") {
+            s.keyDown();
+        } else if (e.type == "tecla") {
+            ++m_r.keys;
+            m_r.lastMs = e.number("ms");
+            const auto v = s.judgeKey({int(e.number("codigo")), false, false}, m_r.lastMs);
+            if (!v.judged ||
+                e.text("v") != QLatin1StringView(verdictWord(v.accepted, v.errorCounted)) ||
+                v.weight != e.number("peso") || v.complete != e.has("completo")) {
+                return fail(e, u"la tecla no da el mismo resultado con el texto del examen"_s);
+            }
+        } else if (e.type == "tiempo") {
+            m_r.lastMs = e.number("ms");
+            const auto t = s.readTime(m_r.lastMs);
+            if (t.seconds != e.number("s") || t.timeUp != e.has("agotado")) {
+                return fail(e, u"la lectura del reloj no da los mismos segundos"_s);
+            }
+        } else if (e.type == "fin") {
+            if (s.phase() != ExamSession::Phase::Ended) {
+                s.stop(e.number("s") * 1000);
+            }
+            if (!s.endReason() ||
+                e.text("motivo") != QLatin1StringView(endReasonWord(*s.endReason())) ||
+                s.seconds() != e.number("s")) {
+                return fail(e, u"la prueba no termina igual"_s);
+            }
+        } else if (isResultsRecord(e)) {
+            m_r.results = e;
+        }
+        return true;
+    }
+
+private:
+    bool fail(const Entry &e, const QString &why)
+    {
+        m_r.problem = Problem{e.line, why};
+        return false;
+    }
+
+    Replay &m_r;
+};
+
+} // namespace
+
+Replay replay(const Reading &reading)
+{
+    Replay r;
+    const auto &entries = reading.entries;
+    std::ptrdiff_t armed = -1;
+    for (std::ptrdiff_t i = std::ptrdiff_t(entries.size()) - 1; i >= 0; --i) {
+        if (entries[std::size_t(i)].type == "armado") {
+            armed = i;
+            break;
+        }
+    }
+    if (armed < 0) {
+        return r;
+    }
+    for (std::ptrdiff_t i = armed; i >= 0; --i) {
+        const Entry &h = entries[std::size_t(i)];
+        if (h.type == "diario") {
+            r.context.title = h.text("titulo");
+            r.context.localeName = h.text("idioma");
+            r.context.resultsPath = h.text("resultados");
+            r.mode = h.text("modo") == u"entrenamiento" ? ExamSession::Mode::Training
+                                                        : ExamSession::Mode::Exam;
+            break;
+        }
+    }
+
+    const Entry &a = entries[std::size_t(armed)];
+    r.fields = {fieldOr(a, "campo_tiempo", "tiempo"), fieldOr(a, "campo_minimo", "minimo"),
+                fieldOr(a, "campo_aprobado", "aprobado"), fieldOr(a, "campo_maximo", "maximo"),
+                fieldOr(a, "campo_exactitud", "exactitud")};
+    const QString text = a.text("texto");
+    if (sha256Hex(ansi::encode(text)) != a.text("sha256").toLatin1()) {
+        r.problem = Problem{a.line, u"el texto del examen no corresponde a su SHA-256"_s};
+        return r;
+    }
+    ExamSession::StartInputs in;
+    in.dni = a.text("dni");
+    in.name = a.text("nombre");
+    in.text = text;
+    in.time = a.text("tiempo");
+    in.minimumToScore = a.text("minimo");
+    in.minimumToPass = a.text("aprobado");
+    in.maximum = a.text("maximo");
+    in.accuracyToPass = a.text("exactitud");
+    in.gradeMinimum = a.text("nota_minimo").toDouble();
+    in.gradePass = a.text("nota_aprobado").toDouble();
+    in.gradeMaximum = a.text("nota_maximo").toDouble();
+    r.session = std::make_unique<ExamSession>(r.mode);
+    const auto started = r.session->start(in);
+    if (!started.ok()) {
+        r.problem = Problem{a.line, u"la prueba no se puede empezar: "_s + started.outcome.error()};
+        return r;
+    }
+    Player player(r);
+    for (std::size_t i = std::size_t(armed) + 1; i < entries.size(); ++i) {
+        if (!player.play(entries[i])) {
+            break;
+        }
+    }
+    if (r.results && r.results->type == "recuperacion") {
+        endAtLastEvent(r);
+    }
+    return r;
+}
+
+void endAtLastEvent(Replay &r)
+{
+    if (r.session && r.session->phase() != ExamSession::Phase::Ended) {
+        r.session->stop(r.lastMs);
+    }
+}
+
+resultados::Documento document(const Replay &r, const QStringList &typedLines, const QString &date)
+{
+    const ExamSession &s = *r.session;
+    const QLocale locale(r.context.localeName);
+    const puntuacion::TextosContadores counters = puntuacion::contadores(s.scoringInputs(), locale);
+    const puntuacion::TextosNotas grades = puntuacion::textos(s.figures(), locale);
+    const ExamLimits &l = s.limits();
+
+    resultados::Documento d;
+    d.titulo = r.context.title;
+    d.dni = s.dni();
+    d.nombre = s.name();
+    d.aciertos = counters.aciertos;
+    d.errores = counters.errores;
+    d.tecleadurasExactas = counters.tecleadurasExactas;
+    d.notaVelocidad = grades.velocidad;
+    d.porcentajeExactitud = grades.porcentaje;
+    d.notaExactitud = grades.exactitud;
+    d.notaFinal = grades.final;
+    d.lineasEscritas = typedLines;
+    d.valoresNota = resultados::valoresNota(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
+    d.tiempo = r.fields.time;
+    d.umbrales = r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
+    d.exactitudMinima = r.fields.accuracyToPass;
+    d.fecha = date;
+    return d;
+}
+
+QStringList paragraphLines(const QString &typed)
+{
+    return typed.split(u"\r\n"_s);
+}
+
+bool linesHoldText(const QStringList &lines, const QString &typed)
+{
+    qsizetype next = 0;
+    for (const QString &paragraph : paragraphLines(typed)) {
+        if (paragraph.isEmpty()) {
+            if (next >= lines.size() || !lines[next].isEmpty()) {
+                return false;
+            }
+            ++next;
+            continue;
+        }
+        qsizetype covered = 0;
+        while (covered < paragraph.size()) {
+            if (next >= lines.size() || lines[next].isEmpty() ||
+                QStringView(paragraph).sliced(covered).startsWith(lines[next]) == false) {
+                return false;
+            }
+            covered += lines[next].size();
+            ++next;
+        }
+    }
+    return next == lines.size();
+}
+
+QString resultsPathFor(const QString &journalPath)
+{
+    const QFileInfo info(journalPath);
+    QString stem = info.fileName();
+    if (stem.endsWith(kExtension)) {
+        stem.chop(kExtension.size());
+    }
+    return info.dir().filePath(stem + u".txt"_s);
+}
+
+namespace {
+
+QString located(const QString &path, const Problem &p)
+{
+    const QString where = QDir::toNativeSeparators(path);
+    return p.line > 0 ? u"Diario «%1», línea %2: %3."_s.arg(where).arg(p.line).arg(p.message)
+                      : p.message;
+}
+
+QStringList recordedLines(const Entry &results)
+{
+    return results.text("escrito").split(u'\n');
+}
+
+} // namespace
+
+Verification verify(const QString &resultsPath)
+{
+    const QString journalPath = pathFor(resultsPath);
+    const Reading reading = readFile(journalPath);
+    if (reading.problem) {
+        return {false, located(journalPath, *reading.problem)};
+    }
+    QFile file(resultsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {false, u"No se pudo leer el fichero de resultados «%1»: %2."_s.arg(
+                           QDir::toNativeSeparators(resultsPath), file.errorString())};
+    }
+    const QByteArray bytes = file.readAll();
+    const Replay r = replay(reading);
+    if (r.problem) {
+        return {false, located(journalPath, *r.problem)};
+    }
+    if (!r.session) {
+        return {false, u"El diario «%1» no contiene ninguna prueba."_s.arg(
+                           QDir::toNativeSeparators(journalPath))};
+    }
+    if (!r.results) {
+        return {false, u"El diario «%1» no registra ningún fichero de resultados escrito."_s.arg(
+                           QDir::toNativeSeparators(journalPath))};
+    }
+    const QStringList typed = recordedLines(*r.results);
+    if (!linesHoldText(typed, r.session->typedText())) {
+        return {false, located(journalPath,
+                               {r.results->line, u"las líneas del texto escrito no son las de "
+                                                 "las teclas aceptadas"_s})};
+    }
+    const QStringList expected =
+        readResults(resultados::componer(document(r, typed, r.results->text("fecha")))).lines;
+    const QStringList actual = readResults(bytes).lines;
+    for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        const QString want = i < expected.size() ? expected[i] : u"(ninguna)"_s;
+        const QString got = i < actual.size() ? actual[i] : u"(ninguna)"_s;
+        if (want != got) {
+            return {false, u"Línea %1 del fichero de resultados:\n  fichero: «%2»\n  "
+                           "diario:  «%3»"_s.arg(i + 1)
+                               .arg(got.chopped(got.endsWith(u'\r') ? 1 : 0),
+                                    want.chopped(want.endsWith(u'\r') ? 1 : 0))};
+        }
+    }
+    if (sha256Hex(bytes) != r.results->text("sha256").toLatin1()) {
+        return {false, u"El fichero de resultados no es el que registra el diario: su SHA-256 "
+                       "no coincide."_s};
+    }
+    return {true, u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
+                  "%3 errores, %4 segundos."_s.arg(r.keys)
+                      .arg(r.session->hits())
+                      .arg(r.session->errors())
+                      .arg(r.session->seconds())};
+}
+
+Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath)
+{
+    const Reading reading = readFile(journalPath);
+    if (reading.problem) {
+        return Outcome::failure(located(journalPath, *reading.problem));
+    }
+    Replay r = replay(reading);
+    if (r.problem) {
+        return Outcome::failure(located(journalPath, *r.problem));
+    }
+    if (!r.session) {
+        return Outcome::failure(u"El diario «%1» no contiene ninguna prueba."_s.arg(
+            QDir::toNativeSeparators(journalPath)));
+    }
+    if (r.results) {
+        return Outcome::failure(
+            u"El diario «%1» ya registra el fichero de resultados de la "
+            "prueba: no hay nada que recuperar."_s.arg(QDir::toNativeSeparators(journalPath)));
+    }
+    const QString resultsPath = resultsPathFor(journalPath);
+    if (writtenPath) {
+        *writtenPath = resultsPath;
+    }
+    if (QFileInfo::exists(resultsPath) && !overwrite) {
+        return Outcome::failure(u"Ya existe el fichero de resultados «%1»; no se sobrescribe sin "
+                                "--forzar."_s.arg(QDir::toNativeSeparators(resultsPath)));
+    }
+    endAtLastEvent(r);
+    const QLocale locale(r.context.localeName);
+    const QByteArray bytes =
+        resultados::componer(document(r, paragraphLines(r.session->typedText()),
+                                      resultados::fechaLarga(QDate::currentDate(), locale)));
+    const resultados::Escritura written =
+        resultados::escribir(QFileInfo(resultsPath).path(), resultsPath, bytes);
+    const Outcome outcome = written.ok ? Outcome::success() : Outcome::failure(written.error);
+
+    Writer writer(r.mode);
+    Context context = r.context;
+    context.resultsPath = resultsPath;
+    context.recovery = true;
+    if (const Outcome opened = writer.open(journalPath, context); !opened) {
+        return outcome ? opened : outcome;
+    }
+    writer.recordRecovery(resultsPath, outcome, bytes, r.session->seconds());
+    writer.close();
+    if (!outcome) {
+        return outcome;
+    }
+    return writer.status();
+}
+
+} // namespace journal

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The journal's writer: one sealed line per event, written through at once.
+#include "core/journal/journal_writer.h"
+
+#include "app/version.h"
+#include "texts/ansi_codec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace journal {
+
+FileSink::~FileSink()
+{
+    close();
+}
+
+Outcome FileSink::failure(const char *what, int error) const
+{
+    return Outcome::failure(u"No se pudo %1 el diario «%2»: %3."_s.arg(
+        QString::fromUtf8(what), QDir::toNativeSeparators(m_path), qt_error_string(error)));
+}
+
+Outcome FileSink::open(const QString &path)
+{
+    close();
+    m_path = path;
+    const QByteArray native = QFile::encodeName(path);
+    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        return failure("abrir", errno);
+    }
+    m_endsWithLineBreak = true;
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
+        const int reader = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        char last = '\n';
+        if (reader < 0 || ::pread(reader, &last, 1, info.st_size - 1) != 1) {
+            last = 0;
+        }
+        if (reader >= 0) {
+            ::close(reader);
+        }
+        m_endsWithLineBreak = last == '\n';
+    }
+    return {};
+}
+
+Outcome FileSink::append(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failure("escribir", errno);
+        }
+        data += n;
+        left -= std::size_t(n);
+    }
+    if (!bytes.isEmpty()) {
+        m_endsWithLineBreak = bytes.back() == '\n';
+    }
+    return {};
+}
+
+Outcome FileSink::sync()
+{
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
+        return failure("guardar en el disco", errno);
+    }
+    return {};
+}
+
+void FileSink::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+namespace {
+
+const char *modeWord(ExamSession::Mode mode)
+{
+    return mode == ExamSession::Mode::Exam ? "examen" : "entrenamiento";
+}
+
+const char *decisionWord(CloseDecision decision)
+{
+    switch (decision) {
+    case CloseDecision::Allow:
+        return "permitido";
+    case CloseDecision::AskToSave:
+        return "preguntar";
+    case CloseDecision::Refuse:
+        return "rechazado";
+    }
+    return "rechazado";
+}
+
+// The doubles of the grade values, exactly: the replay must compute the same figures.
+QString exactNumber(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+} // namespace
+
+Writer::Writer(ExamSession::Mode mode) : m_mode(mode) {}
+
+Outcome Writer::open(const QString &path, const Context &context)
+{
+    // Like the results file, the last level of the folder is created when missing; a
+    // missing parent means a wrong setting.
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder)) {
+        m_status = Outcome::failure(u"No se pudo crear la carpeta «%1» del diario."_s.arg(
+            QDir::toNativeSeparators(folder)));
+        return m_status;
+    }
+    m_status = m_sink.open(path);
+    if (!m_status) {
+        return m_status;
+    }
+    // A run cut in the middle of a line left it without its line break: ending it
+    // here keeps it apart from this run, which starts a chain of its own.
+    if (!m_sink.endsWithLineBreak()) {
+        m_status = m_sink.append("\n");
+    }
+    m_seal = kFirstSeal;
+    m_line.begin("diario");
+    m_line.add("formato", 1);
+    m_line.add("version", u"%1.%2.%3"_s.arg(tecleaduras::kVersionMayor)
+                              .arg(tecleaduras::kVersionMenor)
+                              .arg(tecleaduras::kVersionRevision));
+    m_line.addRaw("modo", context.recovery ? "recuperacion" : modeWord(m_mode));
+    m_line.add("titulo", context.title);
+    m_line.add("idioma", context.localeName);
+    m_line.add("resultados", context.resultsPath);
+    addWallClock();
+    if (m_status) {
+        writeLine(true);
+    }
+    return m_status;
+}
+
+void Writer::addWallClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_line.add("hora", now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs));
+}
+
+void Writer::writeLine(bool syncNow)
+{
+    if (!m_status || !m_sink.isOpen()) {
+        return;
+    }
+    const Seal next = m_line.finish(m_seal);
+    m_status = m_sink.append(m_line.bytes());
+    if (!m_status) {
+        return;
+    }
+    m_seal = next;
+    const auto now = std::chrono::steady_clock::now();
+    if (syncNow || now - m_lastSync >= std::chrono::seconds(1)) {
+        m_status = m_sink.sync();
+        m_lastSync = now;
+    }
+}
+
+void Writer::addResultsFields(const QString &path, const Outcome &outcome, const QByteArray *bytes)
+{
+    m_line.add("fichero", path);
+    m_line.add("ok", outcome.ok() ? 1 : 0);
+    if (!outcome.ok()) {
+        m_line.add("error", outcome.error());
+        return;
+    }
+    QByteArray read;
+    if (!bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            read = file.readAll();
+        }
+        bytes = &read;
+    }
+    const ResultsFile results = readResults(*bytes);
+    m_line.addRaw("sha256", sha256Hex(*bytes));
+    m_line.add("escrito", results.typedLines.join(u'\n'));
+    m_line.add("fecha", results.date);
+}
+
+void Writer::onEvent(const SessionEvent &event)
+{
+    struct Line
+    {
+        Writer &w;
+        LineBuilder &l;
+
+        void operator()(const StartRefusedEvent &e)
+        {
+            l.begin("rechazo");
+            l.add("mensaje", e.message);
+            l.add("campo", int(e.focus));
+            w.addWallClock();
+            w.writeLine(true);
+        }
+        void operator()(const ArmedEvent &e)
+        {
+            const ExamLimits &x = e.limits;
+            const FieldTexts &t = w.m_fieldTexts;
+            l.begin("armado");
+            w.addWallClock();
+            l.add("dni", e.dni);
+            l.add("nombre", e.name);
+            l.add("tiempo", x.timeMinutes);
+            l.add("minimo", x.minimumToScore);
+            l.add("aprobado", x.minimumToPass);
+            l.add("maximo", x.maximum);
+            l.add("exactitud", x.accuracyToPass);
+            l.add("nota_minimo", exactNumber(x.gradeMinimum));
+            l.add("nota_aprobado", exactNumber(x.gradePass));
+            l.add("nota_maximo", exactNumber(x.gradeMaximum));
+            l.add("campo_tiempo", t.time);
+            l.add("campo_minimo", t.minimumToScore);
+            l.add("campo_aprobado", t.minimumToPass);
+            l.add("campo_maximo", t.maximum);
+            l.add("campo_exactitud", t.accuracyToPass);
+            l.addRaw("sha256", sha256Hex(ansi::encode(e.text)));
+            l.add("texto", e.text);
+            w.writeLine(true);
+        }
+        void operator()(const StartedEvent &)
+        {
+            l.begin("inicio");
+            w.addWallClock();
+            w.writeLine(true);
+        }
+        void operator()(const KeyJudgedEvent &e)
+        {
+            l.begin("tecla");
+            l.add("ms", e.msSinceFirstKey);
+            l.add("codigo", e.code);
+            l.addRaw("v", verdictWord(e.accepted, e.errorCounted));
+            l.add("peso", e.weight);
+            if (e.complete) {
+                l.add("completo", 1);
+            }
+            w.writeLine(false);
+        }
+        void operator()(const TimeReadEvent &e)
+        {
+            l.begin("tiempo");
+            l.add("ms", e.msSinceFirstKey);
+            l.add("s", e.seconds);
+            if (e.timeUp) {
+                l.add("agotado", 1);
+            }
+            w.writeLine(true);
+        }
+        void operator()(const EndedEvent &e)
+        {
+            l.begin("fin");
+            l.addRaw("motivo", endReasonWord(e.reason));
+            l.add("s", e.seconds);
+            w.addWallClock();
+            w.writeLine(true);
+        }
+        void operator()(const ResultsWrittenEvent &e)
+        {
+            l.begin("resultados");
+            w.addWallClock();
+            w.addResultsFields(e.path, e.outcome, nullptr);
+            w.writeLine(true);
+        }
+        void operator()(const PrintAttemptEvent &e)
+        {
+            l.begin("impresion");
+            l.add("ok", e.outcome.ok() ? 1 : 0);
+            l.add("cuenta", e.printCount);
+            if (!e.outcome.ok()) {
+                l.add("error", e.outcome.error());
+            }
+            w.addWallClock();
+            w.writeLine(true);
+        }
+        void operator()(const CloseAttemptEvent &e)
+        {
+            l.begin("cierre");
+            l.addRaw("decision", decisionWord(e.decision));
+            w.addWallClock();
+            w.writeLine(true);
+        }
+    };
+    std::visit(Line{*this, m_line}, event);
+}
+
+void Writer::recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
+                            std::int16_t seconds)
+{
+    m_line.begin("recuperacion");
+    addWallClock();
+    m_line.add("s", seconds);
+    addResultsFields(path, outcome, &bytes);
+    writeLine(true);
+}
+
+void Writer::close()
+{
+    if (m_sink.isOpen() && m_status) {
+        m_status = m_sink.sync();
+    }
+    m_sink.close();
+}
+
+} // namespace journal

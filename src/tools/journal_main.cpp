@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tecleaduras-diario: the exam board's tool for the keystroke journal. It checks a
+// results file against the keys its journal recorded, shows a journal's timeline and
+// writes the results file of a test that was cut off. Exit codes: 0 done or in
+// agreement, 1 a difference or a failure, 2 a wrong use of the command.
+#include "core/journal/journal_replay.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kAgrees = 0;
+constexpr int kDiffers = 1;
+constexpr int kUsage = 2;
+
+const QString kHelp = uR"(Uso: tecleaduras-diario ORDEN FICHERO [--forzar]
+
+Órdenes:
+  verificar RESULTADOS  Comprueba el diario que está junto al fichero de
+                        resultados, reproduce sus teclas y compara cada cifra y
+                        cada línea del fichero con la reproducción.
+  mostrar DIARIO        Muestra la evolución de la prueba: pulsaciones por
+                        minuto, errores seguidos y pausas de más de 5 segundos.
+  recuperar DIARIO      Escribe el fichero de resultados de una prueba
+                        interrumpida, tal como estaba en el último suceso.
+                        No sobrescribe un fichero existente sin --forzar.
+
+Salida: 0 si todo coincide o se ha hecho, 1 si hay una diferencia o un error,
+2 si la orden no es correcta.
+)"_s;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage(const QString &why)
+{
+    err() << why << u"\nPruebe «tecleaduras-diario --help».\n"_s;
+    return kUsage;
+}
+
+QString seconds(qint64 ms)
+{
+    return QLocale().toString(double(ms) / 1000, 'f', 1) + u" s"_s;
+}
+
+int show(const QString &path)
+{
+    const journal::Reading reading = journal::readFile(path);
+    const QString where = QDir::toNativeSeparators(path);
+    out() << u"Diario: "_s << where << u'\n';
+    for (const int line : reading.cutLines) {
+        out() << u"Línea %1: final cortado de una ejecución anterior (no se usa).\n"_s.arg(line);
+    }
+    if (reading.droppedLine > 0) {
+        out() << u"Línea %1: cortada a medio escribir (no se usa).\n"_s.arg(reading.droppedLine);
+    }
+
+    constexpr qint64 kPause = 5000;
+    std::map<qint64, std::pair<int, int>> perMinute; // minute -> hits, errors
+    qint64 lastKeyMs = -1;
+    int run = 0;
+    qint64 runStart = 0;
+    const auto endRun = [&] {
+        if (run == 1) {
+            out() << u"  tecla errónea a %1\n"_s.arg(seconds(runStart));
+        } else if (run > 1) {
+            out() << u"  %1 teclas erróneas seguidas desde %2\n"_s.arg(run).arg(seconds(runStart));
+        }
+        run = 0;
+    };
+    // Hits and wrong keys of each minute of a test, shown when it ends or the journal does.
+    const auto showMinutes = [&] {
+        for (const auto &[minute, counts] : perMinute) {
+            out() << u"  minuto %1: %2 aciertos, errores: %3\n"_s.arg(minute + 1)
+                         .arg(counts.first)
+                         .arg(counts.second);
+        }
+        perMinute.clear();
+    };
+    for (const journal::Entry &e : reading.entries) {
+        if (e.type == "tecla") {
+            const qint64 ms = e.number("ms");
+            if (lastKeyMs >= 0 && ms - lastKeyMs > kPause) {
+                out() << u"  pausa de %1 a partir de %2\n"_s.arg(seconds(ms - lastKeyMs),
+                                                                 seconds(lastKeyMs));
+            }
+            lastKeyMs = ms;
+            auto &minute = perMinute[ms / 60000];
+            if (e.text("v") == u"ok") {
+                minute.first += int(e.number("peso"));
+                endRun();
+            } else {
+                if (run == 0) {
+                    runStart = ms;
+                }
+                ++run;
+                ++minute.second;
+            }
+            continue;
+        }
+        endRun();
+        if (e.type == "diario") {
+            out() << u"Línea %1: %2, programa %3, modo %4, examen «%5»\n"_s.arg(e.line).arg(
+                e.text("hora"), e.text("version"), e.text("modo"), e.text("titulo"));
+        } else if (e.type == "armado") {
+            showMinutes();
+            lastKeyMs = -1;
+            out() << u"Línea %1: %2, prueba preparada: D.N.I. %3, %4; %5 min; texto de %6 "
+                     "caracteres (SHA-256 %7)\n"_s.arg(e.line)
+                         .arg(e.text("hora"), e.text("dni"), e.text("nombre"), e.text("tiempo"))
+                         .arg(e.text("texto").size())
+                         .arg(e.text("sha256"));
+        } else if (e.type == "inicio") {
+            out() << u"Línea %1: %2, primera tecla\n"_s.arg(e.line).arg(e.text("hora"));
+        } else if (e.type == "fin") {
+            showMinutes();
+            out() << u"Línea %1: %2, fin (%3) a los %4 s\n"_s.arg(e.line).arg(
+                e.text("hora"), e.text("motivo"), e.text("s"));
+        } else if (e.type == "resultados" || e.type == "recuperacion") {
+            const QString what = e.type == "resultados" ? u"resultados"_s : u"recuperación"_s;
+            out() << (e.number("ok") == 1
+                          ? u"Línea %1: %2, %3 escritos en «%4» (SHA-256 %5)\n"_s.arg(e.line).arg(
+                                e.text("hora"), what, e.text("fichero"), e.text("sha256"))
+                          : u"Línea %1: %2, %3 NO escritos: %4\n"_s.arg(e.line).arg(
+                                e.text("hora"), what, e.text("error")));
+        } else if (e.type == "impresion") {
+            out() << u"Línea %1: %2, impresión %3 (%4 hechas)\n"_s.arg(e.line).arg(
+                e.text("hora"), e.number("ok") == 1 ? u"correcta"_s : e.text("error"),
+                e.text("cuenta"));
+        } else if (e.type == "cierre") {
+            out() << u"Línea %1: %2, intento de cierre: %3\n"_s.arg(e.line).arg(e.text("hora"),
+                                                                                e.text("decision"));
+        } else if (e.type == "rechazo") {
+            out() << u"Línea %1: %2, inicio rechazado: %3\n"_s.arg(e.line).arg(e.text("hora"),
+                                                                               e.text("mensaje"));
+        }
+    }
+    endRun();
+    showMinutes();
+    if (reading.problem) {
+        err() << u"Línea %1: %2.\n"_s.arg(reading.problem->line).arg(reading.problem->message);
+        return kDiffers;
+    }
+    return kAgrees;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
+        out() << kHelp;
+        return kAgrees;
+    }
+    const bool force = args.removeAll(u"--forzar"_s) > 0;
+    if (args.size() != 2) {
+        return usage(u"Se esperan una orden y un fichero."_s);
+    }
+    const QString &command = args[0];
+    const QString &path = args[1];
+    if (force && command != u"recuperar") {
+        return usage(u"--forzar solo vale para «recuperar»."_s);
+    }
+    if (command == u"verificar") {
+        const journal::Verification v = journal::verify(path);
+        (v.agrees ? out() : err()) << v.message << u'\n';
+        return v.agrees ? kAgrees : kDiffers;
+    }
+    if (command == u"mostrar") {
+        return show(path);
+    }
+    if (command == u"recuperar") {
+        QString written;
+        const Outcome done = journal::recover(path, force, &written);
+        if (!done) {
+            err() << done.error() << u'\n';
+            return kDiffers;
+        }
+        out() << u"Fichero de resultados recuperado: "_s << QDir::toNativeSeparators(written)
+              << u'\n';
+        return kAgrees;
+    }
+    return usage(u"Orden desconocida: «%1»."_s.arg(command));
+}

@@ -1,0 +1,568 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The keystroke journal: written through while a session runs, its chain of seals
+// finding damaged lines, its replay giving the session's own figures, the results
+// file checked against it, a cut test recovered, and the exam board's tool. Links the
+// core and the journal alone.
+#include "core/exam_session.h"
+#include "core/journal/journal_format.h"
+#include "core/journal/journal_reader.h"
+#include "core/journal/journal_replay.h"
+#include "core/journal/journal_writer.h"
+#include "results/results_document.h"
+#include "texts/ansi_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::function<void(QList<QByteArray> &)>)
+
+namespace {
+
+const QString kText = u"Escribir a máquina\r\nes un oficio antiguo."_s;
+
+// One step of a test as the window drives it: a key typed at a time, a tick, a stop.
+struct Step
+{
+    enum Kind
+    {
+        Type,
+        Tick,
+        Stop
+    } kind;
+    qint64 ms;
+    QString keys; // for Type: one key per character, "\r" is Enter
+};
+
+using Script = QList<Step>;
+
+int codeOf(QChar c)
+{
+    return c == u'\r' ? 13 : ansi::codeOf(c);
+}
+
+// A candidate at a workstation: the session, the journal listening to it, and the
+// results file the window writes at the end, with the typed text wrapped at `width`
+// characters as a narrow typing box would show it.
+struct Workstation
+{
+    QTemporaryDir dir;
+    QString resultsPath = dir.filePath(u"EXAMEN-12345678Z.txt"_s);
+    QString journalPath = journal::pathFor(resultsPath);
+    ExamSession session{ExamSession::Mode::Exam};
+    journal::Writer writer{ExamSession::Mode::Exam};
+
+    Workstation(const QString &text = kText, const QString &name = u"Ana Pérez"_s)
+    {
+        const Outcome opened =
+            writer.open(journalPath, {u"EXAMEN DE MECANOGRAFÍA"_s, u"es_ES"_s, resultsPath, false});
+        if (!opened) {
+            qFatal("%s", qPrintable(opened.error()));
+        }
+        session.addListener(&writer);
+        writer.setFieldTexts({u"05"_s, u"100"_s, u"250"_s, u"400"_s, u"92"_s});
+        ExamSession::StartInputs in;
+        in.dni = u"12345678Z"_s;
+        in.name = name;
+        in.text = text;
+        in.time = u"05"_s;
+        in.minimumToScore = u"100"_s;
+        in.minimumToPass = u"250"_s;
+        in.maximum = u"400"_s;
+        in.accuracyToPass = u"92"_s;
+        if (!session.start(in).ok()) {
+            qFatal("start refused");
+        }
+    }
+
+    void run(const Script &script)
+    {
+        for (const Step &s : script) {
+            if (s.kind == Step::Type) {
+                qint64 ms = s.ms;
+                for (const QChar c : s.keys) {
+                    session.judgeKey({codeOf(c), false, false}, ms);
+                    ms += 150;
+                }
+            } else if (s.kind == Step::Tick) {
+                session.readTime(s.ms);
+            } else {
+                session.stop(s.ms);
+            }
+        }
+    }
+
+    static QStringList wrapped(const QString &typed, int width)
+    {
+        QStringList lines;
+        for (const QString &paragraph : typed.split(u"\r\n"_s)) {
+            qsizetype from = 0;
+            do {
+                lines.append(paragraph.mid(from, width));
+                from += width;
+            } while (from < paragraph.size());
+        }
+        return lines;
+    }
+
+    // What the window writes, from what it shows.
+    void writeResults(int width = 12)
+    {
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        const auto counters = puntuacion::contadores(session.scoringInputs(), spanish);
+        const auto grades = puntuacion::textos(session.figures(), spanish);
+        resultados::Documento d;
+        d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
+        d.dni = session.dni();
+        d.nombre = session.name();
+        d.aciertos = counters.aciertos;
+        d.errores = counters.errores;
+        d.tecleadurasExactas = counters.tecleadurasExactas;
+        d.notaVelocidad = grades.velocidad;
+        d.porcentajeExactitud = grades.porcentaje;
+        d.notaExactitud = grades.exactitud;
+        d.notaFinal = grades.final;
+        d.lineasEscritas = wrapped(session.typedText(), width);
+        d.valoresNota = resultados::valoresNota(4.99, 5, 10, spanish);
+        d.tiempo = u"05"_s;
+        d.umbrales = u"100;250;400"_s;
+        d.exactitudMinima = u"92"_s;
+        d.fecha = resultados::fechaLarga(QDate(2026, 5, 4), spanish);
+        const auto written = resultados::escribir(dir.path(), resultsPath, resultados::componer(d));
+        session.recordResultsWritten(resultsPath, written.ok ? Outcome::success()
+                                                             : Outcome::failure(written.error));
+    }
+
+    QByteArray journalBytes() const
+    {
+        QFile f(journalPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// A test typed to its end with a wrong key, an Enter and an accented letter.
+const Script kCompleted = {{Step::Type, 0, u"Escribir a m"_s},
+                           {Step::Tick, 1000, {}},
+                           {Step::Type, 1900, u"x"_s},
+                           {Step::Type, 2100, u"áquina\res un oficio antiguo."_s}};
+
+QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line break
+    return lines;
+}
+
+QByteArray joined(const QList<QByteArray> &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
+// Seals the lines again from the first: what someone who rewrites the whole file does.
+QList<QByteArray> resealed(const QList<QByteArray> &lines)
+{
+    QList<QByteArray> out;
+    journal::Seal previous = journal::kFirstSeal;
+    for (const QByteArray &line : lines) {
+        const QByteArray content = line.left(line.lastIndexOf("\t#"));
+        previous = journal::seal(previous, content);
+        out.append(
+            content + "\t#" +
+            QByteArray(reinterpret_cast<const char *>(previous.data()), qsizetype(previous.size()))
+                .toHex());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void damageIsFound_data();
+    void damageIsFound();
+    void replayGivesTheSessionsFigures_data();
+    void replayGivesTheSessionsFigures();
+    void linesReachTheFileAtOnce();
+    void everyEventIsALine();
+    void journalFolder_data();
+    void journalFolder();
+    void resultsFileIsCheckedAgainstTheJournal();
+    void cutTestIsRecovered();
+    void tool_data();
+    void tool();
+};
+
+void TestJournal::damageIsFound_data()
+{
+    using Damage = std::function<void(QList<QByteArray> &)>;
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("brokenLine");   // the chain breaks here (from 1), or 0
+    QTest::addColumn<int>("droppedLine");  // the torn last line, or 0
+    QTest::addColumn<int>("disagreement"); // the replay disagrees here, or 0
+
+    // Lines: 1 header, 2 armed, 3 first key down, 4.. keys.
+    QTest::newRow("intact") << Damage([](QList<QByteArray> &) {}) << 0 << 0 << 0;
+    QTest::newRow("edited key") << Damage([](QList<QByteArray> &l) {
+        l[5].replace("codigo=99", "codigo=98");
+    }) << 6 << 0 << 0;
+    QTest::newRow("edited name") << Damage([](QList<QByteArray> &l) {
+        l[1].replace("nombre=Ana", "nombre=Eva");
+    }) << 2 << 0 << 0;
+    QTest::newRow("removed line") << Damage([](QList<QByteArray> &l) { l.removeAt(6); }) << 7 << 0
+                                  << 0;
+    QTest::newRow("reordered lines")
+        << Damage([](QList<QByteArray> &l) { l.swapItemsAt(4, 5); }) << 5 << 0 << 0;
+    QTest::newRow("torn in the middle")
+        << Damage([](QList<QByteArray> &l) { l[6] = l[6].left(20); }) << 7 << 0 << 0;
+    // A run cut in the middle of a line, then the next run of the program.
+    const auto nextRun = [](QList<QByteArray> &l) {
+        l.append(resealed({"diario\tformato=1\t#"}).front());
+    };
+    QTest::newRow("cut run, then a new run") << Damage([nextRun](QList<QByteArray> &l) {
+        l.back() = l.back().left(l.back().size() - 10);
+        nextRun(l);
+    }) << 0 << 0 << 0;
+    QTest::newRow("edited run, then a new run") << Damage([nextRun](QList<QByteArray> &l) {
+        l.back().replace("ok=1", "ok=0");
+        nextRun(l);
+    }) << 47 << 0 << 0;
+    QTest::newRow("torn last line") << Damage([](QList<QByteArray> &l) {
+        l.back() = l.back().left(l.back().size() / 2) + "\n";
+    }) << 0 << -1 << 0;
+    // Someone who rewrites the file can seal it again, but not make the keys fit
+    // another text: the first key the rules judge otherwise is found.
+    QTest::newRow("another text, resealed") << Damage([](QList<QByteArray> &l) {
+        l[1].replace("Escribir", "Escribid");
+        const QString text = u"Escribid a máquina\r\nes un oficio antiguo."_s;
+        const qsizetype at = l[1].indexOf("sha256=") + 7;
+        l[1].replace(at, 64, journal::sha256Hex(ansi::encode(text)));
+        l = resealed(l);
+    }) << 0 << 0 << 4 + 7;
+    QTest::newRow("another text, seal kept") << Damage([](QList<QByteArray> &l) {
+        l[1].replace("Escribir", "Escribid");
+        l = resealed(l);
+    }) << 0 << 0 << 2;
+}
+
+void TestJournal::damageIsFound()
+{
+    QFETCH(std::function<void(QList<QByteArray> &)>, damage);
+    QFETCH(int, brokenLine);
+    QFETCH(int, droppedLine);
+    QFETCH(int, disagreement);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QList<QByteArray> lines = linesOf(w.journalBytes());
+    damage(lines);
+    QByteArray bytes = joined(lines);
+    if (droppedLine < 0) {
+        bytes.chop(2); // the "\n" added above and the one that closed the line
+        droppedLine = int(lines.size());
+    }
+
+    const journal::Reading reading = journal::read(bytes);
+    QCOMPARE(reading.problem ? reading.problem->line : 0, brokenLine);
+    QCOMPARE(reading.droppedLine, droppedLine);
+    if (brokenLine > 0) {
+        QCOMPARE(int(reading.entries.size()), brokenLine - 1);
+        return;
+    }
+    const journal::Replay replay = journal::replay(reading);
+    QCOMPARE(replay.problem ? replay.problem->line : 0, disagreement);
+}
+
+void TestJournal::replayGivesTheSessionsFigures_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("completed") << kCompleted << u"Ana Pérez"_s;
+    QTest::newRow("stopped with error runs") << Script{{Step::Type, 0, u"Esx"_s},
+                                                       {Step::Type, 900, u"zzcribir"_s},
+                                                       {Step::Tick, 2000, {}},
+                                                       {Step::Type, 9000, u" a q"_s},
+                                                       {Step::Stop, 12345, {}}}
+                                             << u"Ana\tPérez \\ de la\r\nTorre"_s;
+    QTest::newRow("time up on a tick")
+        << Script{{Step::Type, 0, u"Escri"_s}, {Step::Tick, 299999, {}}, {Step::Tick, 300400, {}}}
+        << u"Ana Pérez"_s;
+    QTest::newRow("time up on a late key")
+        << Script{{Step::Type, 0, u"Es"_s}, {Step::Type, 301000, u"c"_s}} << u"Ana Pérez"_s;
+    QTest::newRow("stopped before the first key") << Script{{Step::Stop, 0, {}}} << u"Ana Pérez"_s;
+}
+
+void TestJournal::replayGivesTheSessionsFigures()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, name);
+
+    Workstation w(kText, name);
+    w.run(script);
+    const journal::Reading reading = journal::read(w.journalBytes());
+    QVERIFY(reading.ok());
+    const journal::Replay replay = journal::replay(reading);
+    QVERIFY2(!replay.problem, qPrintable(replay.problem ? replay.problem->message : QString()));
+    QVERIFY(replay.session);
+
+    const ExamSession &direct = w.session;
+    const ExamSession &played = *replay.session;
+    QCOMPARE(played.name(), name);
+    QCOMPARE(played.expectedText(), kText);
+    QCOMPARE(played.typedText(), direct.typedText());
+    QCOMPARE(played.hits(), direct.hits());
+    QCOMPARE(played.errors(), direct.errors());
+    QCOMPARE(played.seconds(), direct.seconds());
+    QCOMPARE(played.endReason(), direct.endReason());
+    QCOMPARE(played.figures().final, direct.figures().final);
+    QCOMPARE(played.figures().exactitud, direct.figures().exactitud);
+}
+
+void TestJournal::linesReachTheFileAtOnce()
+{
+    Workstation w;
+    w.session.judgeKey({codeOf(u'E'), false, false}, 0);
+    // Nothing is held in the program: another reader sees the key at once, as it
+    // would after the program was killed here.
+    const journal::Reading reading = journal::read(w.journalBytes());
+    QVERIFY(reading.ok());
+    QCOMPARE(reading.entries.back().type, "tecla");
+    QCOMPARE(reading.entries.back().number("codigo"), 69);
+}
+
+void TestJournal::everyEventIsALine()
+{
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QVERIFY(w.session.recordPrintAttempt(Outcome::failure(u"La impresora no responde."_s)));
+    QVERIFY(w.session.recordPrintAttempt(Outcome::success()));
+    w.session.attemptClose(false);
+    w.session.attemptClose(true);
+
+    const journal::Reading reading = journal::read(w.journalBytes());
+    QVERIFY(reading.ok());
+    const auto &e = reading.entries;
+    QByteArrayList types;
+    for (const journal::Entry &entry : e) {
+        if (entry.type != "tecla") {
+            types.append(entry.type);
+        }
+    }
+    QCOMPARE(types, QByteArrayList({"diario", "armado", "inicio", "tiempo", "fin", "resultados",
+                                    "impresion", "impresion", "cierre", "cierre"}));
+
+    const journal::Entry &armed = e[1];
+    QCOMPARE(armed.text("texto"), kText);
+    QCOMPARE(armed.text("campo_tiempo"), u"05"_s);
+    QCOMPARE(armed.text("nota_minimo").toDouble(), 4.99);
+
+    QFile results(w.resultsPath);
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    const journal::Entry &written = e[e.size() - 5];
+    QCOMPARE(written.text("sha256").toLatin1(), journal::sha256Hex(results.readAll()));
+    QCOMPARE(written.text("escrito").split(u'\n'), Workstation::wrapped(w.session.typedText(), 12));
+
+    QCOMPARE(e[e.size() - 4].text("error"), u"La impresora no responde."_s);
+    QCOMPARE(e[e.size() - 4].number("cuenta"), 0);
+    QCOMPARE(e[e.size() - 3].number("cuenta"), 1);
+    QCOMPARE(e[e.size() - 2].text("decision"), u"rechazado"_s);
+    QCOMPARE(e[e.size() - 1].text("decision"), u"permitido"_s);
+}
+
+void TestJournal::journalFolder_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("error"); // the start of the refusal, or empty
+
+    QTest::newRow("missing last level is created") << u"nueva/EXAMEN-1.diario"_s << QString();
+    QTest::newRow("missing parent")
+        << u"falta/nueva/EXAMEN-1.diario"_s << u"No se pudo crear la carpeta «"_s;
+    QTest::newRow("a folder in the way") << u"ocupado"_s << u"No se pudo abrir el diario «"_s;
+}
+
+void TestJournal::journalFolder()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"ocupado"_s));
+    const QString path = dir.filePath(relativePath);
+    journal::Writer writer(ExamSession::Mode::Exam);
+    const Outcome opened = writer.open(path, {});
+    QCOMPARE(writer.status(), opened);
+    if (error.isEmpty()) {
+        QVERIFY2(opened.ok(), qPrintable(opened.error()));
+        QVERIFY(journal::readFile(path).ok());
+        return;
+    }
+    QVERIFY(!opened);
+    QVERIFY2(opened.error().startsWith(error), qPrintable(opened.error()));
+}
+
+void TestJournal::resultsFileIsCheckedAgainstTheJournal()
+{
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+
+    QFile file(w.resultsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    const auto rewrite = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray bytes = original;
+        QVERIFY(bytes.contains(from));
+        bytes.replace(from, to);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+    };
+
+    rewrite("ACIERTOS: 42", "ACIERTOS: 43");
+    v = journal::verify(w.resultsPath);
+    QVERIFY(!v.agrees);
+    QVERIFY2(v.message.startsWith(u"Línea 10 del fichero de resultados:"_s), qPrintable(v.message));
+    QVERIFY(v.message.contains(u"fichero: «ACIERTOS: 43    ERRORES: 1»"_s));
+    QVERIFY(v.message.contains(u"diario:  «ACIERTOS: 42    ERRORES: 1»"_s));
+
+    rewrite("es un oficio", "es un oficia");
+    v = journal::verify(w.resultsPath);
+    QVERIFY(!v.agrees);
+    QVERIFY2(v.message.startsWith(u"Línea 21 "_s), qPrintable(v.message));
+}
+
+void TestJournal::cutTestIsRecovered()
+{
+    Workstation w;
+    w.run({{Step::Type, 0, u"Escribir a m"_s},
+           {Step::Tick, 1000, {}},
+           {Step::Type, 1900, u"x"_s},
+           {Step::Type, 2100, u"áqu"_s},
+           {Step::Type, 70000, u"ina\res"_s}});
+    // The power went in the middle of the next line.
+    w.writer.close();
+    QFile cut(w.journalPath);
+    QVERIFY(cut.open(QIODevice::Append));
+    cut.write("tecla\tms=70900\tcod");
+    cut.close();
+
+    QString written;
+    const Outcome recovered = journal::recover(w.journalPath, false, &written);
+    QVERIFY2(recovered.ok(), qPrintable(recovered.error()));
+    QCOMPARE(written, w.resultsPath);
+
+    // The figures stand as at the last key, stopped there.
+    w.session.stop(70000 + 5 * 150);
+    QFile file(w.resultsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const journal::ResultsFile results = journal::readResults(file.readAll());
+    QCOMPARE(results.lines[9],
+             u"ACIERTOS: %1    ERRORES: %2"_s.arg(w.session.hits()).arg(w.session.errors()));
+    QCOMPARE(results.typedLines, QStringList({u"Escribir a máquina"_s, u"es"_s}));
+
+    // The recovery is in the journal, sealed, and the recovered file checks against it.
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    QVERIFY(reading.ok());
+    QCOMPARE(reading.cutLines.size(), 1u);
+    QCOMPARE(reading.entries.back().type, "recuperacion");
+    QCOMPARE(reading.entries.back().number("s"), 70);
+    const journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+
+    const Outcome again = journal::recover(w.journalPath, true);
+    QVERIFY(!again);
+    QVERIFY(again.error().contains(u"no hay nada que recuperar"_s));
+}
+
+void TestJournal::tool_data()
+{
+    QTest::addColumn<QString>("state"); // completed, edited, cut, cutWithResults
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // a part of stdout or stderr
+
+    const QString results = u"@RESULTADOS"_s;
+    const QString journalFile = u"@DIARIO"_s;
+    QTest::newRow("help") << u"completed"_s << QStringList{u"--help"_s} << 0 << u"Uso:"_s;
+    QTest::newRow("no file") << u"completed"_s << QStringList{u"verificar"_s} << 2
+                             << u"Se esperan una orden y un fichero."_s;
+    QTest::newRow("unknown command")
+        << u"completed"_s << QStringList{u"borrar"_s, results} << 2 << u"Orden desconocida"_s;
+    QTest::newRow("force elsewhere")
+        << u"completed"_s << QStringList{u"verificar"_s, results, u"--forzar"_s} << 2
+        << u"--forzar"_s;
+    QTest::newRow("verify agrees")
+        << u"completed"_s << QStringList{u"verificar"_s, results} << 0 << u"coincide"_s;
+    QTest::newRow("verify differs") << u"edited"_s << QStringList{u"verificar"_s, results} << 1
+                                    << u"Línea 16 del fichero de resultados"_s;
+    QTest::newRow("show") << u"completed"_s << QStringList{u"mostrar"_s, journalFile} << 0
+                          << u"2 teclas erróneas seguidas desde 1"_s;
+    QTest::newRow("recover") << u"cut"_s << QStringList{u"recuperar"_s, journalFile} << 0
+                             << u"recuperado"_s;
+    QTest::newRow("recover over a file")
+        << u"cutWithResults"_s << QStringList{u"recuperar"_s, journalFile} << 1 << u"--forzar"_s;
+    QTest::newRow("recover forced")
+        << u"cutWithResults"_s << QStringList{u"recuperar"_s, journalFile, u"--forzar"_s} << 0
+        << u"recuperado"_s;
+}
+
+void TestJournal::tool()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+
+    Workstation w;
+    if (state == u"cut" || state == u"cutWithResults") {
+        w.run({{Step::Type, 0, u"Escribir"_s}});
+        if (state == u"cutWithResults") {
+            QFile old(w.resultsPath);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
+    } else {
+        // A run of two wrong keys and a pause of seven seconds.
+        w.run({{Step::Type, 0, u"Escribir a m"_s},
+               {Step::Type, 1900, u"xz"_s},
+               {Step::Type, 9000, u"áquina\res un oficio antiguo."_s}});
+        w.writeResults();
+    }
+    if (state == u"edited") {
+        QFile file(w.resultsPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("NOTA FINAL: ", "NOTA FINAL: 1");
+        file.seek(0);
+        file.write(bytes);
+    }
+    for (QString &a : args) {
+        a.replace(u"@RESULTADOS"_s, w.resultsPath).replace(u"@DIARIO"_s, w.journalPath);
+    }
+
+    QProcess tool;
+    tool.start(QStringLiteral(DIARIO_TOOL), args);
+    QVERIFY(tool.waitForStarted());
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QString said =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
+    QVERIFY2(said.contains(output), qPrintable(said));
+}
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
