@@ -23,6 +23,9 @@ namespace {
 const QString kCaption = QStringLiteral("Imprimir examen");
 const QString kEnviado = QStringLiteral("El documento ha sido enviado a la impresora.");
 const QString kDni = QStringLiteral("12345678Z");
+const QString kPuedeCerrar = QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El "
+                                            "administrador puede cerrar el programa con la "
+                                            "contraseña de administración.");
 // Windows-1252 bytes: an accented capital, the euro sign, "ñ", CR LF line ends.
 const QByteArray kResultados = "EXAMEN DE MECANOGRAF\xcd"
                                "A\r\nD.N.I.: 12345678Z\r\n\x80 \xf1\r\n";
@@ -191,8 +194,9 @@ void TstPrinting::cuentaTope()
     QCOMPARE(p.cuenta(), 255);
 }
 
-// Nothing counts unless both jobs reached a printer: the box says why, the count
-// stays, the command comes back, and the next print is again a first one.
+// Nothing counts unless both jobs reached a printer: the box says why and that the
+// administrator may close anyway, the count stays, the command comes back, and the
+// next print is again a first one.
 void TstPrinting::fallos_data()
 {
     QTest::addColumn<bool>("fichero");
@@ -242,10 +246,12 @@ void TstPrinting::fallos()
     for (const QString &parte : texto) {
         QVERIFY2(box.text.contains(parte), qPrintable(box.text));
     }
+    QVERIFY2(box.text.endsWith(kPuedeCerrar), qPrintable(box.text));
     QCOMPARE(box.caption, kCaption);
     QCOMPARE(box.buttons, MessageButtons::Ok);
     QCOMPARE(box.icon, MessageIcon::Critical);
     QCOMPARE(p.cuenta(), 0);
+    QVERIFY(p.win.w->state().bImpresionFallida);
     QVERIFY(p.imprimir->isEnabled());
     QCOMPARE(p.lblError->text(), QString());
 
