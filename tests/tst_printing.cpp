@@ -92,6 +92,7 @@ private slots:
     void fallos();
     void trasLaPrueba_data();
     void trasLaPrueba();
+    void resultadoSinGrabar();
 };
 
 // No question; the file's text, decoded, goes out twice with a line end; the status
@@ -297,6 +298,41 @@ void TstPrinting::trasLaPrueba()
     imprimir->trigger();
     QCOMPARE(win.seam.printed.size(), detener ? 0 : 2);
     QCOMPARE(win.w->state().bytImpresiones, detener ? 0 : 1);
+}
+
+// A test whose results file could not be written leaves an earlier test's file of
+// the same D.N.I. in place: that one is not printed as this result.
+void TstPrinting::resultadoSinGrabar()
+{
+#ifdef Q_OS_UNIX
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    const QString ruta =
+        ajustes::unirRuta(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
+    fixture::writeFile(ruta, kResultados);
+    win.child<QLineEdit>("MaskDNI")->setText(kDni);
+    win.w->ponerTextoTexto(QStringLiteral("abc"));
+    win.child<QPushButton>("cmdIniciar")->click();
+
+    {
+        // The results file is cut short, as by a full disk.
+        const fixture::LimiteDeTamano limite(64);
+        QTest::keyClicks(win.child<QPlainTextEdit>("textoact"), QStringLiteral("abc"));
+    }
+    QCOMPARE(fixture::readFile(ruta), kResultados);
+
+    win.seam.messages.clear();
+    win.child<QAction>("mnu_imprimir")->trigger();
+    QVERIFY(win.seam.printed.isEmpty());
+    QCOMPARE(win.w->state().bytImpresiones, 0);
+    QCOMPARE(win.seam.messages.size(), 1);
+    QVERIFY2(win.seam.messages.first().text.startsWith(
+                 QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no "
+                                "se ha podido guardar")),
+             qPrintable(win.seam.messages.first().text));
+#else
+    QSKIP("The file size limit used to cut the write short is a Unix facility.");
+#endif
 }
 
 QTEST_MAIN(TstPrinting)

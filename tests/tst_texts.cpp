@@ -24,10 +24,8 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+using fixture::LimiteDeTamano;
 #endif
-
 using fixture::ProgramDir;
 using fixture::Window;
 
@@ -102,28 +100,6 @@ QString errorAlAbrirCarpeta(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString() : f.errorString();
 }
-
-#ifdef Q_OS_UNIX
-// Makes every write past `bytes` fail with "File too large", which stops even root.
-struct LimiteDeTamano
-{
-    rlimit antes{};
-    void (*senalAntes)(int) = nullptr;
-    explicit LimiteDeTamano(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &antes);
-        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limite = antes;
-        limite.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeTamano()
-    {
-        setrlimit(RLIMIT_FSIZE, &antes);
-        std::signal(SIGXFSZ, senalAntes);
-    }
-};
-#endif
 
 // A training window with file A opened and one letter typed into the reference
 // view, so the text is unsaved.

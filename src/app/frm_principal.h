@@ -123,6 +123,9 @@ private:
     // A close request is being decided; another one meanwhile (a second signal, a
     // second click) is ignored instead of opening a second password box.
     bool m_decidiendoCierre = false;
+    // The last test's results file could not be written: whatever the file holds
+    // (an earlier test of the same D.N.I.) is not this result and is not printed.
+    bool m_resultadoSinGrabar = false;
     // Document position of the end of the typed text in the reference view: the
     // engine counts a line break as two characters, the document as one.
     int m_posMarca = 0;

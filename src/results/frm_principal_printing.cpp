@@ -64,6 +64,12 @@ void frm_principal::imprimirResultados()
 
     const QString ruta = resultados::ruta(m_settings.directorio_resultados,
                                           m_settings.fichero_resultados, MaskDNI->text());
+    if (m_resultadoSinGrabar) {
+        fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
+                             "podido guardar en el fichero de resultados %1.")
+                  .arg(QDir::toNativeSeparators(ruta)));
+        return;
+    }
     QFile fichero(ruta);
     QByteArray bytes;
     if (fichero.open(QIODevice::ReadOnly)) {
