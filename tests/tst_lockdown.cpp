@@ -5,6 +5,7 @@
 // into the typing box, and which close requests are honoured in each mode.
 #include "app/exam_settings.h"
 #include "lockdown/admin_password.h"
+#include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "results/results_document.h"
 #include "window_fixture.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QInputMethodEvent>
@@ -23,12 +25,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <sodium.h>
 
 #include <array>
+#include <csignal>
 
 using fixture::ProgramDir;
 using fixture::Window;
@@ -187,6 +191,11 @@ private slots:
     void cierreEntrenamiento();
     void salir_data();
     void salir();
+    void cierreEntrenamientoEnPrueba();
+    void senalesDeCierre_data();
+    void senalesDeCierre();
+    void repetirPrueba_data();
+    void repetirPrueba();
 
 private:
     QString m_hashPrueba;
@@ -848,26 +857,36 @@ void TstLockdown::cierreExamen_data()
 {
     QTest::addColumn<QString>("ajuste"); // "hash": the hash of the test password
     QTest::addColumn<bool>("impreso");
+    QTest::addColumn<bool>("fallida"); // a print was tried and failed
     QTest::addColumn<bool>("cancelar");
     QTest::addColumn<QString>("respuesta");
     QTest::addColumn<bool>("cierra");
 
-    QTest::newRow("not printed, right password") << "hash" << false << false << "prueba" << false;
-    QTest::newRow("not printed, cancel") << "hash" << false << true << "" << false;
-    QTest::newRow("printed, right password") << "hash" << true << false << "prueba" << true;
-    QTest::newRow("printed, wrong password") << "hash" << true << false << "otra" << false;
-    QTest::newRow("printed, empty") << "hash" << true << false << "" << false;
-    QTest::newRow("printed, other case") << "hash" << true << false << "PRUEBA" << false;
-    QTest::newRow("printed, added blank") << "hash" << true << false << "prueba " << false;
-    QTest::newRow("printed, cancel") << "hash" << true << true << "" << false;
-    QTest::newRow("malformed hash, its own text") << "basura" << true << false << "basura" << false;
-    QTest::newRow("empty setting, empty answer") << "" << true << false << "" << false;
+    QTest::newRow("not printed, right password")
+        << "hash" << false << false << false << "prueba" << false;
+    QTest::newRow("not printed, cancel") << "hash" << false << false << true << "" << false;
+    QTest::newRow("printed, right password")
+        << "hash" << true << false << false << "prueba" << true;
+    QTest::newRow("printed, wrong password") << "hash" << true << false << false << "otra" << false;
+    QTest::newRow("printed, empty") << "hash" << true << false << false << "" << false;
+    QTest::newRow("printed, other case") << "hash" << true << false << false << "PRUEBA" << false;
+    QTest::newRow("printed, added blank") << "hash" << true << false << false << "prueba " << false;
+    QTest::newRow("printed, cancel") << "hash" << true << false << true << "" << false;
+    QTest::newRow("malformed hash, its own text")
+        << "basura" << true << false << false << "basura" << false;
+    QTest::newRow("empty setting, empty answer") << "" << true << false << false << "" << false;
+    QTest::newRow("print failed, right password")
+        << "hash" << false << true << false << "prueba" << true;
+    QTest::newRow("print failed, wrong password")
+        << "hash" << false << true << false << "otra" << false;
+    QTest::newRow("print failed, cancel") << "hash" << false << true << true << "" << false;
 }
 
 void TstLockdown::cierreExamen()
 {
     QFETCH(QString, ajuste);
     QFETCH(bool, impreso);
+    QFETCH(bool, fallida);
     QFETCH(bool, cancelar);
     QFETCH(QString, respuesta);
     QFETCH(bool, cierra);
@@ -876,6 +895,14 @@ void TstLockdown::cierreExamen()
     Ventana v(false, {QStringLiteral("clave_administracion=") + valor});
     if (impreso) {
         v.imprimir();
+    }
+    if (fallida) {
+        // No results file: the print fails before any job.
+        v.mnu_imprimir->setEnabled(true);
+        v.mnu_imprimir->trigger();
+        QCOMPARE(v.win.seam.messages.size(), 1);
+        QCOMPARE(v.win.w->state().bytImpresiones, 0);
+        v.win.seam.messages.clear();
     }
     if (cancelar) {
         v.win.seam.passwords.enqueue(std::nullopt);
@@ -968,6 +995,118 @@ void TstLockdown::salir()
     QCOMPARE(v.win.w->isVisible(), !entrenamiento);
     QVERIFY(v.win.seam.passwordPrompts.isEmpty());
     QVERIFY(v.win.seam.messages.isEmpty());
+}
+
+// A training test under way with an edited, unsaved text: the close guard offers no
+// save dialog; it says why and keeps the window and the text.
+void TstLockdown::cierreEntrenamientoEnPrueba()
+{
+    Ventana v(true, {});
+    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    QTest::keyClick(v.texto, Qt::Key_X);
+    QVERIFY(v.win.w->state().bTextoModificado);
+    v.iniciar(v.win.w->textoTexto());
+    v.win.seam.saveFiles.enqueue(v.dir.file(QStringLiteral("guardado.txt")));
+
+    QVERIFY(!v.win.w->close());
+    QVERIFY(v.win.w->isVisible());
+    QCOMPARE(v.win.seam.saveDialogs.size(), 0);
+    QCOMPARE(v.win.seam.messageTexts(),
+             QStringList{QStringLiteral("Hay una prueba en curso y el texto modificado aún no se "
+                                        "ha guardado.\r\nDetenga la prueba antes de cerrar.")});
+    QVERIFY(v.textoact->isEnabled());
+    QVERIFY(v.win.w->state().bTextoModificado);
+}
+
+// Each of the three signals reaches the event loop as one close request.
+void TstLockdown::senalesDeCierre_data()
+{
+    QTest::addColumn<int>("senal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TstLockdown::senalesDeCierre()
+{
+    QFETCH(int, senal);
+    CloseSignals senales;
+    QVERIFY(senales.installed());
+    QSignalSpy pedidos(&senales, &CloseSignals::closeRequested);
+    QCOMPARE(::raise(senal), 0);
+    QCOMPARE(::raise(senal), 0);
+    QTRY_COMPARE(pedidos.size(), 2);
+    QCOMPARE(pedidos.at(0).at(0).toInt(), senal);
+}
+
+// Exam mode: a D.N.I. whose results file exists (in any letter case) starts again
+// only with the administration password; a refusal arms nothing and leaves the
+// file alone. Training mode keeps replacing the file without asking.
+void TstLockdown::repetirPrueba_data()
+{
+    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<QString>("fichero");   // results file already there; "" none
+    QTest::addColumn<QString>("respuesta"); // "-": the box is cancelled
+    QTest::addColumn<bool>("pregunta");
+    QTest::addColumn<bool>("inicia");
+
+    const QString mismo = QStringLiteral("EXAMEN-") + kDni + QStringLiteral(".txt");
+    QTest::newRow("exam, no file") << false << ""
+                                   << "-" << false << true;
+    QTest::newRow("exam, file, right password") << false << mismo << "prueba" << true << true;
+    QTest::newRow("exam, file, wrong password") << false << mismo << "otra" << true << false;
+    QTest::newRow("exam, file, cancel") << false << mismo << "-" << true << false;
+    QTest::newRow("exam, file in other case, cancel")
+        << false << mismo.toLower() << "-" << true << false;
+    QTest::newRow("exam, other D.N.I.'s file") << false << "EXAMEN-87654321X.txt"
+                                               << "-" << false << true;
+    QTest::newRow("training, file") << true << mismo << "-" << false << true;
+}
+
+void TstLockdown::repetirPrueba()
+{
+    QFETCH(bool, entrenamiento);
+    QFETCH(QString, fichero);
+    QFETCH(QString, respuesta);
+    QFETCH(bool, pregunta);
+    QFETCH(bool, inicia);
+
+    Ventana v(entrenamiento, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    const QString ruta = ajustes::unirRuta(v.dir.resultsDir(), fichero);
+    if (!fichero.isEmpty()) {
+        fixture::writeFile(ruta, "anterior\r\n");
+    }
+    if (respuesta != QLatin1String("-")) {
+        v.win.seam.passwords.enqueue(respuesta);
+    }
+    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    v.win.child<QPushButton>("cmdIniciar")->click();
+
+    QCOMPARE(v.win.seam.passwordPrompts.size(), pregunta ? 1 : 0);
+    if (pregunta) {
+        QCOMPARE(v.win.seam.passwordPrompts.first().first, QStringLiteral("tecleaduras"));
+        QVERIFY(v.win.seam.passwordPrompts.first().second.contains(QDir::toNativeSeparators(ruta)));
+        QVERIFY(v.win.seam.passwordPrompts.first().second.endsWith(
+            QStringLiteral("contraseña de administración")));
+    }
+    QCOMPARE(v.textoact->isEnabled(), inicia);
+    QCOMPARE(v.texto->isReadOnly(), inicia || !entrenamiento);
+    if (inicia) {
+        QVERIFY(v.win.seam.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(v.win.seam.messages.size(), 1);
+    const MessageBoxRequest &caja = v.win.seam.messages.first();
+    QCOMPARE(caja.text,
+             QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. "
+                            "%1 en\r\n%2\r\n\r\nSolo el administrador puede autorizar que "
+                            "se repita.")
+                 .arg(kDni, QDir::toNativeSeparators(ruta)));
+    QCOMPARE(caja.caption, QStringLiteral("tecleaduras"));
+    QCOMPARE(caja.icon, MessageIcon::Exclamation);
+    QVERIFY(v.win.child<QLineEdit>("MaskDNI")->isEnabled());
+    QVERIFY(v.win.child<QLineEdit>("MaskDNI")->hasFocus());
+    QCOMPARE(fixture::readFile(ruta), QByteArray("anterior\r\n"));
 }
 
 QTEST_MAIN(TstLockdown)

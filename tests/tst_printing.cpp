@@ -23,6 +23,9 @@ namespace {
 const QString kCaption = QStringLiteral("Imprimir examen");
 const QString kEnviado = QStringLiteral("El documento ha sido enviado a la impresora.");
 const QString kDni = QStringLiteral("12345678Z");
+const QString kPuedeCerrar = QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El "
+                                            "administrador puede cerrar el programa con la "
+                                            "contraseña de administración.");
 // Windows-1252 bytes: an accented capital, the euro sign, "ñ", CR LF line ends.
 const QByteArray kResultados = "EXAMEN DE MECANOGRAF\xcd"
                                "A\r\nD.N.I.: 12345678Z\r\n\x80 \xf1\r\n";
@@ -89,6 +92,7 @@ private slots:
     void fallos();
     void trasLaPrueba_data();
     void trasLaPrueba();
+    void resultadoSinGrabar();
 };
 
 // No question; the file's text, decoded, goes out twice with a line end; the status
@@ -191,8 +195,9 @@ void TstPrinting::cuentaTope()
     QCOMPARE(p.cuenta(), 255);
 }
 
-// Nothing counts unless both jobs reached a printer: the box says why, the count
-// stays, the command comes back, and the next print is again a first one.
+// Nothing counts unless both jobs reached a printer: the box says why and that the
+// administrator may close anyway, the count stays, the command comes back, and the
+// next print is again a first one.
 void TstPrinting::fallos_data()
 {
     QTest::addColumn<bool>("fichero");
@@ -242,10 +247,12 @@ void TstPrinting::fallos()
     for (const QString &parte : texto) {
         QVERIFY2(box.text.contains(parte), qPrintable(box.text));
     }
+    QVERIFY2(box.text.endsWith(kPuedeCerrar), qPrintable(box.text));
     QCOMPARE(box.caption, kCaption);
     QCOMPARE(box.buttons, MessageButtons::Ok);
     QCOMPARE(box.icon, MessageIcon::Critical);
     QCOMPARE(p.cuenta(), 0);
+    QVERIFY(p.win.w->state().bImpresionFallida);
     QVERIFY(p.imprimir->isEnabled());
     QCOMPARE(p.lblError->text(), QString());
 
@@ -291,6 +298,41 @@ void TstPrinting::trasLaPrueba()
     imprimir->trigger();
     QCOMPARE(win.seam.printed.size(), detener ? 0 : 2);
     QCOMPARE(win.w->state().bytImpresiones, detener ? 0 : 1);
+}
+
+// A test whose results file could not be written leaves an earlier test's file of
+// the same D.N.I. in place: that one is not printed as this result.
+void TstPrinting::resultadoSinGrabar()
+{
+#ifdef Q_OS_UNIX
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    const QString ruta =
+        ajustes::unirRuta(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
+    fixture::writeFile(ruta, kResultados);
+    win.child<QLineEdit>("MaskDNI")->setText(kDni);
+    win.w->ponerTextoTexto(QStringLiteral("abc"));
+    win.child<QPushButton>("cmdIniciar")->click();
+
+    {
+        // The results file is cut short, as by a full disk.
+        const fixture::LimiteDeTamano limite(64);
+        QTest::keyClicks(win.child<QPlainTextEdit>("textoact"), QStringLiteral("abc"));
+    }
+    QCOMPARE(fixture::readFile(ruta), kResultados);
+
+    win.seam.messages.clear();
+    win.child<QAction>("mnu_imprimir")->trigger();
+    QVERIFY(win.seam.printed.isEmpty());
+    QCOMPARE(win.w->state().bytImpresiones, 0);
+    QCOMPARE(win.seam.messages.size(), 1);
+    QVERIFY2(win.seam.messages.first().text.startsWith(
+                 QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no "
+                                "se ha podido guardar")),
+             qPrintable(win.seam.messages.first().text));
+#else
+    QSKIP("The file size limit used to cut the write short is a Unix facility.");
+#endif
 }
 
 QTEST_MAIN(TstPrinting)

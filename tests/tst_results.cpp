@@ -3,6 +3,7 @@
 // built from, its path, the D.N.I.s that cannot name a file, and a write that either
 // leaves the complete file or keeps what was there.
 #include "results/results_document.h"
+#include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +11,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -344,16 +340,11 @@ void TstResults::escribirFalloAMitadConservaElAnterior()
     const QString ruta = resultados::ruta(tmp.path(), u"EXAMEN-"_s, u"1"_s);
     QVERIFY(resultados::escribir(tmp.path(), ruta, "resultado completo anterior").ok);
 
-    rlimit antes{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &antes), 0);
-    rlimit limite = antes;
-    limite.rlim_cur = 4096;
-    const auto senalAntes = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limite), 0);
-    const resultados::Escritura e =
-        resultados::escribir(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
-    setrlimit(RLIMIT_FSIZE, &antes);
-    std::signal(SIGXFSZ, senalAntes);
+    resultados::Escritura e;
+    {
+        const fixture::LimiteDeTamano limite(4096);
+        e = resultados::escribir(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
+    }
 
     QVERIFY(!e.ok);
     QVERIFY2(e.error.contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error));

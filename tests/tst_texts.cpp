@@ -24,11 +24,9 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
+using fixture::LimiteDeTamano;
 #endif
-
 using fixture::ProgramDir;
 using fixture::Window;
 
@@ -105,27 +103,6 @@ void ficheroDisperso(const QString &path, qint64 size)
     QVERIFY(f.resize(size));
 }
 
-#ifdef Q_OS_UNIX
-// Makes every write past `bytes` fail with "File too large", which stops even root.
-struct LimiteDeTamano
-{
-    rlimit antes{};
-    void (*senalAntes)(int) = nullptr;
-    explicit LimiteDeTamano(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &antes);
-        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limite = antes;
-        limite.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeTamano()
-    {
-        setrlimit(RLIMIT_FSIZE, &antes);
-        std::signal(SIGXFSZ, senalAntes);
-    }
-};
-#endif
 
 // A training window with file A opened and one letter typed into the reference
 // view, so the text is unsaved.
@@ -176,7 +153,8 @@ private slots:
     void abrirCancelado();
     void teclear_data();
     void teclear();
-    void modoExamen();
+    void comandosDeTexto_data();
+    void comandosDeTexto();
     void preguntaAntesDeDescartar_data();
     void preguntaAntesDeDescartar();
     void reinicio_data();
@@ -529,27 +507,79 @@ void TstTexts::teclear()
     QCOMPARE(win.w->state().bTextoModificado, modified);
 }
 
-// In exam mode "&Abrir", "&Nuevo" and "&Cerrar" do nothing at all; "&Guardar" still
-// saves under any name but the exam file's.
-void TstTexts::modoExamen()
+// No path to a file dialog for the candidate: in exam mode the four text commands
+// are not in the menu at all, and in training mode they are off while a test is
+// armed or running. Their handlers refuse too, as do their shortcuts; once a
+// training test is over they work again.
+void TstTexts::comandosDeTexto_data()
 {
-    ProgramDir dir;
-    fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<int>("fase"); // 0 ready, 1 armed, 2 running, 3 stopped
+    QTest::addColumn<bool>("disponibles");
+
+    QTest::newRow("exam, ready") << false << 0 << false;
+    QTest::newRow("exam, armed") << false << 1 << false;
+    QTest::newRow("exam, running") << false << 2 << false;
+    QTest::newRow("training, armed") << true << 1 << false;
+    QTest::newRow("training, running") << true << 2 << false;
+    QTest::newRow("training, stopped") << true << 3 << true;
+}
+
+void TstTexts::comandosDeTexto()
+{
+    QFETCH(bool, training);
+    QFETCH(int, fase);
+    QFETCH(bool, disponibles);
+
+    ProgramDir dir(
+        {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
+    fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "abc");
     Window win(dir);
-    win.w->cargarTextoExamen();
-    win.seam.openFiles.enqueue(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")));
-
-    win.w->mnu_abrir_Click();
-    win.w->mnu_nuevo_Click();
-    win.w->mnu_cerrar_Click();
-    QCOMPARE(cajas(win.seam), QStringList());
-    QCOMPARE(win.seam.openDialogs.size(), 0);
-    QCOMPARE(win.w->textoTexto(), kTexto1252);
-
+    win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
+    win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana"));
+    if (fase >= 1) {
+        win.child<QPushButton>("cmdIniciar")->click();
+    }
+    if (fase >= 2) {
+        QTest::keyClicks(win.child<TypingBox>("textoact"), QStringLiteral("a"));
+    }
+    if (fase >= 3) {
+        win.child<QPushButton>("cmdDetener")->click();
+    }
+    win.seam.messages.clear();
+    const QString antes = win.w->textoTexto();
+    const QString otro = dir.file(QStringLiteral("otro.txt"));
+    fixture::writeFile(otro, "xyz");
     const QString copia = dir.file(QStringLiteral("copia.txt"));
+
+    for (const char *nombre : {"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar"}) {
+        auto *comando = win.child<QAction>(nombre);
+        QCOMPARE(comando->isVisible(), training);
+        QCOMPARE(comando->isEnabled(), disponibles);
+    }
+    if (disponibles) {
+        win.seam.saveFiles.enqueue(copia);
+        win.w->mnu_guardar_Click();
+        QCOMPARE(win.seam.saveDialogs.size(), 1);
+        QCOMPARE(fixture::readFile(copia), QByteArray("abc"));
+        return;
+    }
+
+    win.seam.openFiles.enqueue(otro);
     win.seam.saveFiles.enqueue(copia);
+    for (const Qt::Key tecla : {Qt::Key_N, Qt::Key_O, Qt::Key_G}) {
+        QTest::keyClick(win.w.get(), tecla, Qt::ControlModifier);
+    }
+    win.w->mnu_nuevo_Click();
+    win.w->mnu_abrir_Click();
     win.w->mnu_guardar_Click();
-    QCOMPARE(fixture::readFile(copia), kBytes1252);
+    win.w->mnu_cerrar_Click();
+
+    QCOMPARE(win.seam.openDialogs.size(), 0);
+    QCOMPARE(win.seam.saveDialogs.size(), 0);
+    QCOMPARE(cajas(win.seam), QStringList());
+    QCOMPARE(win.w->textoTexto(), antes);
+    QVERIFY(!QFile::exists(copia));
 }
 
 // The unsaved-text question before "&Nuevo", "&Cerrar" and "&Abrir": No drops the

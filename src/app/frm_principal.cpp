@@ -407,8 +407,10 @@ void frm_principal::Form_Load()
     cmdIniciar->setEnabled(e);
     cmdDetener->setVisible(e);
     cmdDetener->setEnabled(false);
-    mnu_abrir->setVisible(e);
-    mnu_abrir->setEnabled(e);
+    for (QAction *comando : {mnu_nuevo, mnu_abrir, mnu_guardar, mnu_cerrar}) {
+        comando->setVisible(e);
+    }
+    ponerComandosTexto(e);
     mnu_salir->setVisible(e);
     mnu_salir->setEnabled(e);
     mnu_imprimir->setEnabled(false);
@@ -467,8 +469,14 @@ void frm_principal::changeEvent(QEvent *event)
 
 void frm_principal::closeEvent(QCloseEvent *event)
 {
+    if (m_decidiendoCierre) {
+        event->ignore();
+        return;
+    }
     bool cancel = false;
+    m_decidiendoCierre = true;
     Form_QueryUnload(cancel);
+    m_decidiendoCierre = false;
     if (cancel) {
         event->ignore();
         return;

@@ -104,6 +104,13 @@ private:
     MessageAnswer mensaje(const QString &text, MessageIcon icon = MessageIcon::None);
     void enviarTeclaFin();
     bool pruebaEnCurso() const;
+    // The commands that open, create, save or close a text: only in training mode,
+    // and never while a test is armed or running.
+    bool comandosTextoDisponibles() const;
+    void ponerComandosTexto(bool activos);
+    // In exam mode, a D.N.I. that already has a results file starts again only with
+    // the administration password.
+    bool permitirRepetirPrueba();
 
     Seam &m_seam;
     ExamSettings m_settings;
@@ -113,6 +120,12 @@ private:
     FileDialogRequest comDlg1; // shared by the open and save dialogs; keeps the last name
     BlockMenuContextual *m_bloqueo = nullptr;
     bool m_descargado = false;
+    // A close request is being decided; another one meanwhile (a second signal, a
+    // second click) is ignored instead of opening a second password box.
+    bool m_decidiendoCierre = false;
+    // The last test's results file could not be written: whatever the file holds
+    // (an earlier test of the same D.N.I.) is not this result and is not printed.
+    bool m_resultadoSinGrabar = false;
     // Document position of the end of the typed text in the reference view: the
     // engine counts a line break as two characters, the document as one.
     int m_posMarca = 0;

@@ -2,6 +2,7 @@
 // Starts the program: one main window, which reads Tecleaduras.ini from the
 // program's own folder; the program ends when the window has been unloaded.
 #include "app/frm_principal.h"
+#include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 
 #include <QApplication>
@@ -15,9 +16,16 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // Before the window: a signal that comes while it is being built waits in the
+    // pipe and is decided by the close guard once the window is up.
+    CloseSignals senales;
     QtSeam seam;
     frm_principal window(seam, QApplication::applicationDirPath());
     seam.setParentWidget(&window);
+    // A signal is one more close request: the close guard decides, so in exam mode
+    // it only brings up the password box.
+    QObject::connect(&senales, &CloseSignals::closeRequested, &window,
+                     [&window] { window.close(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &manager) { window.commitDataRequest(manager); });
     window.show();

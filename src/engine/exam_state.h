@@ -26,6 +26,9 @@ struct ExamState
     std::int16_t iUltimaLinea = 0;
     bool bDetenido = false;
     std::uint8_t bytImpresiones = 0;
+    // A print was tried and did not reach the printer: in exam mode the
+    // administrator may then close without a printout.
+    bool bImpresionFallida = false;
     QString sFicheroTexto;
     bool bTextoModificado = false;
 };

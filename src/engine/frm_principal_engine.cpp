@@ -176,6 +176,10 @@ void frm_principal::cmdIniciar_Click()
             MaskPuntMin);
     }
 
+    if (!permitirRepetirPrueba()) {
+        return;
+    }
+
     // 4. Arm the test.
     formatearTexto();
     m_state.bDetenido = false;
@@ -210,7 +214,7 @@ void frm_principal::cmdIniciar_Click()
         w->setEnabled(false);
     }
     mnu_imprimir->setEnabled(false);
-    mnu_abrir->setEnabled(false);
+    ponerComandosTexto(false);
     cmdDetener->setEnabled(true);
     MaskNombre->setEnabled(false);
     MaskDNI->setEnabled(false);
@@ -326,7 +330,7 @@ void frm_principal::finalizarPrueba()
         texto->setReadOnly(false);
         ponerTextoTexto(m_state.sTextoInicial);
         texto->moveCursor(QTextCursor::Start);
-        mnu_abrir->setEnabled(true);
+        ponerComandosTexto(true);
         cmdIniciar->setEnabled(true);
         for (QLineEdit *campo : {maskTiempo, MaskPuntMin, MaskPuntApr, MaskPuntMax, txtExactitud}) {
             campo->setEnabled(m_settings.entrenamiento);

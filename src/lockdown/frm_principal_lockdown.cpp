@@ -9,9 +9,13 @@
 #include "engine/reference_view.h"
 #include "engine/typing_box.h"
 #include "lockdown/admin_password.h"
+#include "results/results_document.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSessionManager>
 
@@ -79,15 +83,66 @@ void frm_principal::Form_QueryUnload(bool &Cancel)
         return;
     }
     if (m_settings.entrenamiento) {
+        if (m_state.bTextoModificado && pruebaEnCurso()) {
+            // No save dialog while a test runs: the text is kept and the window too.
+            mensaje(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
+                                   "guardado.\r\nDetenga la prueba antes de cerrar."),
+                    MessageIcon::Exclamation);
+            Cancel = true;
+            return;
+        }
         // The question and the save are those of the other commands that drop a text.
         Cancel = !confirmarGuardar();
         return;
     }
     const std::optional<QString> respuesta = m_seam.askPassword(
         QString(tecleaduras::kTituloAplicacion), QStringLiteral("Contraseña de administración"));
-    const bool permitido = m_state.bytImpresiones > 0 && respuesta.has_value() &&
+    // A print that could not be made must not keep the window open for ever: after
+    // a failed attempt the password alone decides.
+    const bool impreso = m_state.bytImpresiones > 0 || m_state.bImpresionFallida;
+    const bool permitido = impreso && respuesta.has_value() &&
                            adminpassword::verify(m_settings.clave_administracion, *respuesta);
     Cancel = !permitido;
+}
+
+// A results file of the same name means this D.N.I. has taken the test before (or a
+// run was ended by force). Letter case is not looked at: on a shared folder of a
+// system that ignores it both names are one file, and a D.N.I. typed in the other
+// case is the same candidate.
+bool frm_principal::permitirRepetirPrueba()
+{
+    if (m_settings.entrenamiento) {
+        return true;
+    }
+    const QFileInfo ruta(resultados::ruta(m_settings.directorio_resultados,
+                                          m_settings.fichero_resultados, MaskDNI->text()));
+    const QDir carpeta = ruta.absoluteDir();
+    QString existente;
+    for (const QString &nombre :
+         carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (nombre.compare(ruta.fileName(), Qt::CaseInsensitive) == 0) {
+            existente = QDir::toNativeSeparators(carpeta.filePath(nombre));
+            break;
+        }
+    }
+    if (existente.isEmpty()) {
+        return true;
+    }
+    const std::optional<QString> respuesta =
+        m_seam.askPassword(QString(tecleaduras::kTituloAplicacion),
+                           QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
+                                          "Para repetir la prueba, contraseña de administración")
+                               .arg(existente));
+    if (respuesta && adminpassword::verify(m_settings.clave_administracion, *respuesta)) {
+        return true;
+    }
+    mensaje(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
+                           "en\r\n%2\r\n\r\nSolo el administrador puede autorizar que se "
+                           "repita.")
+                .arg(MaskDNI->text(), existente),
+            MessageIcon::Exclamation);
+    MaskDNI->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void frm_principal::mnu_salir_Click()

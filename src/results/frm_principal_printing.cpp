@@ -49,8 +49,14 @@ void frm_principal::imprimirResultados()
     // Printing blocks the window; paint the status now so it is seen meanwhile.
     lblError->repaint();
 
-    const auto fallo = [this](const QString &porque) {
+    const auto fallo = [this](QString porque) {
         lblError->clear();
+        if (!m_settings.entrenamiento) {
+            m_state.bImpresionFallida = true;
+            porque += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
+                                     "puede cerrar el programa con la contraseña de "
+                                     "administración.");
+        }
         m_seam.showMessage({porque, kTituloImprimir, MessageButtons::Ok, MessageIcon::Critical,
                             MessageAnswer::Ok});
         mnu_imprimir->setEnabled(true);
@@ -58,6 +64,12 @@ void frm_principal::imprimirResultados()
 
     const QString ruta = resultados::ruta(m_settings.directorio_resultados,
                                           m_settings.fichero_resultados, MaskDNI->text());
+    if (m_resultadoSinGrabar) {
+        fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
+                             "podido guardar en el fichero de resultados %1.")
+                  .arg(QDir::toNativeSeparators(ruta)));
+        return;
+    }
     QFile fichero(ruta);
     QByteArray bytes;
     if (fichero.open(QIODevice::ReadOnly)) {

@@ -40,6 +40,7 @@ void frm_principal::grabarResultados()
         resultados::ruta(m_settings.directorio_resultados, m_settings.fichero_resultados, d.dni);
     const resultados::Escritura e =
         resultados::escribir(m_settings.directorio_resultados, ruta, resultados::componer(d));
+    m_resultadoSinGrabar = !e.ok;
     if (!e.ok) {
         // A lost result must never go unnoticed: the figures stay on screen and the
         // exam board is told where the file should have been and why it is not.

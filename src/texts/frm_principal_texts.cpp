@@ -97,8 +97,22 @@ void frm_principal::abrirArchivoTexto()
 
 void frm_principal::mnu_abrir_Click()
 {
-    if (confirmarGuardar() && m_settings.entrenamiento) {
+    if (comandosTextoDisponibles() && confirmarGuardar()) {
         abrirArchivoTexto();
+    }
+}
+
+// The menu hides or disables them; the handlers check again, so that no other path
+// (a shortcut, a pop-up menu, the close guard) reaches a file dialog.
+bool frm_principal::comandosTextoDisponibles() const
+{
+    return m_settings.entrenamiento && !pruebaEnCurso();
+}
+
+void frm_principal::ponerComandosTexto(bool activos)
+{
+    for (QAction *comando : {mnu_nuevo, mnu_abrir, mnu_guardar, mnu_cerrar}) {
+        comando->setEnabled(activos && m_settings.entrenamiento);
     }
 }
 
@@ -125,7 +139,7 @@ void frm_principal::mnu_nuevo_Click()
 
 void frm_principal::mnu_cerrar_Click()
 {
-    if (!confirmarGuardar() || !m_settings.entrenamiento) {
+    if (!comandosTextoDisponibles() || !confirmarGuardar()) {
         return;
     }
     m_state.sTextoInicial.clear();
@@ -137,7 +151,7 @@ void frm_principal::mnu_cerrar_Click()
     QTextCursor inicio = texto->textCursor();
     inicio.setPosition(0);
     texto->setTextCursor(inicio);
-    mnu_abrir->setEnabled(true);
+    ponerComandosTexto(true);
     cmdIniciar->setEnabled(true);
     for (QLineEdit *campo : {maskTiempo, MaskPuntMin, MaskPuntApr, MaskPuntMax, txtExactitud}) {
         campo->setEnabled(m_settings.entrenamiento);
@@ -150,6 +164,9 @@ void frm_principal::mnu_cerrar_Click()
 
 void frm_principal::mnu_guardar_Click()
 {
+    if (!comandosTextoDisponibles()) {
+        return;
+    }
     const QString ficheroExamen =
         ajustes::unirRuta(m_settings.directorio_texto_examen, m_settings.texto_examen);
     for (;;) {

@@ -10,6 +10,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace fixture {
 
 // Writes `bytes` to `path`, creating folders; fails the test on error.
@@ -18,7 +23,8 @@ QByteArray readFile(const QString &path);
 
 // A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
 // [Settings]); results go to <dir>/resultados unless the lines name a folder.
-struct ProgramDir {
+struct ProgramDir
+{
     QTemporaryDir dir;
     explicit ProgramDir(const QStringList &iniLines = {});
     QString path() const { return dir.path(); }
@@ -26,7 +32,8 @@ struct ProgramDir {
     QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
 };
 
-struct Window {
+struct Window
+{
     FakeSeam seam;
     std::unique_ptr<frm_principal> w;
     explicit Window(const ProgramDir &dir, bool show = true);
@@ -35,5 +42,30 @@ struct Window {
         return w->findChild<T *>(QLatin1String(name));
     }
 };
+
+#ifdef Q_OS_UNIX
+// While it lives, every write past `bytes` in a file fails with "File too large",
+// as on a full disk; this stops even root.
+struct LimiteDeTamano
+{
+    rlimit antes{};
+    void (*senalAntes)(int) = nullptr;
+    explicit LimiteDeTamano(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &antes);
+        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamano()
+    {
+        setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, senalAntes);
+    }
+    LimiteDeTamano(const LimiteDeTamano &) = delete;
+    LimiteDeTamano &operator=(const LimiteDeTamano &) = delete;
+};
+#endif
 
 } // namespace fixture
