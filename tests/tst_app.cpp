@@ -50,6 +50,8 @@ private slots:
     void controlesYMenu();
     void tiempoEnCampo_data();
     void tiempoEnCampo();
+    void umbralesEnCampo_data();
+    void umbralesEnCampo();
     void versionYFuente();
     void focoAlActivar();
     void bloqueoHastaDescargar();
@@ -422,6 +424,36 @@ void TstApp::tiempoEnCampo()
     ProgramDir dir(line.isEmpty() ? QStringList() : QStringList{line});
     Window win(dir, false);
     QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(), shown);
+}
+
+// The three thresholds and the accuracy show the settings' text when it fits the
+// field; otherwise the field's largest value, 0, or nothing.
+void TstApp::umbralesEnCampo_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "120" << "120";
+    QTest::newRow("leading zero kept") << "050" << "050";
+    QTest::newRow("two zeros kept") << "007" << "007";
+    QTest::newRow("short") << "07" << "07";
+    QTest::newRow("too long with zeros") << "0050" << "50";
+    QTest::newRow("too big") << "1000" << "999";
+    QTest::newRow("negative") << "-5" << "0";
+    QTest::newRow("not a number") << "abc" << "";
+}
+
+void TstApp::umbralesEnCampo()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    ProgramDir dir({QStringLiteral("tecleaduras_minimo=") + value,
+                    QStringLiteral("tecleaduras_aprobado=") + value,
+                    QStringLiteral("tecleaduras_maximo=") + value,
+                    QStringLiteral("porcentaje_exactitud_aprobado=") + value});
+    Window win(dir, false);
+    for (const char *name : {"MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+        QCOMPARE(win.child<QLineEdit>(name)->text(), shown);
+    }
 }
 
 void TstApp::versionYFuente()

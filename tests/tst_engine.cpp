@@ -25,6 +25,7 @@
 
 using fixture::ProgramDir;
 using fixture::Window;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,6 +64,20 @@ void commit(QWidget *w, const QString &text)
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(w, &event);
+}
+
+// The results file byte for byte against a fixture whose date is written @FECHA@.
+void compararConFixture(const QString &written, const QString &fixtureName)
+{
+    QByteArray expected = fixture::readFile(QStringLiteral(TEST_DATA_DIR "/") + fixtureName);
+    QVERIFY(!expected.isEmpty());
+    expected.replace("@FECHA@",
+                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+    const QByteArray actual = fixture::readFile(written);
+    if (actual != expected) {
+        qWarning().noquote() << "written:\n" << ansi::decode(actual);
+    }
+    QCOMPARE(actual, expected);
 }
 
 // A window with the exam text in its reference view and, in exam mode, an identified
@@ -133,6 +148,7 @@ private slots:
     void resultadosEnVivo();
 
     void ficheroConLineasEnvueltas();
+    void ficheroConCifrasDeCuatroDigitos();
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
 };
@@ -746,16 +762,23 @@ void TstEngine::ficheroConLineasEnvueltas()
     teclear(p.textoact, QStringLiteral("x."));
     QVERIFY(!p.textoact->isEnabled());
 
-    QByteArray expected =
-        fixture::readFile(QStringLiteral(TEST_DATA_DIR "/resultados_envuelto.txt"));
-    QVERIFY(!expected.isEmpty());
-    expected.replace("@FECHA@",
-                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
-    const QByteArray actual = fixture::readFile(p.resultsFile());
-    if (actual != expected) {
-        qWarning().noquote() << "written:\n" << ansi::decode(actual);
-    }
-    QCOMPARE(actual, expected);
+    compararConFixture(p.resultsFile(), u"resultados_envuelto.txt"_s);
+}
+
+// Figures of four digits are grouped on screen and in the file ("1.260,00"); whole
+// counters are not. Limits with leading zeros go into the file as the settings wrote
+// them.
+void TstEngine::ficheroConCifrasDeCuatroDigitos()
+{
+    const QString text = QStringLiteral("abcdefghijklmnopqrstu");
+    Prueba p(text, false, {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
+    teclear(p.textoact, text.left(20));
+    p.win.w->Timer1_Timer();
+    teclear(p.textoact, text.right(1));
+    QVERIFY(!p.textoact->isEnabled());
+    QCOMPARE(p.box("txtTecleadurasmin"), u"1.260,00"_s);
+    QCOMPARE(p.label("lblPuntuacion"), u"1.260,00"_s);
+    compararConFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
 }
 
 void TstEngine::reexamenReemplazaFichero()
