@@ -4,22 +4,30 @@
 #include "app/exam_settings.h"
 #include "app/fichero_ini.h"
 #include "app/numeric.h"
+#include "app/translations.h"
+#include "platform/qt_seam.h"
 #include "texts/ansi_codec.h"
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QValidator>
+
+#include <clocale>
 
 using fixture::ProgramDir;
 using fixture::Window;
@@ -55,6 +63,7 @@ private slots:
     void versionYFuente();
     void focoAlActivar();
     void bloqueoHastaDescargar();
+    void dialogosEnEspanol();
 };
 
 // One INI text, one key: what the reader hands back.
@@ -506,6 +515,62 @@ void TstApp::bloqueoHastaDescargar()
     QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
     win.w->Form_Unload();
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+// Under a Spanish environment the standard buttons, the file dialog and the system's
+// error texts (which the results and save messages carry) are Spanish.
+void TstApp::dialogosEnEspanol()
+{
+    const QByteArray antes = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "es_ES.UTF-8");
+    const auto restaurar = qScopeGuard([&antes] {
+        qputenv("LC_ALL", antes);
+        std::setlocale(LC_ALL, "");
+    });
+    const auto traduccion = translations::install(QLocale(QLocale::Spanish, QLocale::Spain));
+    QVERIFY(traduccion);
+
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Aceptar"));
+    QFileDialog dialogo;
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    const QLabel *buscarEn = dialogo.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(buscarEn);
+    QVERIFY2(!buscarEn->text().contains(QStringLiteral("Look")), qPrintable(buscarEn->text()));
+    const QLabel *tipo = dialogo.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
+    QVERIFY(tipo);
+    QVERIFY2(!tipo->text().contains(QStringLiteral("type")), qPrintable(tipo->text()));
+
+    // The program's question box: Qt's standard buttons, in Spanish, No by default.
+    QtSeam seam;
+    QStringList botones;
+    QString porDefecto;
+    QTimer::singleShot(0, this, [&] {
+        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(caja);
+        for (QAbstractButton *b : caja->buttons()) {
+            botones << b->text();
+        }
+        porDefecto = caja->defaultButton()->text();
+        caja->defaultButton()->click();
+    });
+    const MessageAnswer respuesta =
+        seam.showMessage({QStringLiteral("¿Desea guardarlo?"), QStringLiteral("Guardar"),
+                          MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::No});
+    QCOMPARE(respuesta, MessageAnswer::No);
+    botones.sort();
+    QCOMPARE(botones, (QStringList{QStringLiteral("&No"), QStringLiteral("&Sí")}));
+    QCOMPARE(porDefecto, QStringLiteral("&No"));
+
+    QFile lleno(QStringLiteral("/dev/full"));
+    if (!lleno.exists()) {
+        QSKIP("No /dev/full on this system");
+    }
+    QVERIFY(lleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(lleno.write("x"), qint64(-1));
+    QVERIFY2(lleno.errorString().contains(QStringLiteral("No queda espacio en el dispositivo")),
+             qPrintable(lleno.errorString()));
 }
 
 QTEST_MAIN(TstApp)

@@ -2,6 +2,7 @@
 // Starts the program: one main window, which reads Tecleaduras.ini from the
 // program's own folder; the program ends when the window has been unloaded.
 #include "app/frm_principal.h"
+#include "app/translations.h"
 #include "platform/qt_seam.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0.28"));
     QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
     QApplication::setQuitOnLastWindowClosed(true);
+    const auto qtTranslations = translations::install(QLocale::system());
 
     QtSeam seam;
     frm_principal window(seam, QApplication::applicationDirPath());
