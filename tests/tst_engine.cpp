@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -137,6 +138,7 @@ private slots:
     void teclasQueNoEditan();
     void acentoPorComposicion();
     void desplazamientoAnticipado();
+    void textoNegroSobreBlancoConTemaOscuro();
     void lineasDeVisualizacion();
     void parrafoLargoEnTrozos_data();
     void parrafoLargoEnTrozos();
@@ -513,6 +515,7 @@ void TstEngine::desplazamientoAnticipado()
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
     QVERIFY(p.texto->cursorRect(p.texto->textCursor()).bottom() <= p.texto->viewport()->height());
     QCOMPARE(p.texto->textCursor().blockNumber(), 8);
+    QVERIFY(!p.texto->textCursor().hasSelection()); // nothing stays highlighted
     const int scrolled = bar->value();
     teclear(p.textoact, QStringLiteral("l06"));
     QCOMPARE(bar->value(), scrolled); // once per line
@@ -521,6 +524,40 @@ void TstEngine::desplazamientoAnticipado()
     QCOMPARE(p.texto->extraSelections().constLast().cursor.selectionEnd(), 6 * 4 + 3);
     QCOMPARE(p.texto->extraSelections().constFirst().cursor.selectionStart(), 0);
     QCOMPARE(p.texto->extraSelections().constLast().format.foreground().color(), QColor(0, 0, 255));
+}
+
+// A dark desktop theme does not reach the reference text: black on white when the
+// window opens and on screen during a test.
+void TstEngine::textoNegroSobreBlancoConTemaOscuro()
+{
+    const QPalette antes = QApplication::palette();
+    QPalette oscuro = antes;
+    oscuro.setColor(QPalette::Window, QColor(40, 40, 40));
+    oscuro.setColor(QPalette::WindowText, Qt::white);
+    oscuro.setColor(QPalette::Base, QColor(30, 30, 30));
+    oscuro.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(oscuro);
+    const auto restaurar = qScopeGuard([&antes] { QApplication::setPalette(antes); });
+
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    const auto *texto = win.child<QPlainTextEdit>("texto");
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(texto->palette().color(grupo, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(texto->palette().color(grupo, QPalette::Base), QColor(Qt::white));
+    }
+
+    Prueba p(QStringLiteral("MMMMMMMM\r\nHHHHHHHH"), false);
+    QVERIFY(QTest::qWaitForWindowExposed(p.win.w.get()));
+    const QImage imagen = p.texto->viewport()->grab().toImage();
+    int oscuros = 0;
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x) {
+            oscuros += qGray(imagen.pixel(x, y)) < 64 ? 1 : 0;
+        }
+    }
+    QCOMPARE(imagen.pixelColor(imagen.width() - 2, imagen.height() - 2), QColor(Qt::white));
+    QVERIFY2(oscuros > 20, qPrintable(QString::number(oscuros)));
 }
 
 void TstEngine::lineasDeVisualizacion()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -183,6 +184,8 @@ private slots:
     void sobreescritura();
     void guardadoFallido_data();
     void guardadoFallido();
+    void deshacerYRehacer();
+    void cortarNoPierdeTexto();
 };
 
 // Bytes on disk and the text read from them: every line break comes back as CR LF,
@@ -725,6 +728,54 @@ void TstTexts::guardadoFallido()
     QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
     QVERIFY(e.win.w->state().bTextoModificado);
     QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
+}
+
+namespace {
+
+void pulsarCombinacion(QWidget *w, QKeySequence::StandardKey accion, int cual = 0)
+{
+    const QKeyCombination tecla = QKeySequence::keyBindings(accion).at(cual)[0];
+    QTest::keyClick(w, tecla.key(), tecla.keyboardModifiers());
+}
+
+} // namespace
+
+// The training editor undoes and redoes the edits; a test empties the history, so
+// neither its padding nor an edit from before it can be undone during or after it.
+void TstTexts::deshacerYRehacer()
+{
+    Editando e;
+    const QString original = ansi::decode(e.bytesA);
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), original);
+    pulsarCombinacion(e.texto, QKeySequence::Redo);
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+
+    e.win.child<QPushButton>("cmdIniciar")->click();
+    const QString conRelleno = e.win.w->textoTexto();
+    QVERIFY(conRelleno.startsWith(e.editado()) && conRelleno != e.editado());
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), conRelleno);
+
+    e.win.child<QPushButton>("cmdDetener")->click();
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QVERIFY(!e.texto->document()->isUndoAvailable());
+}
+
+// Cut has nowhere to put the text (the clipboard is kept empty): every cut key
+// leaves the selection where it is.
+void TstTexts::cortarNoPierdeTexto()
+{
+    Editando e;
+    const QList<QKeySequence> teclas = QKeySequence::keyBindings(QKeySequence::Cut);
+    QVERIFY(!teclas.isEmpty());
+    for (int i = 0; i < teclas.size(); ++i) {
+        e.texto->selectAll();
+        pulsarCombinacion(e.texto, QKeySequence::Cut, i);
+        QVERIFY2(e.win.w->textoTexto() == e.editado(), qPrintable(teclas.at(i).toString()));
+    }
 }
 
 QTEST_MAIN(TstTexts)
