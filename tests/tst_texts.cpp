@@ -83,9 +83,12 @@ QStringList cajas(const FakeSeam &seam)
     return out;
 }
 
+// Where the file dialogs start: the documents folder, or the home folder when there
+// is none (the dialog would otherwise offer the missing folder's name as file name).
 QString documentos()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(carpeta).isDir() ? carpeta : QDir::homePath();
 }
 
 // A file of `size` bytes that takes no room on disk.
@@ -420,6 +423,7 @@ void TstTexts::abrirCancelado()
     QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
     QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
     QCOMPARE(d.directory, documentos());
+    QVERIFY2(QFileInfo(d.directory).isDir(), qPrintable(d.directory));
     QCOMPARE(d.fileName, b);
     QCOMPARE(cajas(e.win.seam), QStringList());
     QCOMPARE(e.win.w->textoTexto(), QStringLiteral("y") + e.editado());
