@@ -714,8 +714,8 @@ void TstEngine::estadoTrasFinal_data()
             if (!training && QLatin1String(ending) == QLatin1String("stopped")) {
                 continue; // the stop button is hidden in exam mode
             }
-            QTest::addRow("%s %s", training ? "training" : "exam", ending)
-                << training << QString::fromLatin1(ending);
+            const QByteArray row = QByteArray(training ? "training " : "exam ") + ending;
+            QTest::newRow(row.constData()) << training << QString::fromLatin1(ending);
         }
     }
 }
