@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -74,6 +74,8 @@ void TstApp::valorIni_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray h = "[Settings]\r\n";
+    // One row a case, kept as written rather than one column a line.
+    // clang-format off
     QTest::newRow("plain") << h + "tiempo=45\r\n" << "tiempo" << "45";
     QTest::newRow("case of names") << QByteArray("[SETTINGS]\r\nTIEMPO=45\r\n") << "tiempo"
                                    << "45";
@@ -102,6 +104,7 @@ void TstApp::valorIni_data()
     QTest::newRow("300 characters cut to 254")
         << h + "nombreexamen=" + QByteArray(300, 'x') + "\r\n" << "nombreexamen"
         << QString(254, u'x');
+    // clang-format on
 }
 
 void TstApp::valorIni()
@@ -112,8 +115,7 @@ void TstApp::valorIni()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(path, ini);
-    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key,
-                                     QStringLiteral("DEF")),
+    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key, QStringLiteral("DEF")),
              expected);
 }
 
@@ -151,6 +153,7 @@ void TstApp::ajustesConvertidos_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
 
+    // clang-format off
     QTest::newRow("true is training") << QByteArray("entrenamiento=true") << "entrenamiento"
                                       << QVariant(true);
     QTest::newRow("True is exam") << QByteArray("entrenamiento=True") << "entrenamiento"
@@ -178,6 +181,7 @@ void TstApp::ajustesConvertidos_data()
                                          << QVariant(0);
     QTest::newRow("tiempo too big") << QByteArray("tiempo=99999") << "tiempo"
                                     << QVariant(32767);
+    // clang-format on
 }
 
 void TstApp::ajustesConvertidos()
@@ -189,16 +193,14 @@ void TstApp::ajustesConvertidos()
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
     const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
-    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.entrenamiento)
-                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fuente_negrita)
-                            : field == QLatin1String("puntuacion_minimo")
-                                ? QVariant(s.puntuacion_minimo)
-                            : field == QLatin1String("puntuacion_maximo")
-                                ? QVariant(s.puntuacion_maximo)
-                            : field == QLatin1String("directorio_texto_examen")
-                                ? QVariant(s.directorio_texto_examen)
-                            : field == QLatin1String("nombreexamen") ? QVariant(s.nombreexamen)
-                                                                     : QVariant(int(s.tiempo));
+    const QVariant actual =
+        field == QLatin1String("entrenamiento")             ? QVariant(s.entrenamiento)
+        : field == QLatin1String("fuente_negrita")          ? QVariant(s.fuente_negrita)
+        : field == QLatin1String("puntuacion_minimo")       ? QVariant(s.puntuacion_minimo)
+        : field == QLatin1String("puntuacion_maximo")       ? QVariant(s.puntuacion_maximo)
+        : field == QLatin1String("directorio_texto_examen") ? QVariant(s.directorio_texto_examen)
+        : field == QLatin1String("nombreexamen")            ? QVariant(s.nombreexamen)
+                                                            : QVariant(int(s.tiempo));
     QVariant want = expected;
     if (want == QVariant(QStringLiteral("<dir>"))) {
         want = QDir::toNativeSeparators(dir.path());
@@ -306,8 +308,8 @@ void TstApp::ventanaPorModo_data()
 void TstApp::ventanaPorModo()
 {
     QFETCH(bool, training);
-    ProgramDir dir({training ? QStringLiteral("entrenamiento=true")
-                             : QStringLiteral("entrenamiento=false")});
+    ProgramDir dir(
+        {training ? QStringLiteral("entrenamiento=true") : QStringLiteral("entrenamiento=false")});
     Window win(dir);
     QCOMPARE(win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
     QCOMPARE(win.child<QPushButton>("cmdDetener")->isVisible(), training);
@@ -320,8 +322,8 @@ void TstApp::ventanaPorModo()
     QCOMPARE(win.child<QGroupBox>("FrameResultados")->isVisible(), training);
     QCOMPARE(win.child<QPlainTextEdit>("texto")->isReadOnly(), !training);
     QVERIFY(win.child<QPlainTextEdit>("texto")->toPlainText().isEmpty());
-    for (const char *name : {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax",
-                             "txtExactitud"}) {
+    for (const char *name :
+         {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
         QCOMPARE(win.child<QLineEdit>(name)->isEnabled(), training);
     }
     QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
@@ -396,12 +398,11 @@ void TstApp::controlesYMenu()
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
-    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar",
-                                 "mnu_sep1", "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
+    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
+                                 "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
     QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
                                     "-", "&Salir"}));
-    QCOMPARE(shortcuts,
-             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
+    QCOMPARE(shortcuts, QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
     QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");
@@ -419,11 +420,13 @@ void TstApp::tiempoEnCampo_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("5 as 05") << "tiempo=5" << "05";
     QTest::newRow("45 as 45") << "tiempo=45" << "45";
     QTest::newRow("default 100 as 99") << "" << "99";
     QTest::newRow("negative as 00") << "tiempo=-3" << "00";
     QTest::newRow("not a number as 00") << "tiempo=x" << "00";
+    // clang-format on
 }
 
 void TstApp::tiempoEnCampo()
@@ -441,6 +444,7 @@ void TstApp::umbralesEnCampo_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("plain") << "120" << "120";
     QTest::newRow("leading zero kept") << "050" << "050";
     QTest::newRow("two zeros kept") << "007" << "007";
@@ -449,6 +453,7 @@ void TstApp::umbralesEnCampo_data()
     QTest::newRow("too big") << "1000" << "999";
     QTest::newRow("negative") << "-5" << "0";
     QTest::newRow("not a number") << "abc" << "";
+    // clang-format on
 }
 
 void TstApp::umbralesEnCampo()

@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char *kCodePage = "windows-1252";
 
-struct Tables {
+struct Tables
+{
     std::array<QChar, 256> toChar{};
     QHash<char16_t, int> toCode;
     Tables()

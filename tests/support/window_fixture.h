@@ -18,7 +18,8 @@ QByteArray readFile(const QString &path);
 
 // A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
 // [Settings]); results go to <dir>/resultados unless the lines name a folder.
-struct ProgramDir {
+struct ProgramDir
+{
     QTemporaryDir dir;
     explicit ProgramDir(const QStringList &iniLines = {});
     QString path() const { return dir.path(); }
@@ -26,7 +27,8 @@ struct ProgramDir {
     QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
 };
 
-struct Window {
+struct Window
+{
     FakeSeam seam;
     std::unique_ptr<frm_principal> w;
     explicit Window(const ProgramDir &dir, bool show = true);
