@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config python3
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
+    build-essential cmake ninja-build pkg-config python3 clang-format
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 qt6-translations-l10n
     libgl-dev libxkbcommon-dev libsodium-dev
     fonts-liberation locales
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip

@@ -4,18 +4,24 @@
 #include "app/exam_settings.h"
 #include "app/fichero_ini.h"
 #include "app/numeric.h"
+#include "app/translations.h"
+#include "platform/qt_seam.h"
 #include "texts/ansi_codec.h"
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +30,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#include <clocale>
 
 using fixture::ProgramDir;
 using fixture::Window;
@@ -58,9 +65,12 @@ private slots:
     void controlesYMenu();
     void tiempoEnCampo_data();
     void tiempoEnCampo();
+    void umbralesEnCampo_data();
+    void umbralesEnCampo();
     void versionYFuente();
     void focoAlActivar();
     void bloqueoHastaDescargar();
+    void dialogosEnEspanol();
 };
 
 // One INI text, one key: what the reader hands back. Files come from Windows-1252
@@ -72,6 +82,8 @@ void TstApp::valorIni_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray h = "[Settings]\r\n";
+    // One row a case, kept as written rather than one column a line.
+    // clang-format off
     QTest::newRow("plain") << h + "tiempo=45\r\n" << "tiempo" << "45";
     QTest::newRow("case of names") << QByteArray("[SETTINGS]\r\nTIEMPO=45\r\n") << "tiempo"
                                    << "45";
@@ -124,6 +136,7 @@ void TstApp::valorIni_data()
     QTest::newRow("300 characters cut to 254")
         << h + "nombreexamen=" + QByteArray(300, 'x') + "\r\n" << "nombreexamen"
         << QString(254, u'x');
+    // clang-format on
 }
 
 void TstApp::valorIni()
@@ -134,8 +147,7 @@ void TstApp::valorIni()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(path, ini);
-    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key,
-                                     QStringLiteral("DEF")),
+    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key, QStringLiteral("DEF")),
              expected);
 }
 
@@ -302,6 +314,7 @@ void TstApp::ajustesConvertidos_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
 
+    // clang-format off
     QTest::newRow("true is training") << QByteArray("entrenamiento=true") << "entrenamiento"
                                       << QVariant(true);
     QTest::newRow("True is exam") << QByteArray("entrenamiento=True") << "entrenamiento"
@@ -329,6 +342,7 @@ void TstApp::ajustesConvertidos_data()
                                          << QVariant(0);
     QTest::newRow("tiempo too big") << QByteArray("tiempo=99999") << "tiempo"
                                     << QVariant(32767);
+    // clang-format on
 }
 
 void TstApp::ajustesConvertidos()
@@ -340,16 +354,14 @@ void TstApp::ajustesConvertidos()
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
     const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
-    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.entrenamiento)
-                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fuente_negrita)
-                            : field == QLatin1String("puntuacion_minimo")
-                                ? QVariant(s.puntuacion_minimo)
-                            : field == QLatin1String("puntuacion_maximo")
-                                ? QVariant(s.puntuacion_maximo)
-                            : field == QLatin1String("directorio_texto_examen")
-                                ? QVariant(s.directorio_texto_examen)
-                            : field == QLatin1String("nombreexamen") ? QVariant(s.nombreexamen)
-                                                                     : QVariant(int(s.tiempo));
+    const QVariant actual =
+        field == QLatin1String("entrenamiento")             ? QVariant(s.entrenamiento)
+        : field == QLatin1String("fuente_negrita")          ? QVariant(s.fuente_negrita)
+        : field == QLatin1String("puntuacion_minimo")       ? QVariant(s.puntuacion_minimo)
+        : field == QLatin1String("puntuacion_maximo")       ? QVariant(s.puntuacion_maximo)
+        : field == QLatin1String("directorio_texto_examen") ? QVariant(s.directorio_texto_examen)
+        : field == QLatin1String("nombreexamen")            ? QVariant(s.nombreexamen)
+                                                            : QVariant(int(s.tiempo));
     QVariant want = expected;
     if (want == QVariant(QStringLiteral("<dir>"))) {
         want = QDir::toNativeSeparators(dir.path());
@@ -457,8 +469,8 @@ void TstApp::ventanaPorModo_data()
 void TstApp::ventanaPorModo()
 {
     QFETCH(bool, training);
-    ProgramDir dir({training ? QStringLiteral("entrenamiento=true")
-                             : QStringLiteral("entrenamiento=false")});
+    ProgramDir dir(
+        {training ? QStringLiteral("entrenamiento=true") : QStringLiteral("entrenamiento=false")});
     Window win(dir);
     QCOMPARE(win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
     QCOMPARE(win.child<QPushButton>("cmdDetener")->isVisible(), training);
@@ -471,8 +483,8 @@ void TstApp::ventanaPorModo()
     QCOMPARE(win.child<QGroupBox>("FrameResultados")->isVisible(), training);
     QCOMPARE(win.child<QPlainTextEdit>("texto")->isReadOnly(), !training);
     QVERIFY(win.child<QPlainTextEdit>("texto")->toPlainText().isEmpty());
-    for (const char *name : {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax",
-                             "txtExactitud"}) {
+    for (const char *name :
+         {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
         QCOMPARE(win.child<QLineEdit>(name)->isEnabled(), training);
     }
     QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
@@ -547,12 +559,11 @@ void TstApp::controlesYMenu()
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
-    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar",
-                                 "mnu_sep1", "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
+    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
+                                 "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
     QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
                                     "-", "&Salir"}));
-    QCOMPARE(shortcuts,
-             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
+    QCOMPARE(shortcuts, QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
     QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");
@@ -570,11 +581,13 @@ void TstApp::tiempoEnCampo_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("5 as 05") << "tiempo=5" << "05";
     QTest::newRow("45 as 45") << "tiempo=45" << "45";
     QTest::newRow("default 100 as 99") << "" << "99";
     QTest::newRow("negative as 00") << "tiempo=-3" << "00";
     QTest::newRow("not a number as 00") << "tiempo=x" << "00";
+    // clang-format on
 }
 
 void TstApp::tiempoEnCampo()
@@ -584,6 +597,38 @@ void TstApp::tiempoEnCampo()
     ProgramDir dir(line.isEmpty() ? QStringList() : QStringList{line});
     Window win(dir, false);
     QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(), shown);
+}
+
+// The three thresholds and the accuracy show the settings' text when it fits the
+// field; otherwise the field's largest value, 0, or nothing.
+void TstApp::umbralesEnCampo_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("plain") << "120" << "120";
+    QTest::newRow("leading zero kept") << "050" << "050";
+    QTest::newRow("two zeros kept") << "007" << "007";
+    QTest::newRow("short") << "07" << "07";
+    QTest::newRow("too long with zeros") << "0050" << "50";
+    QTest::newRow("too big") << "1000" << "999";
+    QTest::newRow("negative") << "-5" << "0";
+    QTest::newRow("not a number") << "abc" << "";
+    // clang-format on
+}
+
+void TstApp::umbralesEnCampo()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    ProgramDir dir({QStringLiteral("tecleaduras_minimo=") + value,
+                    QStringLiteral("tecleaduras_aprobado=") + value,
+                    QStringLiteral("tecleaduras_maximo=") + value,
+                    QStringLiteral("porcentaje_exactitud_aprobado=") + value});
+    Window win(dir, false);
+    for (const char *name : {"MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+        QCOMPARE(win.child<QLineEdit>(name)->text(), shown);
+    }
 }
 
 void TstApp::versionYFuente()
@@ -636,6 +681,62 @@ void TstApp::bloqueoHastaDescargar()
     QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
     win.w->Form_Unload();
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+// Under a Spanish environment the standard buttons, the file dialog and the system's
+// error texts (which the results and save messages carry) are Spanish.
+void TstApp::dialogosEnEspanol()
+{
+    const QByteArray antes = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "es_ES.UTF-8");
+    const auto restaurar = qScopeGuard([&antes] {
+        qputenv("LC_ALL", antes);
+        std::setlocale(LC_ALL, "");
+    });
+    const auto traduccion = translations::install(QLocale(QLocale::Spanish, QLocale::Spain));
+    QVERIFY(traduccion);
+
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Aceptar"));
+    QFileDialog dialogo;
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    const QLabel *buscarEn = dialogo.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(buscarEn);
+    QVERIFY2(!buscarEn->text().contains(QStringLiteral("Look")), qPrintable(buscarEn->text()));
+    const QLabel *tipo = dialogo.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
+    QVERIFY(tipo);
+    QVERIFY2(!tipo->text().contains(QStringLiteral("type")), qPrintable(tipo->text()));
+
+    // The program's question box: Qt's standard buttons, in Spanish, No by default.
+    QtSeam seam;
+    QStringList botones;
+    QString porDefecto;
+    QTimer::singleShot(0, this, [&] {
+        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(caja);
+        for (QAbstractButton *b : caja->buttons()) {
+            botones << b->text();
+        }
+        porDefecto = caja->defaultButton()->text();
+        caja->defaultButton()->click();
+    });
+    const MessageAnswer respuesta =
+        seam.showMessage({QStringLiteral("¿Desea guardarlo?"), QStringLiteral("Guardar"),
+                          MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::No});
+    QCOMPARE(respuesta, MessageAnswer::No);
+    botones.sort();
+    QCOMPARE(botones, (QStringList{QStringLiteral("&No"), QStringLiteral("&Sí")}));
+    QCOMPARE(porDefecto, QStringLiteral("&No"));
+
+    QFile lleno(QStringLiteral("/dev/full"));
+    if (!lleno.exists()) {
+        QSKIP("No /dev/full on this system");
+    }
+    QVERIFY(lleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(lleno.write("x"), qint64(-1));
+    QVERIFY2(lleno.errorString().contains(QStringLiteral("No queda espacio en el dispositivo")),
+             qPrintable(lleno.errorString()));
 }
 
 QTEST_MAIN(TstApp)

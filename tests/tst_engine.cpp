@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -25,6 +26,7 @@
 
 using fixture::ProgramDir;
 using fixture::Window;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,6 +65,20 @@ void commit(QWidget *w, const QString &text)
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(w, &event);
+}
+
+// The results file byte for byte against a fixture whose date is written @FECHA@.
+void compararConFixture(const QString &written, const QString &fixtureName)
+{
+    QByteArray expected = fixture::readFile(QStringLiteral(TEST_DATA_DIR "/") + fixtureName);
+    QVERIFY(!expected.isEmpty());
+    expected.replace("@FECHA@",
+                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+    const QByteArray actual = fixture::readFile(written);
+    if (actual != expected) {
+        qWarning().noquote() << "written:\n" << ansi::decode(actual);
+    }
+    QCOMPARE(actual, expected);
 }
 
 // A window with the exam text in its reference view and, in exam mode, an identified
@@ -122,6 +138,7 @@ private slots:
     void teclasQueNoEditan();
     void acentoPorComposicion();
     void desplazamientoAnticipado();
+    void textoNegroSobreBlancoConTemaOscuro();
     void lineasDeVisualizacion();
     void parrafoLargoEnTrozos_data();
     void parrafoLargoEnTrozos();
@@ -133,6 +150,7 @@ private slots:
     void resultadosEnVivo();
 
     void ficheroConLineasEnvueltas();
+    void ficheroConCifrasDeCuatroDigitos();
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
 };
@@ -497,6 +515,7 @@ void TstEngine::desplazamientoAnticipado()
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
     QVERIFY(p.texto->cursorRect(p.texto->textCursor()).bottom() <= p.texto->viewport()->height());
     QCOMPARE(p.texto->textCursor().blockNumber(), 8);
+    QVERIFY(!p.texto->textCursor().hasSelection()); // nothing stays highlighted
     const int scrolled = bar->value();
     teclear(p.textoact, QStringLiteral("l06"));
     QCOMPARE(bar->value(), scrolled); // once per line
@@ -505,6 +524,40 @@ void TstEngine::desplazamientoAnticipado()
     QCOMPARE(p.texto->extraSelections().constLast().cursor.selectionEnd(), 6 * 4 + 3);
     QCOMPARE(p.texto->extraSelections().constFirst().cursor.selectionStart(), 0);
     QCOMPARE(p.texto->extraSelections().constLast().format.foreground().color(), QColor(0, 0, 255));
+}
+
+// A dark desktop theme does not reach the reference text: black on white when the
+// window opens and on screen during a test.
+void TstEngine::textoNegroSobreBlancoConTemaOscuro()
+{
+    const QPalette antes = QApplication::palette();
+    QPalette oscuro = antes;
+    oscuro.setColor(QPalette::Window, QColor(40, 40, 40));
+    oscuro.setColor(QPalette::WindowText, Qt::white);
+    oscuro.setColor(QPalette::Base, QColor(30, 30, 30));
+    oscuro.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(oscuro);
+    const auto restaurar = qScopeGuard([&antes] { QApplication::setPalette(antes); });
+
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    const auto *texto = win.child<QPlainTextEdit>("texto");
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(texto->palette().color(grupo, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(texto->palette().color(grupo, QPalette::Base), QColor(Qt::white));
+    }
+
+    Prueba p(QStringLiteral("MMMMMMMM\r\nHHHHHHHH"), false);
+    QVERIFY(QTest::qWaitForWindowExposed(p.win.w.get()));
+    const QImage imagen = p.texto->viewport()->grab().toImage();
+    int oscuros = 0;
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x) {
+            oscuros += qGray(imagen.pixel(x, y)) < 64 ? 1 : 0;
+        }
+    }
+    QCOMPARE(imagen.pixelColor(imagen.width() - 2, imagen.height() - 2), QColor(Qt::white));
+    QVERIFY2(oscuros > 20, qPrintable(QString::number(oscuros)));
 }
 
 void TstEngine::lineasDeVisualizacion()
@@ -661,8 +714,8 @@ void TstEngine::estadoTrasFinal_data()
             if (!training && QLatin1String(ending) == QLatin1String("stopped")) {
                 continue; // the stop button is hidden in exam mode
             }
-            QTest::addRow("%s %s", training ? "training" : "exam", ending)
-                << training << QString::fromLatin1(ending);
+            const QByteArray row = QByteArray(training ? "training " : "exam ") + ending;
+            QTest::newRow(row.constData()) << training << QString::fromLatin1(ending);
         }
     }
 }
@@ -746,16 +799,23 @@ void TstEngine::ficheroConLineasEnvueltas()
     teclear(p.textoact, QStringLiteral("x."));
     QVERIFY(!p.textoact->isEnabled());
 
-    QByteArray expected =
-        fixture::readFile(QStringLiteral(TEST_DATA_DIR "/resultados_envuelto.txt"));
-    QVERIFY(!expected.isEmpty());
-    expected.replace("@FECHA@",
-                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
-    const QByteArray actual = fixture::readFile(p.resultsFile());
-    if (actual != expected) {
-        qWarning().noquote() << "written:\n" << ansi::decode(actual);
-    }
-    QCOMPARE(actual, expected);
+    compararConFixture(p.resultsFile(), u"resultados_envuelto.txt"_s);
+}
+
+// Figures of four digits are grouped on screen and in the file ("1.260,00"); whole
+// counters are not. Limits with leading zeros go into the file as the settings wrote
+// them.
+void TstEngine::ficheroConCifrasDeCuatroDigitos()
+{
+    const QString text = QStringLiteral("abcdefghijklmnopqrstu");
+    Prueba p(text, false, {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
+    teclear(p.textoact, text.left(20));
+    p.win.w->Timer1_Timer();
+    teclear(p.textoact, text.right(1));
+    QVERIFY(!p.textoact->isEnabled());
+    QCOMPARE(p.box("txtTecleadurasmin"), u"1.260,00"_s);
+    QCOMPARE(p.label("lblPuntuacion"), u"1.260,00"_s);
+    compararConFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
 }
 
 void TstEngine::reexamenReemplazaFichero()

@@ -59,6 +59,8 @@ private slots:
     void figuras_data();
     void figuras();
     void otraConfiguracionRegional();
+    void dosDecimales_data();
+    void dosDecimales();
 };
 
 void TstScoring::figuras_data()
@@ -97,12 +99,13 @@ void TstScoring::figuras_data()
          {"250", "0", "1", "0", "250,00", "250,00", 250, "5,00", "100,00%", "10,00", "7,50"});
     fila("ritmo igual al máximo", entradas(400, 0, 60),
          {"400", "0", "1", "0", "400,00", "400,00", 400, "10,00", "100,00%", "10,00", "10,00"});
-    // Also: whole numbers never grouped, two-decimal texts grouped only from five digits.
+    // Also: whole numbers never grouped, two-decimal texts grouped from four digits.
     fila("ritmo muy por encima del máximo", entradas(20000, 0, 60),
          {"20000", "0", "1", "0", "20.000,00", "20.000,00", 20000, "10,00", "100,00%", "10,00",
           "10,00"});
-    fila("cuatro cifras sin separador de miles", entradas(2469, 0, 120),
-         {"2469", "0", "2", "0", "1234,50", "1234,50", 1234, "10,00", "100,00%", "10,00", "10,00"});
+    fila("cuatro cifras con separador de miles", entradas(2469, 0, 120),
+         {"2469", "0", "2", "0", "1.234,50", "1.234,50", 1234, "10,00", "100,00%", "10,00",
+          "10,00"});
 
     // Accuracy.
     fila("exactitud justo en el umbral", entradas(400, 32, 60),
@@ -193,6 +196,43 @@ void TstScoring::otraConfiguracionRegional()
     const puntuacion::TextosNotas t = puntuacion::textos(puntuacion::calcular(e), en);
     QCOMPARE(t.porcentaje, u"99.19%"_s);
     QCOMPARE(t.exactitud, u"9.49"_s);
+}
+
+// Four-digit figures are grouped wherever the locale has a group separator, also
+// where Qt's own data groups only from five digits.
+void TstScoring::dosDecimales_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("texto");
+
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    QLocale esSinGrupos = es;
+    esSinGrupos.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale pl(QLocale::Polish, QLocale::Poland);
+    const QString plSeparador = pl.groupSeparator();
+
+    QTest::newRow("es tres cifras") << 999.99 << es << u"999,99"_s;
+    QTest::newRow("es mil") << 1000.0 << es << u"1.000,00"_s;
+    QTest::newRow("es cuatro cifras") << 1234.5 << es << u"1.234,50"_s;
+    QTest::newRow("es cuatro cifras negativo") << -1234.5 << es << u"-1.234,50"_s;
+    QTest::newRow("es redondeo a cinco cifras") << 9999.999 << es << u"10.000,00"_s;
+    QTest::newRow("es seis cifras") << 123456.78 << es << u"123.456,78"_s;
+    QTest::newRow("es siete cifras") << 1234567.0 << es << u"1.234.567,00"_s;
+    QTest::newRow("es sin separador pedido") << 1234.5 << esSinGrupos << u"1234,50"_s;
+    QTest::newRow("C sin separador") << 1234.5 << QLocale::c() << u"1234.50"_s;
+    QTest::newRow("en_US") << 1234.5 << QLocale(QLocale::English, QLocale::UnitedStates)
+                           << u"1,234.50"_s;
+    QTest::newRow("pl_PL cuatro cifras") << 1234.5 << pl << u"1"_s + plSeparador + u"234,50"_s;
+    QTest::newRow("pl_PL cinco cifras") << 12345.5 << pl << u"12"_s + plSeparador + u"345,50"_s;
+}
+
+void TstScoring::dosDecimales()
+{
+    QFETCH(double, valor);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, texto);
+    QCOMPARE(puntuacion::dosDecimales(valor, locale), texto);
 }
 
 QTEST_MAIN(TstScoring)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -81,9 +82,12 @@ QStringList cajas(const FakeSeam &seam)
     return out;
 }
 
+// Where the file dialogs start: the documents folder, or the home folder when there
+// is none (the dialog would otherwise offer the missing folder's name as file name).
 QString documentos()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(carpeta).isDir() ? carpeta : QDir::homePath();
 }
 
 // The text read back from a file holding `bytes`.
@@ -165,6 +169,8 @@ private slots:
     void sobreescritura();
     void guardadoFallido_data();
     void guardadoFallido();
+    void deshacerYRehacer();
+    void cortarNoPierdeTexto();
 };
 
 // Bytes on disk and the text read from them: every line break comes back as CR LF,
@@ -475,6 +481,7 @@ void TstTexts::abrirCancelado()
     QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
     QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
     QCOMPARE(d.directory, documentos());
+    QVERIFY2(QFileInfo(d.directory).isDir(), qPrintable(d.directory));
     QCOMPARE(d.fileName, b);
     QCOMPARE(cajas(e.win.seam), QStringList());
     QCOMPARE(e.win.w->textoTexto(), QStringLiteral("y") + e.editado());
@@ -835,6 +842,54 @@ void TstTexts::guardadoFallido()
     QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
     QVERIFY(e.win.w->state().bTextoModificado);
     QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
+}
+
+namespace {
+
+void pulsarCombinacion(QWidget *w, QKeySequence::StandardKey accion, int cual = 0)
+{
+    const QKeyCombination tecla = QKeySequence::keyBindings(accion).at(cual)[0];
+    QTest::keyClick(w, tecla.key(), tecla.keyboardModifiers());
+}
+
+} // namespace
+
+// The training editor undoes and redoes the edits; a test empties the history, so
+// neither its padding nor an edit from before it can be undone during or after it.
+void TstTexts::deshacerYRehacer()
+{
+    Editando e;
+    const QString original = ansi::decode(e.bytesA);
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), original);
+    pulsarCombinacion(e.texto, QKeySequence::Redo);
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+
+    e.win.child<QPushButton>("cmdIniciar")->click();
+    const QString conRelleno = e.win.w->textoTexto();
+    QVERIFY(conRelleno.startsWith(e.editado()) && conRelleno != e.editado());
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), conRelleno);
+
+    e.win.child<QPushButton>("cmdDetener")->click();
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QVERIFY(!e.texto->document()->isUndoAvailable());
+}
+
+// Cut has nowhere to put the text (the clipboard is kept empty): every cut key
+// leaves the selection where it is.
+void TstTexts::cortarNoPierdeTexto()
+{
+    Editando e;
+    const QList<QKeySequence> teclas = QKeySequence::keyBindings(QKeySequence::Cut);
+    QVERIFY(!teclas.isEmpty());
+    for (int i = 0; i < teclas.size(); ++i) {
+        e.texto->selectAll();
+        pulsarCombinacion(e.texto, QKeySequence::Cut, i);
+        QVERIFY2(e.win.w->textoTexto() == e.editado(), qPrintable(teclas.at(i).toString()));
+    }
 }
 
 QTEST_MAIN(TstTexts)

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *etiqueta(const char *name, const QString &text, QWidget *parent)
@@ -90,11 +92,18 @@ QPixmap dibujoTeclado()
     return pixmap;
 }
 
-// The time field holds two digits and the others three: a setting that does not fit
+// The time field holds two digits and the others three. A setting that fits is shown
+// as read ("050" stays "050", and the results file copies it); one that does not fit
 // shows as the largest value its field holds; a text that is no whole number leaves
 // the field empty, so that starting a test names the field to fill in.
 QString paraCampo(const QString &value, int digits)
 {
+    const bool cabe =
+        !value.isEmpty() && value.size() <= digits &&
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (cabe) {
+        return value;
+    }
     bool ok = false;
     const int n = value.trimmed().toInt(&ok);
     if (!ok) {

@@ -2,6 +2,7 @@
 // Starts the program: one main window, which reads Tecleaduras.ini from the
 // program's own folder; the program ends when the window has been unloaded.
 #include "app/frm_principal.h"
+#include "app/translations.h"
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0.28"));
     QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
     QApplication::setQuitOnLastWindowClosed(true);
+    const auto qtTranslations = translations::install(QLocale::system());
 
     // Before the window: a signal that comes while it is being built waits in the
     // pipe and is decided by the close guard once the window is up.

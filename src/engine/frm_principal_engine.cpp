@@ -277,13 +277,13 @@ void frm_principal::marcarTextoEscrito()
 {
     const int linea = Utiles::lineaDePosicionDocumento(texto, m_posMarca);
     if (linea > 5 && linea != m_state.iUltimaLinea) {
-        // Bring the line two below the current one into view, once per new line.
+        // Bring the line two below the current one into view, once per new line. The
+        // cursor goes to its start without selecting anything: a selection would stay
+        // highlighted in the view for the rest of the test.
         const int inicio = Utiles::inicioLineaDocumento(texto, linea + 2);
         if (inicio >= 0) {
             QTextCursor cursor(texto->document());
             cursor.setPosition(inicio);
-            cursor.setPosition(std::min(inicio + 1, texto->document()->characterCount() - 1),
-                               QTextCursor::KeepAnchor);
             texto->setTextCursor(cursor);
             texto->ensureCursorVisible();
         }

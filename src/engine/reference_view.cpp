@@ -13,7 +13,17 @@
 
 ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
 {
-    setUndoRedoEnabled(false);
+    // Undo and redo serve the training-mode editor. Every text the program puts in
+    // (loading, a test's padding, the text restored at its end) goes through
+    // setPlainText, which empties the history: a test can never be undone into, nor
+    // an edit from before it redone after it.
+    setUndoRedoEnabled(true);
+    // The text is black on white whatever the desktop theme, as the exam's paper.
+    QPalette colores = palette();
+    colores.setColor(QPalette::Text, Qt::black);
+    colores.setColor(QPalette::Base, Qt::white);
+    setPalette(colores);
+    m_fondo = Qt::white;
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -69,6 +79,18 @@ void ReferenceView::ponerFondo(const QColor &color)
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
+}
+
+bool ReferenceView::event(QEvent *event)
+{
+    // Cut would take the text out to a clipboard that is kept empty: it would simply
+    // be lost. Ctrl+X and Shift+Delete do nothing here.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cut)) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void ReferenceView::keyPressEvent(QKeyEvent *event)

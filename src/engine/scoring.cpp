@@ -120,7 +120,27 @@ TextosNotas textos(const Notas &n, const QLocale &locale)
 
 QString dosDecimales(double value, const QLocale &locale)
 {
-    return locale.toString(value, 'f', 2);
+    // Qt's data for some locales (Spanish among them) groups thousands only from five
+    // digits (and then writes a million as "1234.567"), but figures are grouped from
+    // four digits on ("1.234,50"). Where Qt groups a four-digit number itself, its
+    // text stands; a locale without a separator, or told to omit it, stays ungrouped.
+    const QString separador = locale.groupSeparator();
+    if (separador.isEmpty() || locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ||
+        locale.toString(1000).contains(separador)) {
+        return locale.toString(value, 'f', 2);
+    }
+    QLocale sinGrupos = locale;
+    sinGrupos.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = sinGrupos.toString(value, 'f', 2);
+    qsizetype primera = 0;
+    while (primera < text.size() && !text.at(primera).isDigit()) {
+        ++primera;
+    }
+    for (qsizetype grupo = text.indexOf(locale.decimalPoint(), primera) - 3; grupo > primera;
+         grupo -= 3) {
+        text.insert(grupo, separador);
+    }
+    return text;
 }
 
 QString entero(int value)

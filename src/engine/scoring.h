@@ -59,7 +59,8 @@ struct TextosNotas
 };
 TextosNotas textos(const Notas &n, const QLocale &locale);
 
-// Two decimals under the locale's conventions (digit grouping included).
+// Two decimals under the locale's conventions, digit grouping included from four
+// digits on ("1.234,50" with Spanish conventions).
 QString dosDecimales(double value, const QLocale &locale);
 // Whole-number text: plain decimal, minus sign when negative, no grouping.
 QString entero(int value);

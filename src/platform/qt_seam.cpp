@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
 #include <QTextDocument>
 
 namespace {
@@ -67,15 +66,18 @@ MessageAnswer QtSeam::showMessage(const MessageBoxRequest &request)
     QMessageBox box(toQt(request.icon), request.caption, forDisplay(request.text),
                     QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
+    // Standard buttons: Qt's translation names them in the user's language ("&Sí",
+    // "&No", "Aceptar").
     if (request.buttons == MessageButtons::YesNo) {
-        QPushButton *yes = box.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-        box.setDefaultButton(request.defaultButton == MessageAnswer::Yes ? yes : no);
-        box.setEscapeButton(no);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(request.defaultButton == MessageAnswer::Yes ? QMessageBox::Yes
+                                                                         : QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
         box.exec();
-        return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? MessageAnswer::Yes
+                                                                   : MessageAnswer::No;
     }
-    box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+    box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return MessageAnswer::Ok;
 }
@@ -88,8 +90,6 @@ std::optional<QString> QtSeam::askPassword(const QString &title, const QString &
     dialog.setTextEchoMode(QLineEdit::Password);
     // The mask is "*" whatever the style would draw (often a bullet).
     dialog.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    dialog.setOkButtonText(QStringLiteral("Aceptar"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;

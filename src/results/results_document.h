@@ -14,7 +14,8 @@
 namespace resultados {
 
 // The on-screen texts the file copies, as they stand when it is written.
-struct Documento {
+struct Documento
+{
     QString titulo;              // nombreexamen
     QString dni;                 // MaskDNI
     QString nombre;              // MaskNombre
@@ -51,7 +52,8 @@ QString ruta(const QString &directorio, const QString &prefijo, const QString &d
 // or nothing when it can.
 std::optional<QString> problemaDni(const QString &dni);
 
-struct Escritura {
+struct Escritura
+{
     bool ok = false;
     QString error; // the reason, from the file system, when !ok
 };

@@ -27,8 +27,10 @@ void configurarDialogo(FileDialogRequest &dialogo, const QString &titulo)
     dialogo.title = titulo;
     dialogo.filter = QStringLiteral("Archivos de texto (*.txt)");
     dialogo.defaultSuffix = QStringLiteral("txt");
+    // A documents folder that does not exist (a fresh account) would open the dialog
+    // in its parent with the folder's name, often "Documents", as the file name.
     const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialogo.directory = documentos.isEmpty() ? QDir::homePath() : documentos;
+    dialogo.directory = QFileInfo(documentos).isDir() ? documentos : QDir::homePath();
 }
 
 // Path strings compared as written, apart from letter case and the separator used:

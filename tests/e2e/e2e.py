@@ -87,7 +87,7 @@ def es_number(value):
     """Two decimals with the Spanish separators, as the program shows figures."""
     sign = "-" if value < 0 else ""
     whole, frac = f"{abs(value):.2f}".split(".")
-    if len(whole) >= 5:
+    if len(whole) >= 4:
         whole = f"{int(whole):,}".replace(",", ".")
     return f"{sign}{whole},{frac}"
 
