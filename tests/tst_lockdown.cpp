@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -157,6 +158,8 @@ private slots:
     void pegado_data();
     void pegado();
     void teclaMuerta();
+    void pegadoEnTexto_data();
+    void pegadoEnTexto();
 
     void cajaDeClave_data();
     void cajaDeClave();
@@ -638,6 +641,67 @@ void TstLockdown::teclaMuerta()
     QApplication::sendEvent(v.textoact, &commit);
     QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("á"));
     QCOMPARE(v.win.w->state().iAciertos, 2);
+}
+
+// Outside a test in training mode the reference view is an editor: a paste brings
+// the clipboard's plain text and nothing else. Locked (exam mode, a test under way)
+// it takes nothing.
+void TstLockdown::pegadoEnTexto_data()
+{
+    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<bool>("enPrueba");
+    QTest::addColumn<QString>("contenido");
+    QTest::addColumn<QString>("queda");
+    QTest::newRow("text") << true << false << "texto"
+                          << "abcZZPASTE";
+    QTest::newRow("rich text: its plain text") << true << false << "html"
+                                               << "abcnegrita";
+    QTest::newRow("image only") << true << false << "imagen"
+                                << "abc";
+    QTest::newRow("no data") << true << false << "nada"
+                             << "abc";
+    QTest::newRow("emptied") << true << false << "vaciado"
+                             << "abc";
+    QTest::newRow("exam mode") << false << false << "texto"
+                               << "abc";
+    QTest::newRow("training test") << true << true << "texto"
+                                   << "abc";
+}
+
+void TstLockdown::pegadoEnTexto()
+{
+    QFETCH(bool, entrenamiento);
+    QFETCH(bool, enPrueba);
+    QFETCH(QString, contenido);
+    QFETCH(QString, queda);
+
+    Ventana v(entrenamiento, {});
+    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    if (enPrueba) {
+        v.iniciar(QStringLiteral("abc"));
+    }
+    auto *mime = new QMimeData;
+    if (contenido == QLatin1String("texto")) {
+        mime->setText(kPegado);
+    } else if (contenido == QLatin1String("html")) {
+        mime->setHtml(QStringLiteral("<b>negrita</b>"));
+        mime->setText(QStringLiteral("negrita"));
+    } else if (contenido == QLatin1String("imagen")) {
+        QImage imagen(4, 4, QImage::Format_RGB32);
+        imagen.fill(Qt::red);
+        mime->setImageData(imagen);
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (contenido == QLatin1String("vaciado")) {
+        clipboard->clear(QClipboard::Clipboard);
+    }
+    v.texto->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
+                        Qt::ControlModifier);
+    // A test pads the view with six line breaks.
+    QCOMPARE(v.win.w->textoTexto(), queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
+    clipboard->clear(QClipboard::Clipboard);
 }
 
 // The program's password box: its title and prompt, every character shown as "*",

@@ -132,3 +132,23 @@ QMimeData *ReferenceView::createMimeDataFromSelection() const
     // Nothing leaves the reference text: no copy, no drag.
     return new QMimeData;
 }
+
+// A paste brings plain text only. Qt's own insertion also reads rich text and
+// images, and with the X clipboard left without an owner (a press over the view
+// empties it) that reading crashes; here the clipboard's data is asked for its
+// text alone, and an empty or missing text pastes nothing.
+bool ReferenceView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return !isReadOnly() && source && source->hasText();
+}
+
+void ReferenceView::insertFromMimeData(const QMimeData *source)
+{
+    if (!canInsertFromMimeData(source)) {
+        return;
+    }
+    const QString text = source->text();
+    if (!text.isEmpty()) {
+        insertPlainText(text);
+    }
+}
