@@ -110,6 +110,8 @@ private slots:
     void reglaDeTecla();
     void filtroKeyDown_data();
     void filtroKeyDown();
+    void teclaConModificadores_data();
+    void teclaConModificadores();
 
     void habilitarIniciar();
     void enterEnDni();
@@ -225,6 +227,43 @@ void TstEngine::filtroKeyDown()
     QFETCH(int, shift);
     QFETCH(bool, discarded);
     QCOMPARE(tecla::teclaDescartada(keyCode, shift), discarded);
+}
+
+// Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
+void TstEngine::teclaConModificadores_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("judged");
+    const int ctrl = Qt::ControlModifier;
+    const int alt = Qt::AltModifier;
+    const int shift = Qt::ShiftModifier;
+    const int group = Qt::GroupSwitchModifier;
+    QTest::newRow("plain x") << int('x') << 0 << int('x');
+    QTest::newRow("Shift+X") << int('X') << shift << int('X');
+    QTest::newRow("plain Enter") << 13 << 0 << 13;
+    QTest::newRow("Alt+x") << int('x') << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+1") << int('1') << ctrl << tecla::kSinCaracter;
+    QTest::newRow("Alt+Shift+X") << int('X') << (alt | shift) << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+Shift+1") << int('!') << (ctrl | shift) << tecla::kSinCaracter;
+    QTest::newRow("Alt+ñ") << 241 << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+V gives 22") << 22 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+M is no Enter") << 13 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Alt+Enter") << 13 << alt << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+Backspace") << 127 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+Alt (AltGr) @") << int('@') << (ctrl | alt) << int('@');
+    QTest::newRow("AltGr as group switch") << int('@') << (alt | group) << int('@');
+    QTest::newRow("Ctrl with group switch") << int('#') << (ctrl | group) << int('#');
+    QTest::newRow("Alt with no character") << tecla::kSinCaracter << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl, not in Windows-1252") << tecla::kSinCodigo << ctrl << tecla::kSinCaracter;
+}
+
+void TstEngine::teclaConModificadores()
+{
+    QFETCH(int, code);
+    QFETCH(int, modifiers);
+    QFETCH(int, judged);
+    QCOMPARE(tecla::codigoAJuzgar(code, Qt::KeyboardModifiers(modifiers)), judged);
 }
 
 void TstEngine::habilitarIniciar()
@@ -445,6 +484,9 @@ void TstEngine::teclasQueNoEditan()
     }
     pulsar(p.textoact, Qt::Key_Insert, Qt::ShiftModifier, QString());
     pulsar(p.textoact, Qt::Key_Left, Qt::ShiftModifier, QString());
+    // X11 gives these the text of the plain key; with Ctrl or Alt alone they type nothing.
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
     teclear(p.textoact, QStringLiteral("c"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(p.textoact->textCursor().position(), 3);
@@ -452,6 +494,10 @@ void TstEngine::teclasQueNoEditan()
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
     pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
     QCOMPARE(p.win.w->state().iErrores, 1);
+    pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
+    pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(p.win.seam.beeps, 2);
     pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
     QVERIFY(!p.textoact->isEnabled());
 }

@@ -133,7 +133,7 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
     if (onKeyDown) {
         onKeyDown(keyCode, shiftMaskOf(event->modifiers()));
     }
-    const int code = characterCodeOf(*event);
+    const int code = tecla::codigoAJuzgar(characterCodeOf(*event), event->modifiers());
     if (code != kSinCaracter) {
         evaluar(code);
     }
