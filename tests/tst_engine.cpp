@@ -2,6 +2,7 @@
 // The typing test: the keystroke rule, the start with its refusals, a whole test
 // typed with key events, the clock, the three endings and the window afterwards.
 #include "engine/keystroke.h"
+#include "engine/reloj.h"
 #include "engine/text_lines.h"
 #include "engine/typing_box.h"
 #include "texts/ansi_codec.h"
@@ -133,6 +134,10 @@ private slots:
     void estadoTrasFinal_data();
     void estadoTrasFinal();
     void resultadosEnVivo();
+    void segundosDeReloj_data();
+    void segundosDeReloj();
+    void relojNoCuentaTicks_data();
+    void relojNoCuentaTicks();
 
     void ficheroConLineasEnvueltas();
     void reexamenReemplazaFichero();
@@ -664,12 +669,10 @@ void TstEngine::finPorTiempo()
     auto *box = win.child<QPlainTextEdit>("textoact");
     teclear(box, QStringLiteral("abc"));
     auto *timer = win.child<QTimer>("Timer1");
-    for (int i = 0; i < 59; ++i) {
-        win.w->Timer1_Timer();
-    }
+    win.segundos(59);
     QVERIFY(timer->isActive());
     QVERIFY(win.seam.messages.isEmpty());
-    win.w->Timer1_Timer();
+    win.segundos(1);
     QVERIFY(!timer->isActive());
     QCOMPARE(win.w->state().iSegundos, 60);
     QCOMPARE(win.seam.messages.size(), 1);
@@ -717,14 +720,12 @@ void TstEngine::estadoTrasFinal()
 {
     QFETCH(bool, training);
     QFETCH(QString, ending);
-    Prueba p(QStringLiteral("ab"), training, {QStringLiteral("tiempo=1")});
+    Prueba p(QStringLiteral("ab"), training);
     if (ending == QLatin1String("completed")) {
         teclear(p.textoact, QStringLiteral("ab"));
     } else if (ending == QLatin1String("time")) {
         teclear(p.textoact, QStringLiteral("a"));
-        for (int i = 0; i < 300 && p.textoact->isEnabled(); ++i) {
-            p.win.w->Timer1_Timer();
-        }
+        p.win.segundos(5 * 60);
     } else {
         p.win.child<QPushButton>("cmdDetener")->click();
     }
@@ -756,21 +757,110 @@ void TstEngine::resultadosEnVivo()
 {
     Prueba p(QStringLiteral("abcdefghij"), true);
     teclear(p.textoact, QStringLiteral("abc"));
-    p.win.w->Timer1_Timer();
+    p.win.segundos(1);
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("3"));
     QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("1"));
     QCOMPARE(p.label("lblPuntuacion"), QStringLiteral("180,00"));
     QCOMPARE(p.label("lblNota"), QString()); // grades only at the end
     teclear(p.textoact, QStringLiteral("d"));
-    p.win.w->Timer1_Timer();
+    p.win.segundos(1);
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("4"));
     QCOMPARE(p.box("txtTecleadurasmin"), QStringLiteral("120,00"));
 
     Prueba e(QStringLiteral("abcdefghij"), false);
     teclear(e.textoact, QStringLiteral("abc"));
-    e.win.w->Timer1_Timer();
+    e.win.segundos(1);
     QCOMPARE(e.box("txtAciertos"), QString());
     QVERIFY(!e.win.child<QGroupBox>("FrameResultados")->isVisible());
+}
+
+void TstEngine::segundosDeReloj_data()
+{
+    QTest::addColumn<qint64>("inicio");
+    QTest::addColumn<qint64>("ahora");
+    QTest::addColumn<int>("limite");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<bool>("cumplido");
+    QTest::newRow("first key") << qint64(500) << qint64(500) << 1 << 0 << false;
+    QTest::newRow("just short of a second") << qint64(500) << qint64(1499) << 1 << 0 << false;
+    QTest::newRow("whole seconds") << qint64(500) << qint64(21700) << 1 << 21 << false;
+    QTest::newRow("one short of the limit") << qint64(0) << qint64(59999) << 1 << 59 << false;
+    QTest::newRow("at the limit") << qint64(0) << qint64(60000) << 1 << 60 << true;
+    QTest::newRow("past the limit: capped") << qint64(0) << qint64(95000) << 1 << 60 << true;
+    QTest::newRow("99 minutes") << qint64(0) << qint64(99 * 60000) << 99 << 5940 << true;
+    QTest::newRow("no limit set") << qint64(0) << qint64(90000) << 0 << 90 << false;
+    QTest::newRow("clock before the start") << qint64(9000) << qint64(1000) << 1 << 0 << false;
+}
+
+void TstEngine::segundosDeReloj()
+{
+    QFETCH(qint64, inicio);
+    QFETCH(qint64, ahora);
+    QFETCH(int, limite);
+    QFETCH(int, segundos);
+    QFETCH(bool, cumplido);
+    const std::int16_t s = reloj::segundos(inicio, ahora, std::int16_t(limite));
+    QCOMPARE(int(s), segundos);
+    QCOMPARE(reloj::tiempoCumplido(s, std::int16_t(limite)), cumplido);
+}
+
+// The seconds of a test come from the clock, whichever way the test ends and however
+// many ticks came: "ab" of "abcd" is typed at 0 ms, the clock moves on by `espera`
+// with no tick, then one thing happens.
+void TstEngine::relojNoCuentaTicks_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<qint64>("espera");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("escrito");
+    const QString enCurso;
+    const QString tiempo = QStringLiteral("Finalizó el tiempo");
+    QTest::newRow("stalled, then a tick")
+        << true << qint64(20500) << "tick" << 20 << enCurso << "ab";
+    QTest::newRow("late tick past the limit")
+        << false << qint64(301700) << "tick" << 300 << tiempo << "ab";
+    QTest::newRow("completed between ticks")
+        << false << qint64(1700) << "cd" << 1 << QStringLiteral("Texto completado") << "abcd";
+    QTest::newRow("key after the limit") << false << qint64(300000) << "c" << 300 << tiempo << "ab";
+    QTest::newRow("composed key after the limit")
+        << false << qint64(315000) << "commit" << 300 << tiempo << "ab";
+    QTest::newRow("stopped") << true << qint64(12345) << "stop" << 12
+                             << QStringLiteral("Detenido por el usuario.") << "ab";
+}
+
+void TstEngine::relojNoCuentaTicks()
+{
+    QFETCH(bool, training);
+    QFETCH(qint64, espera);
+    QFETCH(QString, accion);
+    QFETCH(int, segundos);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, escrito);
+    Prueba p(QStringLiteral("abcd"), training); // a limit of 5 minutes
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.ms += espera;
+    if (accion == QLatin1String("tick")) {
+        p.win.w->Timer1_Timer();
+    } else if (accion == QLatin1String("stop")) {
+        p.win.child<QPushButton>("cmdDetener")->click();
+    } else if (accion == QLatin1String("commit")) {
+        commit(p.textoact, QStringLiteral("c"));
+    } else {
+        teclear(p.textoact, accion);
+    }
+    QCOMPARE(int(p.win.w->state().iSegundos), segundos);
+    QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
+             mensaje);
+    QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
+    QCOMPARE(p.win.w->textoactTexto(), escrito);
+    QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
+    QCOMPARE(p.box("txtTiempoTotalSeg"), QString::number(segundos % 60));
+    QCOMPARE(p.box("txtTiempoTotalmin"), QString::number(segundos / 60));
+    if (!mensaje.isEmpty()) {
+        QVERIFY(QFile::exists(p.resultsFile()));
+    }
 }
 
 // The typed text goes into the file as the typing box shows it: one line per
@@ -786,9 +876,7 @@ void TstEngine::ficheroConLineasEnvueltas()
                                     2 * p.textoact->frameWidth()));
     QTest::qWait(0);
     teclear(p.textoact, text.left(text.size() - 1));
-    for (int i = 0; i < 30; ++i) {
-        p.win.w->Timer1_Timer();
-    }
+    p.win.segundos(30);
     teclear(p.textoact, QStringLiteral("x."));
     QVERIFY(!p.textoact->isEnabled());
 

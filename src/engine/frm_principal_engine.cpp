@@ -182,6 +182,7 @@ void frm_principal::cmdIniciar_Click()
     m_state.iAciertos = 0;
     m_state.iErrores = 0;
     m_state.iSegundos = 0;
+    m_state.msPrimeraTecla.reset();
     m_state.iUltimaLinea = 0;
     m_state.sTextoEsperado = textoTexto();
     m_state.sTextoInicial = m_state.sTextoEsperado;
@@ -222,8 +223,14 @@ void frm_principal::cmdIniciar_Click()
 void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
 {
     if (!Timer1->isActive()) {
+        m_state.msPrimeraTecla = m_reloj();
         Timer1->start();
         lblError->clear();
+    } else if (finSiTiempoCumplido()) {
+        // The tick that would have ended the test is late: the key comes after the
+        // end of time and is not judged.
+        KeyCode = 0;
+        return;
     }
     if (tecla::teclaDescartada(KeyCode, Shift)) {
         KeyCode = 0;
@@ -288,15 +295,33 @@ void frm_principal::marcarTextoEscrito()
     texto->marcarHasta(m_posMarca, Utiles::inicioLineaDocumento(texto, linea));
 }
 
+// The tick only wakes the window: the seconds come from the clock, so a tick that
+// comes late, or several that never came, neither give nor take time.
 void frm_principal::Timer1_Timer()
 {
-    m_state.iSegundos = tecla::sumaAcotada(m_state.iSegundos, 1);
-    if (m_state.iSegundos / 60.0 == double(m_state.iTiempoMaximo)) {
-        finalizarPrueba();
-        mensaje(QStringLiteral("Finalizó el tiempo"));
-    } else if (m_settings.entrenamiento) {
+    if (!finSiTiempoCumplido() && m_settings.entrenamiento) {
         mostrarResultados();
     }
+}
+
+void frm_principal::leerReloj()
+{
+    if (m_state.msPrimeraTecla) {
+        m_state.iSegundos =
+            reloj::segundos(*m_state.msPrimeraTecla, m_reloj(), m_state.iTiempoMaximo);
+    }
+}
+
+// Ends the test when its clock has reached the time limit; true when it did.
+bool frm_principal::finSiTiempoCumplido()
+{
+    leerReloj();
+    if (!reloj::tiempoCumplido(m_state.iSegundos, m_state.iTiempoMaximo)) {
+        return false;
+    }
+    finalizarPrueba();
+    mensaje(QStringLiteral("Finalizó el tiempo"));
+    return true;
 }
 
 void frm_principal::cmdDetener_Click()
@@ -309,6 +334,8 @@ void frm_principal::cmdDetener_Click()
 
 void frm_principal::finalizarPrueba()
 {
+    leerReloj();
+    m_state.msPrimeraTecla.reset();
     Timer1->stop();
     cmdDetener->setEnabled(false);
     ponerTextoTexto(m_state.sTextoInicial);

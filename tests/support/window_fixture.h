@@ -18,7 +18,8 @@ QByteArray readFile(const QString &path);
 
 // A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
 // [Settings]); results go to <dir>/resultados unless the lines name a folder.
-struct ProgramDir {
+struct ProgramDir
+{
     QTemporaryDir dir;
     explicit ProgramDir(const QStringList &iniLines = {});
     QString path() const { return dir.path(); }
@@ -26,10 +27,15 @@ struct ProgramDir {
     QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
 };
 
-struct Window {
+struct Window
+{
     FakeSeam seam;
+    // The test clock in milliseconds: it moves only when the test moves it.
+    qint64 ms = 0;
     std::unique_ptr<frm_principal> w;
     explicit Window(const ProgramDir &dir, bool show = true);
+    // `n` seconds go by, each ending with the window's tick.
+    void segundos(int n = 1);
     template <typename T> T *child(const char *name) const
     {
         return w->findChild<T *>(QLatin1String(name));
