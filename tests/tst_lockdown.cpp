@@ -7,6 +7,7 @@
 #include "lockdown/admin_password.h"
 #include "platform/qt_seam.h"
 #include "results/results_document.h"
+#include "texts/exam_text.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -651,21 +652,26 @@ void TstLockdown::pegadoEnTexto_data()
     QTest::addColumn<bool>("entrenamiento");
     QTest::addColumn<bool>("enPrueba");
     QTest::addColumn<QString>("contenido");
-    QTest::addColumn<QString>("queda");
+    QTest::addColumn<QString>("queda"); // "abc" and the pasted text, or "abc" alone
+    QTest::addColumn<bool>("pegado");
     QTest::newRow("text") << true << false << "texto"
-                          << "abcZZPASTE";
+                          << "abcZZPASTE" << true;
     QTest::newRow("rich text: its plain text") << true << false << "html"
-                                               << "abcnegrita";
+                                               << "abcnegrita" << true;
     QTest::newRow("image only") << true << false << "imagen"
-                                << "abc";
+                                << "abc" << false;
     QTest::newRow("no data") << true << false << "nada"
-                             << "abc";
+                             << "abc" << false;
     QTest::newRow("emptied") << true << false << "vaciado"
-                             << "abc";
+                             << "abc" << false;
     QTest::newRow("exam mode") << false << false << "texto"
-                               << "abc";
+                               << "abc" << false;
     QTest::newRow("training test") << true << true << "texto"
-                                   << "abc";
+                                   << "abc" << false;
+    // Lines of 99 characters and a line break, which a file holds as CR LF.
+    QTest::newRow("as long as an exam text") << true << false << "justo" << QString() << true;
+    QTest::newRow("one character longer") << true << false << "largo"
+                                          << "abc" << false;
 }
 
 void TstLockdown::pegadoEnTexto()
@@ -674,6 +680,7 @@ void TstLockdown::pegadoEnTexto()
     QFETCH(bool, enPrueba);
     QFETCH(QString, contenido);
     QFETCH(QString, queda);
+    QFETCH(bool, pegado);
 
     Ventana v(entrenamiento, {});
     v.win.w->ponerTextoTexto(QStringLiteral("abc"));
@@ -690,6 +697,18 @@ void TstLockdown::pegadoEnTexto()
         QImage imagen(4, 4, QImage::Format_RGB32);
         imagen.fill(Qt::red);
         mime->setImageData(imagen);
+    } else if (contenido == QLatin1String("justo") || contenido == QLatin1String("largo")) {
+        const QString linea = QStringLiteral("x").repeated(99) + QStringLiteral("\r\n");
+        const qsizetype resto = examtext::kMaxBytes - 3; // "abc" is in the view already
+        QString texto = linea.repeated(resto / linea.size());
+        texto += QStringLiteral("y").repeated(resto - texto.size());
+        if (contenido == QLatin1String("largo")) {
+            texto += u'z';
+        }
+        mime->setText(texto);
+        if (queda.isNull()) {
+            queda = QStringLiteral("abc") + texto;
+        }
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
@@ -700,7 +719,18 @@ void TstLockdown::pegadoEnTexto()
     QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
                         Qt::ControlModifier);
     // A test pads the view with six line breaks.
-    QCOMPARE(v.win.w->textoTexto(), queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
+    const QString visto = v.win.w->textoTexto();
+    QCOMPARE(visto.size(), queda.size() + (enPrueba ? 12 : 0));
+    QVERIFY(visto == queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
+    const bool aviso = contenido == QLatin1String("largo");
+    QCOMPARE(v.win.seam.messages.size(), aviso ? 1 : 0);
+    if (aviso) {
+        QCOMPARE(v.win.seam.messages.constFirst().text,
+                 QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
+                                "un texto de examen."));
+        QCOMPARE(v.win.seam.messages.constFirst().icon, MessageIcon::Exclamation);
+    }
+    QCOMPARE(visto.size() > 3 + (enPrueba ? 12 : 0), pegado);
     clipboard->clear(QClipboard::Clipboard);
 }
 

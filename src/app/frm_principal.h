@@ -85,6 +85,7 @@ public:
     void mnu_cerrar_Click();
     void mnu_guardar_Click();
     void texto_KeyPress(int &KeyAscii);
+    bool texto_Pegar(qsizetype longitud);
 
     // Lockdown and close guard.
     void texto_MouseDown(Qt::MouseButton Button, QPoint globalPos);

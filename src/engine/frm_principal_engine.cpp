@@ -12,6 +12,7 @@
 #include "engine/typing_box.h"
 #include "results/results_document.h"
 #include "texts/ansi_codec.h"
+#include "texts/exam_text.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -384,6 +385,20 @@ void frm_principal::calcularNotas()
     lblPorcExact->setText(t.porcentaje);
     lblNotaExactitud->setText(t.exactitud);
     lblNotaFinal->setText(t.final);
+}
+
+// A paste into the reference view (an editor in training mode, outside a test) may
+// not make it longer than an exam text file the program opens: such a text could
+// not be opened again once saved, and a paragraph of megabytes makes every edit slow.
+bool frm_principal::texto_Pegar(qsizetype longitud)
+{
+    if (longitud <= examtext::kMaxBytes) {
+        return true;
+    }
+    mensaje(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
+                           "un texto de examen."),
+            MessageIcon::Exclamation);
+    return false;
 }
 
 // A test runs (armed or under way) exactly while the typing box is enabled and the

@@ -148,7 +148,14 @@ void ReferenceView::insertFromMimeData(const QMimeData *source)
         return;
     }
     const QString text = source->text();
-    if (!text.isEmpty()) {
+    if (text.isEmpty()) {
+        return;
+    }
+    // The length the text would have in a file, every line break as CR LF; what a
+    // selection replaced is left in, so the figure errs on the long side.
+    const qsizetype longitud = document()->characterCount() - 1 + document()->blockCount() - 1 +
+                               text.size() + text.count(u'\n') - text.count(QLatin1String("\r\n"));
+    if (!onPegar || onPegar(longitud)) {
         insertPlainText(text);
     }
 }

@@ -4,14 +4,17 @@ and the primary selection (emptied by the program, left without an owner, holdin
 short text, an image only, or a text of 10 MB), Ctrl+V, Shift+Insert and
 Ctrl+Shift+Insert are pressed in every box the Tab key reaches, in the reference
 text, and in the typing box during a test, and the middle button is clicked into
-the two text areas. In training mode and outside a test the program must stay up
-(pasting a text into the reference view is an edit there); during a test in either
-mode nothing pasted may reach the typing box."""
+the two text areas (the 10 MB text, which its owner hands out once, is pasted once
+into the D.N.I. box and once into the reference text). In training mode and outside a test the program must stay up
+(pasting a text into the reference view is an edit there, refused with a message
+when it would make the text longer than an exam text file may be); during a test
+nothing pasted may reach the typing box."""
 
 import os
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -88,20 +91,43 @@ def reference_point(s):
     return int(width * (left + right) / 2), int(height * (top + bottom) / 2)
 
 
+def dismiss_refusals(s, state):
+    """A text over 1 MB is not pasted into the reference view: a box says so."""
+    if state != "10 MB":
+        return
+    box = s.wait_until(lambda: s.find_window("^tecleaduras$"),
+                       "the box that refuses the 10 MB paste", timeout=4 * e2e.WAIT)
+    while box is not None:
+        s.key("Return", window=box)
+        s.wait_gone(box, "the refusal box to close")
+        deadline = time.monotonic() + 1.0
+        box = None
+        while box is None and time.monotonic() < deadline:
+            box = s.find_window("^tecleaduras$")
+            time.sleep(0.05)
+
+
 def paste_everywhere_outside_test(s, state):
     # Focus back in the D.N.I. box: the window puts it there when it is activated.
     s.run(["xdotool", "windowminimize", "--sync", s.main_window], check=False)
     s.activate(s.main_window)
     set_state(s, state)
-    keys = []
-    for _ in range(TAB_STOPS):
-        keys += [*PASTE_KEYS, "Tab"]
-    s.key(*keys)
+    if state == "10 MB":
+        # xclip serves a text this big to one paste only: one paste, in the D.N.I. box.
+        s.key("ctrl+v")
+    else:
+        keys = []
+        for _ in range(TAB_STOPS):
+            keys += [*PASTE_KEYS, "Tab"]
+        s.key(*keys)
     s.check_program_alive()
     x, y = reference_point(s)
     s.click(s.main_window, x, y, 1)
     set_state(s, state)
-    s.key(*PASTE_KEYS)
+    s.key("ctrl+v")
+    dismiss_refusals(s, state)
+    if state != "10 MB":
+        s.key("shift+Insert", "ctrl+shift+Insert")
     s.click(s.main_window, x, y, 2)
     s.check_program_alive()
 
@@ -125,7 +151,6 @@ def scenario(program):
     with e2e.Session(program, training=True) as s:
         for state in STATES:
             paste_everywhere_outside_test(s, state)
-        s.program_output()
 
     with e2e.Session(program) as s:
         e2e.identify_and_start(s)
