@@ -2,6 +2,7 @@
 // The typing test: the keystroke rule, the start with its refusals, a whole test
 // typed with key events, the clock, the three endings and the window afterwards.
 #include "engine/keystroke.h"
+#include "engine/reloj.h"
 #include "engine/text_lines.h"
 #include "engine/typing_box.h"
 #include "texts/ansi_codec.h"
@@ -126,6 +127,8 @@ private slots:
     void reglaDeTecla();
     void filtroKeyDown_data();
     void filtroKeyDown();
+    void teclaConModificadores_data();
+    void teclaConModificadores();
 
     void habilitarIniciar();
     void enterEnDni();
@@ -148,6 +151,10 @@ private slots:
     void estadoTrasFinal_data();
     void estadoTrasFinal();
     void resultadosEnVivo();
+    void segundosDeReloj_data();
+    void segundosDeReloj();
+    void relojNoCuentaTicks_data();
+    void relojNoCuentaTicks();
 
     void ficheroConLineasEnvueltas();
     void ficheroConCifrasDeCuatroDigitos();
@@ -243,6 +250,43 @@ void TstEngine::filtroKeyDown()
     QFETCH(int, shift);
     QFETCH(bool, discarded);
     QCOMPARE(tecla::teclaDescartada(keyCode, shift), discarded);
+}
+
+// Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
+void TstEngine::teclaConModificadores_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("judged");
+    const int ctrl = Qt::ControlModifier;
+    const int alt = Qt::AltModifier;
+    const int shift = Qt::ShiftModifier;
+    const int group = Qt::GroupSwitchModifier;
+    QTest::newRow("plain x") << int('x') << 0 << int('x');
+    QTest::newRow("Shift+X") << int('X') << shift << int('X');
+    QTest::newRow("plain Enter") << 13 << 0 << 13;
+    QTest::newRow("Alt+x") << int('x') << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+1") << int('1') << ctrl << tecla::kSinCaracter;
+    QTest::newRow("Alt+Shift+X") << int('X') << (alt | shift) << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+Shift+1") << int('!') << (ctrl | shift) << tecla::kSinCaracter;
+    QTest::newRow("Alt+ñ") << 241 << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl+V gives 22") << 22 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+M is no Enter") << 13 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Alt+Enter") << 13 << alt << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+Backspace") << 127 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Ctrl+Alt (AltGr) @") << int('@') << (ctrl | alt) << int('@');
+    QTest::newRow("AltGr as group switch") << int('@') << (alt | group) << int('@');
+    QTest::newRow("Ctrl with group switch") << int('#') << (ctrl | group) << int('#');
+    QTest::newRow("Alt with no character") << tecla::kSinCaracter << alt << tecla::kSinCaracter;
+    QTest::newRow("Ctrl, not in Windows-1252") << tecla::kSinCodigo << ctrl << tecla::kSinCaracter;
+}
+
+void TstEngine::teclaConModificadores()
+{
+    QFETCH(int, code);
+    QFETCH(int, modifiers);
+    QFETCH(int, judged);
+    QCOMPARE(tecla::codigoAJuzgar(code, Qt::KeyboardModifiers(modifiers)), judged);
 }
 
 void TstEngine::habilitarIniciar()
@@ -463,6 +507,9 @@ void TstEngine::teclasQueNoEditan()
     }
     pulsar(p.textoact, Qt::Key_Insert, Qt::ShiftModifier, QString());
     pulsar(p.textoact, Qt::Key_Left, Qt::ShiftModifier, QString());
+    // X11 gives these the text of the plain key; with Ctrl or Alt alone they type nothing.
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
     teclear(p.textoact, QStringLiteral("c"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(p.textoact->textCursor().position(), 3);
@@ -470,6 +517,10 @@ void TstEngine::teclasQueNoEditan()
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
     pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
     QCOMPARE(p.win.w->state().iErrores, 1);
+    pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
+    pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(p.win.seam.beeps, 2);
     pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
     QVERIFY(!p.textoact->isEnabled());
 }
@@ -671,12 +722,10 @@ void TstEngine::finPorTiempo()
     auto *box = win.child<QPlainTextEdit>("textoact");
     teclear(box, QStringLiteral("abc"));
     auto *timer = win.child<QTimer>("Timer1");
-    for (int i = 0; i < 59; ++i) {
-        win.w->Timer1_Timer();
-    }
+    win.segundos(59);
     QVERIFY(timer->isActive());
     QVERIFY(win.seam.messages.isEmpty());
-    win.w->Timer1_Timer();
+    win.segundos(1);
     QVERIFY(!timer->isActive());
     QCOMPARE(win.w->state().iSegundos, 60);
     QCOMPARE(win.seam.messages.size(), 1);
@@ -724,14 +773,12 @@ void TstEngine::estadoTrasFinal()
 {
     QFETCH(bool, training);
     QFETCH(QString, ending);
-    Prueba p(QStringLiteral("ab"), training, {QStringLiteral("tiempo=1")});
+    Prueba p(QStringLiteral("ab"), training);
     if (ending == QLatin1String("completed")) {
         teclear(p.textoact, QStringLiteral("ab"));
     } else if (ending == QLatin1String("time")) {
         teclear(p.textoact, QStringLiteral("a"));
-        for (int i = 0; i < 300 && p.textoact->isEnabled(); ++i) {
-            p.win.w->Timer1_Timer();
-        }
+        p.win.segundos(5 * 60);
     } else {
         p.win.child<QPushButton>("cmdDetener")->click();
     }
@@ -763,21 +810,110 @@ void TstEngine::resultadosEnVivo()
 {
     Prueba p(QStringLiteral("abcdefghij"), true);
     teclear(p.textoact, QStringLiteral("abc"));
-    p.win.w->Timer1_Timer();
+    p.win.segundos(1);
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("3"));
     QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("1"));
     QCOMPARE(p.label("lblPuntuacion"), QStringLiteral("180,00"));
     QCOMPARE(p.label("lblNota"), QString()); // grades only at the end
     teclear(p.textoact, QStringLiteral("d"));
-    p.win.w->Timer1_Timer();
+    p.win.segundos(1);
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("4"));
     QCOMPARE(p.box("txtTecleadurasmin"), QStringLiteral("120,00"));
 
     Prueba e(QStringLiteral("abcdefghij"), false);
     teclear(e.textoact, QStringLiteral("abc"));
-    e.win.w->Timer1_Timer();
+    e.win.segundos(1);
     QCOMPARE(e.box("txtAciertos"), QString());
     QVERIFY(!e.win.child<QGroupBox>("FrameResultados")->isVisible());
+}
+
+void TstEngine::segundosDeReloj_data()
+{
+    QTest::addColumn<qint64>("inicio");
+    QTest::addColumn<qint64>("ahora");
+    QTest::addColumn<int>("limite");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<bool>("cumplido");
+    QTest::newRow("first key") << qint64(500) << qint64(500) << 1 << 0 << false;
+    QTest::newRow("just short of a second") << qint64(500) << qint64(1499) << 1 << 0 << false;
+    QTest::newRow("whole seconds") << qint64(500) << qint64(21700) << 1 << 21 << false;
+    QTest::newRow("one short of the limit") << qint64(0) << qint64(59999) << 1 << 59 << false;
+    QTest::newRow("at the limit") << qint64(0) << qint64(60000) << 1 << 60 << true;
+    QTest::newRow("past the limit: capped") << qint64(0) << qint64(95000) << 1 << 60 << true;
+    QTest::newRow("99 minutes") << qint64(0) << qint64(99 * 60000) << 99 << 5940 << true;
+    QTest::newRow("no limit set") << qint64(0) << qint64(90000) << 0 << 90 << false;
+    QTest::newRow("clock before the start") << qint64(9000) << qint64(1000) << 1 << 0 << false;
+}
+
+void TstEngine::segundosDeReloj()
+{
+    QFETCH(qint64, inicio);
+    QFETCH(qint64, ahora);
+    QFETCH(int, limite);
+    QFETCH(int, segundos);
+    QFETCH(bool, cumplido);
+    const std::int16_t s = reloj::segundos(inicio, ahora, std::int16_t(limite));
+    QCOMPARE(int(s), segundos);
+    QCOMPARE(reloj::tiempoCumplido(s, std::int16_t(limite)), cumplido);
+}
+
+// The seconds of a test come from the clock, whichever way the test ends and however
+// many ticks came: "ab" of "abcd" is typed at 0 ms, the clock moves on by `espera`
+// with no tick, then one thing happens.
+void TstEngine::relojNoCuentaTicks_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<qint64>("espera");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("escrito");
+    const QString enCurso;
+    const QString tiempo = QStringLiteral("Finalizó el tiempo");
+    QTest::newRow("stalled, then a tick")
+        << true << qint64(20500) << "tick" << 20 << enCurso << "ab";
+    QTest::newRow("late tick past the limit")
+        << false << qint64(301700) << "tick" << 300 << tiempo << "ab";
+    QTest::newRow("completed between ticks")
+        << false << qint64(1700) << "cd" << 1 << QStringLiteral("Texto completado") << "abcd";
+    QTest::newRow("key after the limit") << false << qint64(300000) << "c" << 300 << tiempo << "ab";
+    QTest::newRow("composed key after the limit")
+        << false << qint64(315000) << "commit" << 300 << tiempo << "ab";
+    QTest::newRow("stopped") << true << qint64(12345) << "stop" << 12
+                             << QStringLiteral("Detenido por el usuario.") << "ab";
+}
+
+void TstEngine::relojNoCuentaTicks()
+{
+    QFETCH(bool, training);
+    QFETCH(qint64, espera);
+    QFETCH(QString, accion);
+    QFETCH(int, segundos);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, escrito);
+    Prueba p(QStringLiteral("abcd"), training); // a limit of 5 minutes
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.ms += espera;
+    if (accion == QLatin1String("tick")) {
+        p.win.w->Timer1_Timer();
+    } else if (accion == QLatin1String("stop")) {
+        p.win.child<QPushButton>("cmdDetener")->click();
+    } else if (accion == QLatin1String("commit")) {
+        commit(p.textoact, QStringLiteral("c"));
+    } else {
+        teclear(p.textoact, accion);
+    }
+    QCOMPARE(int(p.win.w->state().iSegundos), segundos);
+    QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
+             mensaje);
+    QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
+    QCOMPARE(p.win.w->textoactTexto(), escrito);
+    QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
+    QCOMPARE(p.box("txtTiempoTotalSeg"), QString::number(segundos % 60));
+    QCOMPARE(p.box("txtTiempoTotalmin"), QString::number(segundos / 60));
+    if (!mensaje.isEmpty()) {
+        QVERIFY(QFile::exists(p.resultsFile()));
+    }
 }
 
 // The typed text goes into the file as the typing box shows it: one line per
@@ -793,9 +929,7 @@ void TstEngine::ficheroConLineasEnvueltas()
                                     2 * p.textoact->frameWidth()));
     QTest::qWait(0);
     teclear(p.textoact, text.left(text.size() - 1));
-    for (int i = 0; i < 30; ++i) {
-        p.win.w->Timer1_Timer();
-    }
+    p.win.segundos(30);
     teclear(p.textoact, QStringLiteral("x."));
     QVERIFY(!p.textoact->isEnabled());
 

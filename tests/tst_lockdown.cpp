@@ -8,6 +8,7 @@
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "results/results_document.h"
+#include "texts/exam_text.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -182,6 +184,8 @@ private slots:
     void pegado_data();
     void pegado();
     void teclaMuerta();
+    void pegadoEnTexto_data();
+    void pegadoEnTexto();
 
     void cajaDeClave_data();
     void cajaDeClave();
@@ -808,6 +812,96 @@ void TstLockdown::teclaMuerta()
     QApplication::sendEvent(v.textoact, &commit);
     QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("á"));
     QCOMPARE(v.win.w->state().iAciertos, 2);
+}
+
+// Outside a test in training mode the reference view is an editor: a paste brings
+// the clipboard's plain text and nothing else. Locked (exam mode, a test under way)
+// it takes nothing.
+void TstLockdown::pegadoEnTexto_data()
+{
+    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<bool>("enPrueba");
+    QTest::addColumn<QString>("contenido");
+    QTest::addColumn<QString>("queda"); // "abc" and the pasted text, or "abc" alone
+    QTest::addColumn<bool>("pegado");
+    QTest::newRow("text") << true << false << "texto"
+                          << "abcZZPASTE" << true;
+    QTest::newRow("rich text: its plain text") << true << false << "html"
+                                               << "abcnegrita" << true;
+    QTest::newRow("image only") << true << false << "imagen"
+                                << "abc" << false;
+    QTest::newRow("no data") << true << false << "nada"
+                             << "abc" << false;
+    QTest::newRow("emptied") << true << false << "vaciado"
+                             << "abc" << false;
+    QTest::newRow("exam mode") << false << false << "texto"
+                               << "abc" << false;
+    QTest::newRow("training test") << true << true << "texto"
+                                   << "abc" << false;
+    // Lines of 99 characters and a line break, which a file holds as CR LF.
+    QTest::newRow("as long as an exam text") << true << false << "justo" << QString() << true;
+    QTest::newRow("one character longer") << true << false << "largo"
+                                          << "abc" << false;
+}
+
+void TstLockdown::pegadoEnTexto()
+{
+    QFETCH(bool, entrenamiento);
+    QFETCH(bool, enPrueba);
+    QFETCH(QString, contenido);
+    QFETCH(QString, queda);
+    QFETCH(bool, pegado);
+
+    Ventana v(entrenamiento, {});
+    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    if (enPrueba) {
+        v.iniciar(QStringLiteral("abc"));
+    }
+    auto *mime = new QMimeData;
+    if (contenido == QLatin1String("texto")) {
+        mime->setText(kPegado);
+    } else if (contenido == QLatin1String("html")) {
+        mime->setHtml(QStringLiteral("<b>negrita</b>"));
+        mime->setText(QStringLiteral("negrita"));
+    } else if (contenido == QLatin1String("imagen")) {
+        QImage imagen(4, 4, QImage::Format_RGB32);
+        imagen.fill(Qt::red);
+        mime->setImageData(imagen);
+    } else if (contenido == QLatin1String("justo") || contenido == QLatin1String("largo")) {
+        const QString linea = QStringLiteral("x").repeated(99) + QStringLiteral("\r\n");
+        const qsizetype resto = examtext::kMaxBytes - 3; // "abc" is in the view already
+        QString texto = linea.repeated(resto / linea.size());
+        texto += QStringLiteral("y").repeated(resto - texto.size());
+        if (contenido == QLatin1String("largo")) {
+            texto += u'z';
+        }
+        mime->setText(texto);
+        if (queda.isNull()) {
+            queda = QStringLiteral("abc") + texto;
+        }
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (contenido == QLatin1String("vaciado")) {
+        clipboard->clear(QClipboard::Clipboard);
+    }
+    v.texto->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
+                        Qt::ControlModifier);
+    // A test pads the view with six line breaks.
+    const QString visto = v.win.w->textoTexto();
+    QCOMPARE(visto.size(), queda.size() + (enPrueba ? 12 : 0));
+    QVERIFY(visto == queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
+    const bool aviso = contenido == QLatin1String("largo");
+    QCOMPARE(v.win.seam.messages.size(), aviso ? 1 : 0);
+    if (aviso) {
+        QCOMPARE(v.win.seam.messages.constFirst().text,
+                 QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
+                                "un texto de examen."));
+        QCOMPARE(v.win.seam.messages.constFirst().icon, MessageIcon::Exclamation);
+    }
+    QCOMPARE(visto.size() > 3 + (enPrueba ? 12 : 0), pegado);
+    clipboard->clear(QClipboard::Clipboard);
 }
 
 // The program's password box: its title and prompt, every character shown as "*",

@@ -329,6 +329,7 @@ void frm_principal::crearControles()
     textoact->onMouseDown = [this](Qt::MouseButton b, QPoint p) { textoact_MouseDown(b, p); };
     textoact->onMouseUp = [this](Qt::MouseButton b) { textoact_MouseUp(b); };
     texto->onKeyPress = [this](int &keyAscii) { texto_KeyPress(keyAscii); };
+    texto->onPegar = [this](qsizetype longitud) { return texto_Pegar(longitud); };
     texto->onMouseDown = [this](Qt::MouseButton b, QPoint p) { texto_MouseDown(b, p); };
     texto->onMouseUp = [this](Qt::MouseButton b) { texto_MouseUp(b); };
     MaskDNI->installEventFilter(this);

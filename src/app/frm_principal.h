@@ -7,6 +7,7 @@
 
 #include "app/exam_settings.h"
 #include "engine/exam_state.h"
+#include "engine/reloj.h"
 #include "platform/seam.h"
 
 #include <QMainWindow>
@@ -61,7 +62,9 @@ public:
     void textoact_KeyPress(int &KeyAscii);
     void marcarTextoEscrito();
 
-    // Clock, end of test and scoring.
+    // Clock, end of test and scoring. The clock the seconds of a test are read from
+    // is the system's monotonic clock unless another is handed in.
+    void ponerReloj(reloj::Fuente fuente) { m_reloj = std::move(fuente); }
     void Timer1_Timer();
     void cmdDetener_Click();
     void finalizarPrueba();
@@ -82,6 +85,7 @@ public:
     void mnu_cerrar_Click();
     void mnu_guardar_Click();
     void texto_KeyPress(int &KeyAscii);
+    bool texto_Pegar(qsizetype longitud);
 
     // Lockdown and close guard.
     void texto_MouseDown(Qt::MouseButton Button, QPoint globalPos);
@@ -111,10 +115,13 @@ private:
     // In exam mode, a D.N.I. that already has a results file starts again only with
     // the administration password.
     bool permitirRepetirPrueba();
+    void leerReloj();
+    bool finSiTiempoCumplido();
 
     Seam &m_seam;
     ExamSettings m_settings;
     ExamState m_state;
+    reloj::Fuente m_reloj = reloj::monotonico();
     QString m_programDir;
     QString m_sINIFile;
     FileDialogRequest comDlg1; // shared by the open and save dialogs; keeps the last name

@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 struct ExamState
 {
     std::int16_t iAciertos = 0;
     std::int16_t iErrores = 0;
     std::int16_t iSegundos = 0;
+    // The test clock's reading at the first key; none while the test is armed.
+    std::optional<qint64> msPrimeraTecla;
     std::int16_t iTiempoMaximo = 0;
     std::int16_t iMinPuntuar = 0;
     std::int16_t iMinAprobar = 0;

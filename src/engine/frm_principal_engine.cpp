@@ -12,6 +12,7 @@
 #include "engine/typing_box.h"
 #include "results/results_document.h"
 #include "texts/ansi_codec.h"
+#include "texts/exam_text.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -186,6 +187,7 @@ void frm_principal::cmdIniciar_Click()
     m_state.iAciertos = 0;
     m_state.iErrores = 0;
     m_state.iSegundos = 0;
+    m_state.msPrimeraTecla.reset();
     m_state.iUltimaLinea = 0;
     m_state.sTextoEsperado = textoTexto();
     m_state.sTextoInicial = m_state.sTextoEsperado;
@@ -226,8 +228,14 @@ void frm_principal::cmdIniciar_Click()
 void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
 {
     if (!Timer1->isActive()) {
+        m_state.msPrimeraTecla = m_reloj();
         Timer1->start();
         lblError->clear();
+    } else if (finSiTiempoCumplido()) {
+        // The tick that would have ended the test is late: the key comes after the
+        // end of time and is not judged.
+        KeyCode = 0;
+        return;
     }
     if (tecla::teclaDescartada(KeyCode, Shift)) {
         KeyCode = 0;
@@ -292,15 +300,33 @@ void frm_principal::marcarTextoEscrito()
     texto->marcarHasta(m_posMarca, Utiles::inicioLineaDocumento(texto, linea));
 }
 
+// The tick only wakes the window: the seconds come from the clock, so a tick that
+// comes late, or several that never came, neither give nor take time.
 void frm_principal::Timer1_Timer()
 {
-    m_state.iSegundos = tecla::sumaAcotada(m_state.iSegundos, 1);
-    if (m_state.iSegundos / 60.0 == double(m_state.iTiempoMaximo)) {
-        finalizarPrueba();
-        mensaje(QStringLiteral("Finalizó el tiempo"));
-    } else if (m_settings.entrenamiento) {
+    if (!finSiTiempoCumplido() && m_settings.entrenamiento) {
         mostrarResultados();
     }
+}
+
+void frm_principal::leerReloj()
+{
+    if (m_state.msPrimeraTecla) {
+        m_state.iSegundos =
+            reloj::segundos(*m_state.msPrimeraTecla, m_reloj(), m_state.iTiempoMaximo);
+    }
+}
+
+// Ends the test when its clock has reached the time limit; true when it did.
+bool frm_principal::finSiTiempoCumplido()
+{
+    leerReloj();
+    if (!reloj::tiempoCumplido(m_state.iSegundos, m_state.iTiempoMaximo)) {
+        return false;
+    }
+    finalizarPrueba();
+    mensaje(QStringLiteral("Finalizó el tiempo"));
+    return true;
 }
 
 void frm_principal::cmdDetener_Click()
@@ -313,6 +339,8 @@ void frm_principal::cmdDetener_Click()
 
 void frm_principal::finalizarPrueba()
 {
+    leerReloj();
+    m_state.msPrimeraTecla.reset();
     Timer1->stop();
     cmdDetener->setEnabled(false);
     ponerTextoTexto(m_state.sTextoInicial);
@@ -361,6 +389,20 @@ void frm_principal::calcularNotas()
     lblPorcExact->setText(t.porcentaje);
     lblNotaExactitud->setText(t.exactitud);
     lblNotaFinal->setText(t.final);
+}
+
+// A paste into the reference view (an editor in training mode, outside a test) may
+// not make it longer than an exam text file the program opens: such a text could
+// not be opened again once saved, and a paragraph of megabytes makes every edit slow.
+bool frm_principal::texto_Pegar(qsizetype longitud)
+{
+    if (longitud <= examtext::kMaxBytes) {
+        return true;
+    }
+    mensaje(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
+                           "un texto de examen."),
+            MessageIcon::Exclamation);
+    return false;
 }
 
 // A test runs (armed or under way) exactly while the typing box is enabled and the

@@ -36,6 +36,23 @@ bool teclaDescartada(int keyCode, int shift)
            shift == 4;
 }
 
+bool soloControlOAlt(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::GroupSwitchModifier) {
+        return false;
+    }
+    return bool(modifiers & Qt::ControlModifier) != bool(modifiers & Qt::AltModifier);
+}
+
+int codigoAJuzgar(int code, Qt::KeyboardModifiers modifiers)
+{
+    if (code == kSinCaracter || !soloControlOAlt(modifiers)) {
+        return code;
+    }
+    const bool control = (code >= 0 && code < 32) || code == 127;
+    return control ? kSinCodigo : kSinCaracter;
+}
+
 std::int16_t sumaAcotada(std::int16_t a, int b)
 {
     const int sum = int(a) + b;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QStringView>
+#include <Qt>
 
 #include <cstdint>
 
@@ -28,6 +29,23 @@ bool esCorrecta(QStringView esperado, qsizetype escritos, int code);
 // Whether the key-down filter discards a key: Home and the arrows, the Windows and
 // menu keys, and any key held with Ctrl alone or Alt alone.
 bool teclaDescartada(int keyCode, int shift);
+
+// Codes of a key that is not a Windows-1252 character: one outside the code page
+// (never equal to a character of the text, so always a wrong key) and a key that
+// types no character at all (nothing to judge).
+inline constexpr int kSinCodigo = -1;
+inline constexpr int kSinCaracter = -2;
+
+// Whether Ctrl alone or Alt alone is held, Shift aside. Ctrl with Alt, or either of
+// them with the group switch, is how AltGr may be reported: that is not "alone".
+bool soloControlOAlt(Qt::KeyboardModifiers modifiers);
+
+// What a key that types the character `code` (as above, or 13 for Enter) is judged
+// as. With Ctrl alone or Alt alone held a key types nothing: X11 still reports
+// Alt+x as "x" and Ctrl+1 as "1", and those are not judged (kSinCaracter). A control
+// character such a combination produces (Ctrl+V: 22, Ctrl+M: 13, Ctrl+Enter) is
+// judged, and always as a wrong key (kSinCodigo): Ctrl+M is no Enter.
+int codigoAJuzgar(int code, Qt::KeyboardModifiers modifiers);
 
 // Adds without passing the 16-bit limit: a long text cannot wrap a counter round.
 std::int16_t sumaAcotada(std::int16_t a, int b);

@@ -154,3 +154,30 @@ QMimeData *ReferenceView::createMimeDataFromSelection() const
     // Nothing leaves the reference text: no copy, no drag.
     return new QMimeData;
 }
+
+// A paste brings plain text only. Qt's own insertion also reads rich text and
+// images, and with the X clipboard left without an owner (a press over the view
+// empties it) that reading crashes; here the clipboard's data is asked for its
+// text alone, and an empty or missing text pastes nothing.
+bool ReferenceView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return !isReadOnly() && source && source->hasText();
+}
+
+void ReferenceView::insertFromMimeData(const QMimeData *source)
+{
+    if (!canInsertFromMimeData(source)) {
+        return;
+    }
+    const QString text = source->text();
+    if (text.isEmpty()) {
+        return;
+    }
+    // The length the text would have in a file, every line break as CR LF; what a
+    // selection replaced is left in, so the figure errs on the long side.
+    const qsizetype longitud = document()->characterCount() - 1 + document()->blockCount() - 1 +
+                               text.size() + text.count(u'\n') - text.count(QLatin1String("\r\n"));
+    if (!onPegar || onPegar(longitud)) {
+        insertPlainText(text);
+    }
+}

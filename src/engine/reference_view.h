@@ -20,6 +20,9 @@ public:
     std::function<void(int &keyAscii)> onKeyPress;
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
+    // Asked before a paste with the length the text would then have in a file (line
+    // breaks as CR LF); false keeps the paste out. Without it every text goes in.
+    std::function<bool(qsizetype longitud)> onPegar;
 
     // Marks the document range [0, end) as typed; end 0 removes the mark.
     // `inicioLinea` is where the display line of `end` starts: the mark is kept as
@@ -38,6 +41,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     int m_marca = 0;

@@ -133,7 +133,10 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
     if (onKeyDown) {
         onKeyDown(keyCode, shiftMaskOf(event->modifiers()));
     }
-    const int code = characterCodeOf(*event);
+    if (!isEnabled()) {
+        return; // the key-down ended the test: the key comes too late to be judged
+    }
+    const int code = tecla::codigoAJuzgar(characterCodeOf(*event), event->modifiers());
     if (code != kSinCaracter) {
         evaluar(code);
     }
@@ -159,6 +162,9 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     int keyCode = 0;
     if (onKeyDown) {
         onKeyDown(keyCode, 0);
+    }
+    if (!isEnabled()) {
+        return;
     }
     if (commit.size() == 1) {
         const int code = ansi::codeOf(commit.at(0));

@@ -7,6 +7,8 @@
 // paragraph; the display lines are the same as with one block.
 #pragma once
 
+#include "engine/keystroke.h"
+
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -20,7 +22,7 @@ class TypingBox : public QPlainTextEdit
 public:
     // Character code handed to the key-press handler for a character that has no
     // Windows-1252 code: it never equals a character of the text.
-    static constexpr int kSinCodigo = -1;
+    static constexpr int kSinCodigo = tecla::kSinCodigo;
 
     explicit TypingBox(QWidget *parent = nullptr);
 
@@ -46,7 +48,7 @@ public:
     // The Windows-1252 code of the character a key event types, 13 for Enter,
     // kSinCodigo for a character outside Windows-1252, or nothing (-2) when the
     // key types no character.
-    static constexpr int kSinCaracter = -2;
+    static constexpr int kSinCaracter = tecla::kSinCaracter;
     static int characterCodeOf(const QKeyEvent &event);
 
 protected:

@@ -47,12 +47,21 @@ ProgramDir::ProgramDir(const QStringList &iniLines)
 Window::Window(const ProgramDir &dir, bool show)
 {
     w = std::make_unique<frm_principal>(seam, dir.path());
+    w->ponerReloj([this] { return ms; });
     if (show) {
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowExposed(w.get())) {
             qWarning("window not exposed");
         }
+    }
+}
+
+void Window::segundos(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ms += 1000;
+        w->Timer1_Timer();
     }
 }
 
