@@ -107,7 +107,6 @@ void ficheroDisperso(const QString &path, qint64 size)
     QVERIFY(f.resize(size));
 }
 
-
 // A training window with file A opened and one letter typed into the reference
 // view, so the text is unsaved.
 struct Editando
