@@ -944,7 +944,7 @@ void TstEngine::ficheroConCifrasDeCuatroDigitos()
     const QString text = QStringLiteral("abcdefghijklmnopqrstu");
     Prueba p(text, false, {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
     teclear(p.textoact, text.left(20));
-    p.win.w->Timer1_Timer();
+    p.win.segundos(1);
     teclear(p.textoact, text.right(1));
     QVERIFY(!p.textoact->isEnabled());
     QCOMPARE(p.box("txtTecleadurasmin"), u"1.260,00"_s);

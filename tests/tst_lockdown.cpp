@@ -184,6 +184,8 @@ private slots:
     void pegado_data();
     void pegado();
     void teclaMuerta();
+    void composicionEnTexto_data();
+    void composicionEnTexto();
     void pegadoEnTexto_data();
     void pegadoEnTexto();
 
@@ -812,6 +814,50 @@ void TstLockdown::teclaMuerta()
     QApplication::sendEvent(v.textoact, &commit);
     QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("á"));
     QCOMPARE(v.win.w->state().iAciertos, 2);
+}
+
+// A dead key and a letter over the reference view: locked (exam mode, a test under
+// way) it takes nothing, so nothing typed there before the start can stand in for the
+// exam text; in the training editor the letter is an edit that must be saved.
+void TstLockdown::composicionEnTexto_data()
+{
+    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<bool>("enPrueba");
+    QTest::addColumn<bool>("entra");
+    QTest::newRow("exam mode, before the start") << false << false << false;
+    QTest::newRow("exam mode, test under way") << false << true << false;
+    QTest::newRow("training, test under way") << true << true << false;
+    QTest::newRow("training editor") << true << false << true;
+}
+
+void TstLockdown::composicionEnTexto()
+{
+    QFETCH(bool, entrenamiento);
+    QFETCH(bool, enPrueba);
+    QFETCH(bool, entra);
+
+    Ventana v(entrenamiento, {});
+    if (enPrueba) {
+        v.iniciar(QStringLiteral("abc"));
+    }
+    const QString antes = v.win.w->textoTexto();
+    v.texto->setFocus();
+    QInputMethodQueryEvent consulta(Qt::ImEnabled);
+    QApplication::sendEvent(v.texto, &consulta);
+    QCOMPARE(consulta.value(Qt::ImEnabled).toBool(), entra);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("á"));
+    QApplication::sendEvent(v.texto, &commit);
+    QCOMPARE(v.win.w->textoTexto(), entra ? antes + QStringLiteral("á") : antes);
+    QCOMPARE(v.win.w->state().bTextoModificado, entra);
+
+    if (!entrenamiento && !enPrueba) {
+        // The start still finds a blank view and loads the configured exam text.
+        fixture::writeFile(v.dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "Texto del examen");
+        v.win.child<QPushButton>("cmdIniciar")->click();
+        QVERIFY(v.textoact->isEnabled());
+        QCOMPARE(v.win.w->state().sTextoEsperado, QStringLiteral("Texto del examen"));
+    }
 }
 
 // Outside a test in training mode the reference view is an editor: a paste brings

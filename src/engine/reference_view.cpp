@@ -5,6 +5,7 @@
 #include "texts/ansi_codec.h"
 
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -101,6 +102,33 @@ void ReferenceView::keyPressEvent(QKeyEvent *event)
         onKeyPress(code);
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// A letter made with a dead key arrives as an input-method commit, not as a key.
+// Qt's own handling inserts it even into a read-only view: in exam mode a candidate
+// could type into the blank view before the start, which then takes that text as the
+// exam. Locked, the view takes no commit and tells the input method it wants none; in
+// the training editor a commit is an edit like a typed key.
+void ReferenceView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (isReadOnly()) {
+        event->accept();
+        return;
+    }
+    const QString commit = event->commitString();
+    if (onKeyPress && !commit.isEmpty()) {
+        int code = ansi::codeOf(commit.at(0));
+        onKeyPress(code);
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+QVariant ReferenceView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled && isReadOnly()) {
+        return false;
+    }
+    return QPlainTextEdit::inputMethodQuery(query);
 }
 
 // The handler runs after the view has placed the caret, so that whatever the press
