@@ -174,10 +174,10 @@ void tst_Record::collectsTwoRooms()
     const auto duplicate = std::find_if(r.issues.begin(), r.issues.end(), [](const auto &i) {
         return i.kind == record::IssueKind::Duplicate;
     });
-    QVERIFY(
-        duplicate->message.startsWith(u"El D.N.I. 33333333P tiene resultados distintos en «"_s));
-    QVERIFY2(duplicate->message.contains(u"(nota final 7,83) y «"_s),
-             qPrintable(duplicate->message));
+    QCOMPARE(duplicate->message,
+             u"El D.N.I. 33333333P tiene resultados distintos en «%1» (nota final 7,87) y «%2» "
+             "(nota final 8,89)."_s.arg(QDir(rooms.roomA).filePath(u"EXAMEN-33333333P.txt"_s),
+                                        QDir(rooms.roomB).filePath(u"EXAMEN-33333333P.txt"_s)));
     const auto malformed = std::find_if(r.issues.begin(), r.issues.end(), [](const auto &i) {
         return i.kind == record::IssueKind::Malformed;
     });
