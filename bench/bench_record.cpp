@@ -2,7 +2,8 @@
 // The tribunal's record at the size of a large exam: results files made by the
 // program's own writer with varied figures, then read and checked, written as CSV and
 // as PDF. Prints the seconds of each step for 1,000 and 10,000 files (or the counts
-// given as arguments); it never passes or fails.
+// given as arguments); it never passes or fails. With "--carpeta DIR N" it only
+// writes the files.
 #include "core/record/record.h"
 #include "widgets/record/record_pages.h"
 
@@ -74,6 +75,11 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // "--carpeta DIR N": only writes N results files into DIR, to try the record by hand.
+    if (argc == 4 && QByteArray(argv[1]) == "--carpeta") {
+        makeFolder(QString::fromLocal8Bit(argv[2]), 0, QByteArray(argv[3]).toInt());
+        return 0;
+    }
     QList<int> counts = {1000, 10000};
     if (argc > 1) {
         counts.clear();

@@ -121,9 +121,10 @@ void tst_RecordWindow::loadsAFolderAndSorts()
     QVERIFY(first != second);
 
     QCOMPARE(f.window.problems()->count(), 4);
-    QVERIFY(f.window.problems()->item(0)->text().startsWith(u"Fichero sin diario: «"_s));
+    // The broken file before the files that only lack their journal.
+    QVERIFY(f.window.problems()->item(3)->text().startsWith(u"Fichero sin diario: «"_s));
     QCOMPARE(
-        f.window.problems()->item(3)->text(),
+        f.window.problems()->item(0)->text(),
         u"Fichero mal formado: «%1»: Línea 1 (línea vacía): se esperaba una línea vacía "
         "(CR CR LF) y hay «no es un resultado»."_s.arg(QDir(f.room).filePath(u"EXAMEN-X.txt"_s)));
     QVERIFY(f.window.summary()->text().contains(

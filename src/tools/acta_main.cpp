@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tecleaduras-acta: the tribunal's record of an exam. Without arguments it opens the
-// record's window; with folders it reads them as a command, writes the CSV and the
-// PDF asked for, and tells by its exit status whether problems were found.
+// tecleaduras-acta: the tribunal's record of an exam. Without arguments (or with
+// --ventana and folders) it opens the record's window; with folders it reads them as a command,
+// writes the CSV and the PDF asked for, and tells by its exit status whether problems were found.
 #include "core/record/record.h"
 #include "platform/qt_seam.h"
 #include "widgets/record/record_dialogs.h"
@@ -88,6 +88,7 @@ int command(const QStringList &arguments)
     parser.addOption(csv);
     parser.addOption(pdf);
     parser.addOption(order);
+    parser.addOption({u"ventana"_s, u"Abre la ventana con las carpetas dadas."_s});
     parser.addPositionalArgument(u"CARPETA"_s, u"Carpeta de resultados de un aula."_s,
                                  u"CARPETA..."_s);
     if (!parser.parse(arguments)) {
@@ -156,7 +157,11 @@ int command(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    const bool asCommand = argc > 1;
+    bool window = argc == 1;
+    for (int i = 1; i < argc; ++i) {
+        window = window || QByteArray(argv[i]) == "--ventana";
+    }
+    const bool asCommand = !window;
     if (asCommand) {
         // No window is shown: the pages are drawn without a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -175,9 +180,14 @@ int main(int argc, char *argv[])
 
     QtSeam seam;
     QtRecordDialogs dialogs;
-    RecordWindow window(seam, dialogs);
-    seam.setParentWidget(&window);
-    dialogs.setParentWidget(&window);
-    window.show();
+    RecordWindow recordWindow(seam, dialogs);
+    seam.setParentWidget(&recordWindow);
+    dialogs.setParentWidget(&recordWindow);
+    QStringList folders = QApplication::arguments().mid(1);
+    folders.removeAll(u"--ventana"_s);
+    if (!folders.isEmpty()) {
+        recordWindow.setFolders(folders);
+    }
+    recordWindow.show();
     return app.exec();
 }

@@ -248,6 +248,9 @@ Record collect(const QStringList &folders, const Progress &progress)
         }
     }
     r.candidates = std::move(kept);
+    // The problems that need the tribunal most come first; a missing journal last.
+    std::stable_sort(r.issues.begin(), r.issues.end(),
+                     [](const Issue &a, const Issue &b) { return a.kind < b.kind; });
     r.title = mostFrequent(titles);
     r.date = mostFrequent(dates);
     sort(r.candidates, Order::Dni);

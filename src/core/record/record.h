@@ -38,6 +38,7 @@ struct Candidate
     QStringList alsoIn; // other folders with the very same file
 };
 
+// In the order the record lists them: what needs the tribunal most comes first.
 enum class IssueKind
 {
     Folder,
