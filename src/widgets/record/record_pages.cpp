@@ -53,11 +53,17 @@ public:
     void paragraph(const QString &text, double points = 10, bool bold = false)
     {
         setFont(points, bold);
-        const QRectF used =
-            m_painter.boundingRect(QRectF(0, 0, m_width, 0), Qt::TextWordWrap, text);
-        room(used.height());
-        m_painter.drawText(QRectF(0, m_y, m_width, used.height()), Qt::TextWordWrap, text);
-        m_y += used.height() + 3 * m_dot;
+        // Most paragraphs fit on one line: measuring the width is much cheaper than
+        // laying the text out to wrap it.
+        const QFontMetricsF metrics(m_painter.font());
+        const bool oneLine = metrics.horizontalAdvance(text) < m_width;
+        const double height =
+            oneLine
+                ? metrics.height()
+                : m_painter.boundingRect(QRectF(0, 0, m_width, 0), Qt::TextWordWrap, text).height();
+        room(height);
+        m_painter.drawText(QRectF(0, m_y, m_width, height), oneLine ? 0 : Qt::TextWordWrap, text);
+        m_y += height + 3 * m_dot;
     }
 
     void space(double points) { m_y += points * m_dot; }
@@ -184,6 +190,9 @@ private:
             const int align = (i < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
             if (header) {
                 m_painter.drawText(cell, align | Qt::TextWordWrap, cells.at(i));
+            } else if (i >= 2) {
+                // Figures and short words always fit their columns.
+                m_painter.drawText(cell, align, cells.at(i));
             } else {
                 m_painter.drawText(cell, align,
                                    metrics.elidedText(cells.at(i), Qt::ElideRight, cell.width()));
