@@ -176,8 +176,9 @@ void tst_Record::collectsTwoRooms()
     });
     QCOMPARE(duplicate->message,
              u"El D.N.I. 33333333P tiene resultados distintos en «%1» (nota final 7,87) y «%2» "
-             "(nota final 8,89)."_s.arg(QDir(rooms.roomA).filePath(u"EXAMEN-33333333P.txt"_s),
-                                        QDir(rooms.roomB).filePath(u"EXAMEN-33333333P.txt"_s)));
+             "(nota final 8,89); los dos primeros difieren desde la línea 10."_s.arg(
+                 QDir(rooms.roomA).filePath(u"EXAMEN-33333333P.txt"_s),
+                 QDir(rooms.roomB).filePath(u"EXAMEN-33333333P.txt"_s)));
     const auto malformed = std::find_if(r.issues.begin(), r.issues.end(), [](const auto &i) {
         return i.kind == record::IssueKind::Malformed;
     });

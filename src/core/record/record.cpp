@@ -89,6 +89,17 @@ QString csvField(QString field)
     return field;
 }
 
+// The first line, counted from 1, where two files differ.
+int firstDifferentLine(const QByteArray &a, const QByteArray &b)
+{
+    int line = 1;
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common && a.at(i) == b.at(i); ++i) {
+        line += a.at(i) == '\n';
+    }
+    return line;
+}
+
 } // namespace
 
 QString Issue::kindText() const
@@ -237,8 +248,9 @@ Record collect(const QStringList &folders, const Progress &progress)
         }
         r.issues.push_back(
             {IssueKind::Duplicate, r.candidates[distinct.front()].path,
-             u"El D.N.I. %1 tiene resultados distintos en %2."_s.arg(
-                 r.candidates[distinct.front()].document.dni, where.join(u" y "_s))});
+             u"El D.N.I. %1 tiene resultados distintos en %2; los dos primeros difieren desde "
+             "la línea %3."_s.arg(r.candidates[distinct.front()].document.dni, where.join(u" y "_s),
+                                  QString::number(firstDifferentLine(contents[0], contents[1])))});
     }
     std::vector<Candidate> kept;
     kept.reserve(r.candidates.size());
