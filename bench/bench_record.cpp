@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -49,7 +50,10 @@ void measure(int count)
     makeFolder(roomA, 0, count / 2);
     makeFolder(roomB, count / 2, count - count / 2);
 
+    // Wall-clock and processor time: on a shared machine the second tells the cost
+    // when other builds take the processors.
     QElapsedTimer clock;
+    const std::clock_t cpuStart = std::clock();
     clock.start();
     const record::Record r = record::collect({roomA, roomB});
     const double read = clock.nsecsElapsed() / 1e9;
@@ -61,11 +65,12 @@ void measure(int count)
     clock.restart();
     const QByteArray pdf = record_pages::pdf(r, record::Order::Dni);
     const double pdfSeconds = clock.nsecsElapsed() / 1e9;
+    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::printf(
         "%6d files: read and check %6.3f s, CSV %6.3f s (%lld KiB), PDF %6.3f s (%lld KiB), "
-        "total %6.3f s; %zu candidates, %zu problems\n",
+        "total %6.3f s (processor %6.3f s); %zu candidates, %zu problems\n",
         count, read, csvSeconds, static_cast<long long>(csv.size() / 1024), pdfSeconds,
-        static_cast<long long>(pdf.size() / 1024), read + csvSeconds + pdfSeconds,
+        static_cast<long long>(pdf.size() / 1024), read + csvSeconds + pdfSeconds, cpuSeconds,
         r.candidates.size(), r.issues.size());
 }
 

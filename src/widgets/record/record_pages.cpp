@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,7 @@ constexpr double kMarginMm = 15;
 
 // Column widths of the table, in parts of the page width; the folder is left out
 // on paper, the annex names the files that need it.
-constexpr double kWidths[] = {11, 22, 6, 8, 7, 10, 8, 7, 7, 7, 8, 9};
+constexpr double kWidths[] = {10, 20, 7, 8, 7, 9, 9, 7, 7, 7, 9, 10};
 
 class Pages
 {
@@ -103,20 +104,29 @@ public:
         const double line = QFontMetricsF(m_painter.font()).height() * 1.25;
         const auto header = [&] {
             setFont(7, true);
-            const double h = line * 2;
-            drawRow(heads, h, true);
+            drawRow(heads, line * 3, true);
             setFont(7, false);
         };
         room(line * 3);
         header();
+        const QFontMetricsF metrics(m_painter.font());
         for (const record::Candidate &c : candidates) {
-            if (m_y + line > m_height - footerHeight()) {
+            QStringList cells = record::row(c);
+            cells.removeLast();
+            // A name is never cut on the record to sign: a long one takes more lines.
+            const double nameWidth = columnWidth(1) - 3 * m_dot;
+            int lines = 1;
+            if (metrics.horizontalAdvance(cells.at(1)) >= nameWidth) {
+                const QRectF wrapped = m_painter.boundingRect(QRectF(0, 0, nameWidth, 0),
+                                                              Qt::TextWordWrap, cells.at(1));
+                lines = int(std::ceil(wrapped.height() / metrics.height() - 0.01));
+            }
+            const double height = line * std::max(1, lines);
+            if (m_y + height > m_height - footerHeight()) {
                 newPage();
                 header();
             }
-            QStringList cells = record::row(c);
-            cells.removeLast();
-            drawRow(cells, line, false);
+            drawRow(cells, height, false);
         }
         m_y += 6 * m_dot;
     }
@@ -176,19 +186,23 @@ private:
                            u"%1 — página %2"_s.arg(m_record.title).arg(m_page));
         m_painter.setFont(kept);
     }
-    void drawRow(const QStringList &cells, double height, bool header)
+    double columnWidth(qsizetype column) const
     {
         double total = 0;
         for (const double w : kWidths) {
             total += w;
         }
+        return m_width * kWidths[column] / total;
+    }
+    void drawRow(const QStringList &cells, double height, bool header)
+    {
         const QFontMetricsF metrics(m_painter.font());
         double x = 0;
         for (qsizetype i = 0; i < cells.size(); ++i) {
-            const double w = m_width * kWidths[i] / total;
+            const double w = columnWidth(i);
             const QRectF cell(x + 1.5 * m_dot, m_y, w - 3 * m_dot, height);
             const int align = (i < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-            if (header) {
+            if (header || i == 1) {
                 m_painter.drawText(cell, align | Qt::TextWordWrap, cells.at(i));
             } else if (i >= 2) {
                 // Figures and short words always fit their columns.
