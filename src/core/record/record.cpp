@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Collecting the record: files are read one at a time and kept only as their parsed
+// fields, so memory and time grow with the number of files and nothing else.
+#include "core/record/record.h"
+
+#include "core/journal/journal_format.h"
+#include "core/journal/journal_replay.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace record {
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString dniKey(const QString &dni)
+{
+    return dni.toUpper();
+}
+
+QString mostFrequent(const QHash<QString, int> &counts)
+{
+    QString best;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            best = it.key();
+            most = it.value();
+        }
+    }
+    return best;
+}
+
+// The folder of a path, resolved through links, even when the path does not exist yet.
+QString resolvedFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool looksLikeFormula(const QString &field)
+{
+    return !field.isEmpty() &&
+           (field.front() == u'=' || field.front() == u'+' || field.front() == u'-' ||
+            field.front() == u'@' || field.front() == u'\t' || field.front() == u'\r');
+}
+
+bool isPlainNumber(const QString &field)
+{
+    qsizetype i = field.startsWith(u'-') ? 1 : 0;
+    bool digits = false;
+    bool comma = false;
+    for (; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits = true;
+        } else if (c == u',' && !comma && digits) {
+            comma = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+QString csvField(QString field)
+{
+    if (looksLikeFormula(field) && !isPlainNumber(field)) {
+        field.prepend(u'\'');
+    }
+    if (field.contains(u';') || field.contains(u'"') || field.contains(u'\r') ||
+        field.contains(u'\n') || field.startsWith(u'\'')) {
+        field.replace(u"\""_s, u"\"\""_s);
+        field = u'"' + field + u'"';
+    }
+    return field;
+}
+
+// The first line, counted from 1, where two files differ.
+int firstDifferentLine(const QByteArray &a, const QByteArray &b)
+{
+    int line = 1;
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common && a.at(i) == b.at(i); ++i) {
+        line += a.at(i) == '\n';
+    }
+    return line;
+}
+
+} // namespace
+
+QString Issue::kindText() const
+{
+    switch (kind) {
+    case IssueKind::Folder:
+        return u"Carpeta"_s;
+    case IssueKind::Malformed:
+        return u"Fichero mal formado"_s;
+    case IssueKind::Duplicate:
+        return u"D.N.I. repetido con resultados distintos"_s;
+    case IssueKind::JournalDisagrees:
+        return u"Diario que no coincide"_s;
+    case IssueKind::NoJournal:
+        return u"Fichero sin diario"_s;
+    }
+    return {};
+}
+
+Summary Record::summary() const
+{
+    Summary s;
+    QHash<QString, bool> seen;
+    std::vector<double> grades;
+    for (const Candidate &c : candidates) {
+        const QString key = dniKey(c.document.dni);
+        if (seen.contains(key)) {
+            continue;
+        }
+        seen.insert(key, true);
+        ++s.candidates;
+        if (c.conflicting) {
+            ++s.undecided;
+            continue;
+        }
+        const double grade = c.figures.finalGrade;
+        ++(c.figures.passed() ? s.passed : s.failed);
+        grades.push_back(grade);
+        s.histogram[std::clamp(int(std::floor(grade)), 0, 9)]++;
+    }
+    if (!grades.empty()) {
+        double sum = 0;
+        for (const double g : grades) {
+            sum += g;
+        }
+        s.mean = sum / double(grades.size());
+        std::sort(grades.begin(), grades.end());
+        const std::size_t n = grades.size();
+        s.median = n % 2 ? grades[n / 2] : (grades[n / 2 - 1] + grades[n / 2]) / 2;
+    }
+    return s;
+}
+
+Record collect(const QStringList &folders, const Progress &progress)
+{
+    Record r;
+    QStringList files;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        if (!QFileInfo(folder).isDir()) {
+            r.issues.push_back(
+                {IssueKind::Folder, folder,
+                 u"La carpeta «%1» no existe o no es una carpeta."_s.arg(native(folder))});
+            continue;
+        }
+        if (!QFileInfo(folder).isReadable()) {
+            r.issues.push_back({IssueKind::Folder, folder,
+                                u"No se puede leer la carpeta «%1»."_s.arg(native(folder))});
+            continue;
+        }
+        const QStringList names =
+            dir.entryList({u"*.txt"_s, u"*.TXT"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            files.append(dir.filePath(name));
+        }
+    }
+
+    QHash<QString, int> titles;
+    QHash<QString, int> dates;
+    QHash<QString, std::vector<std::size_t>> byDni;
+    const int total = int(files.size());
+    for (int i = 0; i < total; ++i) {
+        const QString &path = files.at(i);
+        const results_reader::Reading reading = results_reader::readFile(path);
+        if (!reading.ok()) {
+            r.issues.push_back({IssueKind::Malformed, path,
+                                u"«%1»: %2"_s.arg(native(path), reading.problem->text())});
+        } else {
+            Candidate c;
+            c.path = path;
+            c.folder = QFileInfo(path).path();
+            c.document = reading.document;
+            c.figures = reading.figures;
+            if (QFileInfo::exists(journal::pathFor(path))) {
+                const journal::Verification v = journal::verify(path);
+                c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
+                if (!v.agrees) {
+                    r.issues.push_back({IssueKind::JournalDisagrees, path,
+                                        u"«%1»: %2"_s.arg(native(path), v.message)});
+                }
+            } else {
+                r.issues.push_back(
+                    {IssueKind::NoJournal, path,
+                     u"«%1»: no hay diario de teclas a su lado."_s.arg(native(path))});
+            }
+            ++titles[c.document.titulo];
+            ++dates[c.document.fecha];
+            byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
+            r.candidates.push_back(std::move(c));
+        }
+        if (progress) {
+            progress(i + 1, total);
+        }
+    }
+
+    // The same D.N.I. in several folders: a copy of the same file is one candidate;
+    // different results are the tribunal's to settle.
+    std::vector<bool> dropped(r.candidates.size(), false);
+    for (auto it = byDni.cbegin(); it != byDni.cend(); ++it) {
+        const std::vector<std::size_t> &same = it.value();
+        if (same.size() < 2) {
+            continue;
+        }
+        std::vector<std::size_t> distinct;
+        std::vector<QByteArray> contents;
+        for (const std::size_t index : same) {
+            const QByteArray bytes = resultados::componer(r.candidates[index].document);
+            const auto found = std::find(contents.begin(), contents.end(), bytes);
+            if (found == contents.end()) {
+                contents.push_back(bytes);
+                distinct.push_back(index);
+            } else {
+                Candidate &kept = r.candidates[distinct[std::size_t(found - contents.begin())]];
+                kept.alsoIn.append(r.candidates[index].folder);
+                dropped[index] = true;
+            }
+        }
+        if (distinct.size() < 2) {
+            continue;
+        }
+        QStringList where;
+        for (const std::size_t index : distinct) {
+            Candidate &c = r.candidates[index];
+            c.conflicting = true;
+            where.append(u"«%1» (nota final %2)"_s.arg(native(c.path), c.document.notaFinal));
+        }
+        r.issues.push_back(
+            {IssueKind::Duplicate, r.candidates[distinct.front()].path,
+             u"El D.N.I. %1 tiene resultados distintos en %2; los dos primeros difieren desde "
+             "la línea %3."_s.arg(r.candidates[distinct.front()].document.dni, where.join(u" y "_s),
+                                  QString::number(firstDifferentLine(contents[0], contents[1])))});
+    }
+    std::vector<Candidate> kept;
+    kept.reserve(r.candidates.size());
+    for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+        if (!dropped[i]) {
+            kept.push_back(std::move(r.candidates[i]));
+        }
+    }
+    r.candidates = std::move(kept);
+    // The problems that need the tribunal most come first; a missing journal last.
+    std::stable_sort(r.issues.begin(), r.issues.end(),
+                     [](const Issue &a, const Issue &b) { return a.kind < b.kind; });
+    r.title = mostFrequent(titles);
+    r.date = mostFrequent(dates);
+    sort(r.candidates, Order::Dni);
+    return r;
+}
+
+void sort(std::vector<Candidate> &candidates, Order order)
+{
+    const auto byDni = [](const Candidate &a, const Candidate &b) {
+        const int c = QString::compare(a.document.dni, b.document.dni, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.path < b.path;
+    };
+    if (order == Order::Dni) {
+        std::stable_sort(candidates.begin(), candidates.end(), byDni);
+    } else {
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](const Candidate &a, const Candidate &b) {
+                             if (a.figures.finalGrade != b.figures.finalGrade) {
+                                 return a.figures.finalGrade > b.figures.finalGrade;
+                             }
+                             return byDni(a, b);
+                         });
+    }
+}
+
+QString number(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    text.replace(u'.', u',');
+    return text == u"-0,00" ? u"0,00"_s : text;
+}
+
+QString verificationText(const Candidate &c)
+{
+    switch (c.verification) {
+    case Verification::Verified:
+        return u"Sí"_s;
+    case Verification::NoJournal:
+        return u"Sin diario"_s;
+    case Verification::Disagrees:
+        return u"No coincide"_s;
+    }
+    return {};
+}
+
+QString passedText(const Candidate &c)
+{
+    if (c.conflicting) {
+        return u"Pendiente"_s;
+    }
+    return c.figures.passed() ? u"Sí"_s : u"No"_s;
+}
+
+QStringList headers()
+{
+    return {u"D.N.I."_s,         u"Nombre y apellidos"_s,
+            u"Tiempo (min)"_s,   u"Aciertos"_s,
+            u"Errores"_s,        u"Tecleaduras exactas/min"_s,
+            u"% exactitud"_s,    u"Nota velocidad"_s,
+            u"Nota exactitud"_s, u"Nota final"_s,
+            u"Aprobado"_s,       u"Verificado por diario"_s,
+            u"Carpeta"_s};
+}
+
+QStringList row(const Candidate &c)
+{
+    const results_reader::Figures &f = c.figures;
+    return {c.document.dni,
+            c.document.nombre,
+            QString::number(f.minutes),
+            QString::number(f.hits),
+            QString::number(f.errors),
+            number(f.exactRate),
+            number(f.accuracy),
+            number(f.speedGrade),
+            number(f.accuracyGrade),
+            number(f.finalGrade),
+            passedText(c),
+            verificationText(c),
+            QDir::toNativeSeparators(c.folder)};
+}
+
+QByteArray csv(const std::vector<Candidate> &candidates)
+{
+    QString text;
+    const auto line = [&text](const QStringList &fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0) {
+                text += u';';
+            }
+            text += csvField(fields.at(i));
+        }
+        text += u"\r\n"_s;
+    };
+    line(headers());
+    for (const Candidate &c : candidates) {
+        line(row(c));
+    }
+    return "\xEF\xBB\xBF" + text.toUtf8();
+}
+
+std::optional<QString> outputProblem(const QString &output, const QStringList &folders)
+{
+    const QString target = resolvedFolder(QFileInfo(output).absolutePath());
+    const QString file = resolvedFolder(output);
+    for (const QString &folder : folders) {
+        const QString input = resolvedFolder(folder);
+        for (const QString &candidate : {target, file}) {
+            if (candidate == input || candidate.startsWith(input + u'/')) {
+                return u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
+                       "Elija otro sitio para el fichero."_s.arg(native(output), native(folder));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace record

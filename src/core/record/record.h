@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tribunal's record of an exam: every results file of the rooms' folders read
+// and checked, each candidate checked against the keystroke journal beside the
+// file, the same D.N.I. met in several folders compared, the figures summed up, and
+// the table written as a CSV for a Spanish spreadsheet. The folders are only read.
+#pragma once
+
+#include "core/results_reader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace record {
+
+enum class Verification
+{
+    Verified,  // the journal replays to this very file
+    NoJournal, // no journal beside the file
+    Disagrees  // the journal is broken or gives other figures
+};
+
+struct Candidate
+{
+    QString path; // the results file
+    QString folder;
+    resultados::Documento document;
+    results_reader::Figures figures;
+    Verification verification = Verification::NoJournal;
+    // Another folder holds a different result for the same D.N.I.: the tribunal must
+    // decide which one stands, so this one is neither passed nor failed yet.
+    bool conflicting = false;
+    QStringList alsoIn; // other folders with the very same file
+};
+
+// In the order the record lists them: what needs the tribunal most comes first.
+enum class IssueKind
+{
+    Folder,
+    Malformed,
+    Duplicate,
+    JournalDisagrees,
+    NoJournal
+};
+
+struct Issue
+{
+    IssueKind kind = IssueKind::Malformed;
+    QString path; // the file or folder, as given
+    QString message;
+
+    // "Fichero mal formado", "D.N.I. repetido", ...
+    QString kindText() const;
+};
+
+enum class Order
+{
+    Dni,
+    Grade // final grade from the highest, then D.N.I.
+};
+
+struct Summary
+{
+    int candidates = 0; // distinct D.N.I.s
+    int passed = 0;
+    int failed = 0;
+    int undecided = 0; // D.N.I.s with conflicting results
+    double mean = 0;   // of the decided candidates' final grades
+    double median = 0;
+    // Final grades by whole point: [0,1), [1,2), ... [9,10]; a 10 counts in the last.
+    std::array<int, 10> histogram{};
+};
+
+struct Record
+{
+    std::vector<Candidate> candidates;
+    std::vector<Issue> issues;
+    QString title; // the exam's, as most files give it
+    QString date;
+
+    Summary summary() const;
+    bool hasProblems() const { return !issues.empty(); }
+};
+
+// Called after each file with the files done and the files found.
+using Progress = std::function<void(int done, int total)>;
+
+// Reads every results file ("*.txt") directly inside each folder.
+Record collect(const QStringList &folders, const Progress &progress = {});
+
+void sort(std::vector<Candidate> &candidates, Order order);
+
+// The table as CSV: UTF-8 with BOM, ';', decimal comma, CR LF, one header row.
+QByteArray csv(const std::vector<Candidate> &candidates);
+
+// Why `output` may not be written: it lies inside one of the input folders.
+std::optional<QString> outputProblem(const QString &output, const QStringList &folders);
+
+// Texts of the table shared by the CSV, the PDF and the window.
+QString number(double value); // two decimals, decimal comma, no grouping
+QString verificationText(const Candidate &c);
+QString passedText(const Candidate &c);
+QStringList headers();
+// The row as text, in the order of headers().
+QStringList row(const Candidate &c);
+
+} // namespace record

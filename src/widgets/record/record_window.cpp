@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record's window: each handler makes one call to the record and shows the
+// answer; files are only read from the folders, and outputs never go into them.
+#include "widgets/record/record_window.h"
+
+#include "app/safe_write.h"
+#include "platform/seam.h"
+#include "widgets/record/record_dialogs.h"
+#include "widgets/record/record_pages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSortRole = Qt::UserRole + 1;
+
+const QString kCaption = u"Acta de la prueba de mecanografía"_s;
+
+QStandardItem *cell(const QString &text, const QVariant &sortKey, bool right)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(sortKey, kSortRole);
+    item->setEditable(false);
+    if (right) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return item;
+}
+
+} // namespace
+
+RecordWindow::RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent), m_seam(seam), m_dialogs(dialogs)
+{
+    setWindowTitle(kCaption);
+
+    auto *bar = addToolBar(u"Acta"_s);
+    bar->setMovable(false);
+    bar->addAction(u"Añadir carpeta…"_s, this, &RecordWindow::addFolder);
+    QAction *clear = bar->addAction(u"Quitar carpetas"_s, this, &RecordWindow::clearFolders);
+    QAction *reread = bar->addAction(u"Volver a leer"_s, this, &RecordWindow::reload);
+    bar->addSeparator();
+    QAction *csv = bar->addAction(u"Exportar CSV…"_s, this, &RecordWindow::exportCsv);
+    QAction *pdf = bar->addAction(u"Exportar PDF…"_s, this, &RecordWindow::exportPdf);
+    QAction *printing = bar->addAction(u"Imprimir…"_s, this, &RecordWindow::print);
+    m_needRecord = {clear, reread, csv, pdf, printing};
+    bar->addSeparator();
+    bar->addWidget(new QLabel(u" Orden del acta: "_s));
+    m_order = new QComboBox;
+    m_order->addItem(u"D.N.I."_s);
+    m_order->addItem(u"Nota final"_s);
+    bar->addWidget(m_order);
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    m_summary = new QLabel(u"Añada las carpetas de resultados de las aulas."_s);
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_summary);
+
+    auto *splitter = new QSplitter(Qt::Vertical);
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels(record::headers());
+    m_model->setSortRole(kSortRole);
+    m_table = new QTableView;
+    m_table->setModel(m_model);
+    m_table->setSortingEnabled(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    splitter->addWidget(m_table);
+
+    auto *lower = new QWidget;
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    m_problemsTitle = new QLabel;
+    m_problems = new QListWidget;
+    m_problems->setWordWrap(true);
+    lowerLayout->addWidget(m_problemsTitle);
+    lowerLayout->addWidget(m_problems);
+    splitter->addWidget(lower);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter);
+    setCentralWidget(central);
+    resize(1100, 700);
+    fill();
+}
+
+record::Order RecordWindow::order() const
+{
+    return m_order->currentIndex() == 1 ? record::Order::Grade : record::Order::Dni;
+}
+
+void RecordWindow::setFolders(const QStringList &folders)
+{
+    m_folders = folders;
+    reload();
+}
+
+void RecordWindow::addFolder()
+{
+    const QString folder = m_dialogs.chooseFolder(
+        u"Carpeta de resultados"_s, m_folders.isEmpty() ? QDir::homePath() : m_folders.back());
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QString clean = QDir::cleanPath(folder);
+    if (!m_folders.contains(clean)) {
+        m_folders.append(clean);
+    }
+    reload();
+}
+
+void RecordWindow::clearFolders()
+{
+    setFolders({});
+}
+
+void RecordWindow::reload()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_record = record::collect(m_folders);
+    QApplication::restoreOverrideCursor();
+    fill();
+}
+
+void RecordWindow::fill()
+{
+    m_table->setSortingEnabled(false);
+    m_model->removeRows(0, m_model->rowCount());
+    for (const record::Candidate &c : m_record.candidates) {
+        const QStringList texts = record::row(c);
+        const results_reader::Figures &f = c.figures;
+        const QList<QVariant> keys = {c.document.dni.toUpper(),
+                                      c.document.nombre.toLower(),
+                                      f.minutes,
+                                      f.hits,
+                                      f.errors,
+                                      f.exactRate,
+                                      f.accuracy,
+                                      f.speedGrade,
+                                      f.accuracyGrade,
+                                      f.finalGrade,
+                                      texts.at(10),
+                                      texts.at(11),
+                                      texts.at(12)};
+        QList<QStandardItem *> items;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            items.append(cell(texts.at(i), keys.at(i), i >= 2 && i <= 9));
+        }
+        if (c.conflicting || c.verification == record::Verification::Disagrees) {
+            for (QStandardItem *item : items) {
+                item->setBackground(QColor(255, 228, 196));
+            }
+        }
+        m_model->appendRow(items);
+    }
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
+    m_table->resizeColumnsToContents();
+
+    m_problems->clear();
+    for (const record::Issue &issue : m_record.issues) {
+        m_problems->addItem(issue.kindText() + u": "_s + issue.message);
+    }
+    m_problemsTitle->setText(u"Problemas encontrados: %1"_s.arg(m_record.issues.size()));
+
+    if (m_folders.isEmpty()) {
+        m_summary->setText(u"Añada las carpetas de resultados de las aulas."_s);
+    } else {
+        const record::Summary s = m_record.summary();
+        QStringList shown;
+        for (const QString &folder : m_folders) {
+            shown.append(QDir::toNativeSeparators(folder));
+        }
+        m_summary->setText(
+            u"%1 — %2\nCarpetas: %3\nCandidatos: %4; aprobados: %5; suspensos: %6; pendientes: "
+            "%7. Nota final media: %8; mediana: %9."_s.arg(
+                m_record.title.isEmpty() ? u"(sin título)"_s : m_record.title,
+                m_record.date.isEmpty() ? u"(sin fecha)"_s : m_record.date, shown.join(u"; "_s),
+                QString::number(s.candidates), QString::number(s.passed), QString::number(s.failed),
+                QString::number(s.undecided), record::number(s.mean), record::number(s.median)));
+    }
+    for (QAction *action : std::as_const(m_needRecord)) {
+        action->setEnabled(!m_folders.isEmpty());
+    }
+}
+
+QString RecordWindow::askOutput(const QString &title, const QString &filter, const QString &suffix)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = filter;
+    request.defaultSuffix = suffix;
+    request.directory = m_lastOutput.isEmpty() ? QDir::homePath() : QFileInfo(m_lastOutput).path();
+    request.fileName = u"acta."_s + suffix;
+    QString path = m_seam.getSaveFileName(request);
+    if (path.isEmpty()) {
+        return {};
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += u'.' + suffix;
+    }
+    if (const auto why = record::outputProblem(path, m_folders)) {
+        error(*why);
+        return {};
+    }
+    m_lastOutput = path;
+    return path;
+}
+
+bool RecordWindow::save(const QString &path, const QByteArray &bytes)
+{
+    if (const auto why = writeWhole(path, bytes)) {
+        error(u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path), *why));
+        return false;
+    }
+    statusBar()->showMessage(u"Guardado «%1»."_s.arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool RecordWindow::exportCsv()
+{
+    const QString path =
+        askOutput(u"Exportar el acta a CSV"_s, u"Hojas de cálculo CSV (*.csv)"_s, u"csv"_s);
+    if (path.isEmpty()) {
+        return false;
+    }
+    std::vector<record::Candidate> candidates = m_record.candidates;
+    record::sort(candidates, order());
+    return save(path, record::csv(candidates));
+}
+
+bool RecordWindow::exportPdf()
+{
+    const QString path =
+        askOutput(u"Exportar el acta a PDF"_s, u"Documentos PDF (*.pdf)"_s, u"pdf"_s);
+    if (path.isEmpty()) {
+        return false;
+    }
+    return save(path, record_pages::pdf(m_record, order()));
+}
+
+bool RecordWindow::print()
+{
+    const PrintOutcome outcome = m_dialogs.printPages(
+        [this](QPagedPaintDevice &device) { record_pages::paint(device, m_record, order()); });
+    if (!outcome.ok && !outcome.error.isEmpty()) {
+        error(u"No se pudo imprimir el acta: %1"_s.arg(outcome.error));
+    }
+    if (outcome.ok) {
+        statusBar()->showMessage(u"Acta enviada a la impresora."_s);
+    }
+    return outcome.ok;
+}
+
+void RecordWindow::error(const QString &text)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = kCaption;
+    request.icon = MessageIcon::Critical;
+    m_seam.showMessage(request);
+}

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading results files back: what the writer wrote composes to the same bytes, and a
+// file that strays from the layout is refused with its line, its field and why.
+// Links the core alone.
+#include "core/results_reader.h"
+
+#include "results_factory.h"
+#include "texts/ansi_codec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+using Mutation = std::function<void(QList<QByteArray> &lines)>;
+Q_DECLARE_METATYPE(Mutation)
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("missing fixture %s", qPrintable(name));
+    }
+    return file.readAll();
+}
+
+// The lines of a file without their CR LF, and back.
+QList<QByteArray> split(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (QByteArray &l : lines) {
+        l.chop(1);
+    }
+    return lines;
+}
+
+QByteArray join(const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (const QByteArray &l : lines) {
+        bytes += l + "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+class tst_ResultsReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsBackToTheSameBytes_data();
+    void readsBackToTheSameBytes();
+    void figures();
+    void brokenFile_data();
+    void brokenFile();
+    void hugeOrMissingFile();
+};
+
+void tst_ResultsReader::readsBackToTheSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("fixture: typed text") << fixture(u"resultados_escrito.txt"_s);
+    QTest::newRow("fixture: wrapped lines") << fixture(u"resultados_envuelto.txt"_s);
+    QTest::newRow("fixture: empty box") << fixture(u"resultados_vacio.txt"_s);
+
+    using results_factory::document;
+    QTest::newRow("failed, more errors than hits")
+        << resultados::componer(document(u"11111111H"_s, u"Ana Pérez"_s, 10, 20, 60));
+    QTest::newRow("no time, no typing")
+        << resultados::componer(document(u"22222222J"_s, u"Íñigo Ñúñez"_s, 0, 0, 0, {u""_s}));
+    QTest::newRow("grouped figures")
+        << resultados::componer(document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60));
+    resultados::Documento odd = document(u"X1234567L"_s, u"Mª José «Pepa» 5€"_s, 1500, 10, 300);
+    // The candidate typed the closing star line and the signature line themselves.
+    odd.lineasEscritas = {
+        u"***************************** FIN TEXTO ESCRITO ******************************"_s,
+        u"FDO. Nadie"_s, u""_s, u"    ERRORES: 3"_s};
+    QTest::newRow("typed text that looks like the items") << resultados::componer(odd);
+    resultados::Documento point = document(u"44444444A"_s, u"C locale"_s, 1500, 10, 300);
+    point.tecleadurasExactas = u"298.00"_s;
+    point.notaVelocidad = u"6.60"_s;
+    point.porcentajeExactitud = u"99.33%"_s;
+    point.notaExactitud = u"9.58"_s;
+    point.notaFinal = u"8.09"_s;
+    point.valoresNota = u"4.99;5;10"_s;
+    QTest::newRow("decimal point") << resultados::componer(point);
+}
+
+void tst_ResultsReader::readsBackToTheSameBytes()
+{
+    QFETCH(QByteArray, bytes);
+    const results_reader::Reading r = results_reader::read(bytes);
+    QVERIFY2(r.ok(), r.ok() ? "" : qPrintable(r.problem->text()));
+    QCOMPARE(resultados::componer(r.document), bytes);
+}
+
+void tst_ResultsReader::figures()
+{
+    const results_reader::Reading r = results_reader::read(fixture(u"resultados_escrito.txt"_s));
+    QVERIFY(r.ok());
+    QCOMPARE(r.document.dni, u"X1234567L"_s);
+    QCOMPARE(r.document.nombre, u"Begoña Muñoz Ibáñez"_s);
+    QCOMPARE(r.figures.hits, 320);
+    QCOMPARE(r.figures.errors, 8);
+    QCOMPARE(r.figures.exactRate, 312.0);
+    QCOMPARE(r.figures.accuracy, 97.5);
+    QCOMPARE(r.figures.finalGrade, 7.75);
+    QCOMPARE(r.figures.minutes, 5);
+    QVERIFY(r.figures.passed());
+
+    const results_reader::Reading big = results_reader::read(
+        resultados::componer(results_factory::document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60)));
+    QVERIFY(big.ok());
+    QCOMPARE(big.document.tecleadurasExactas, u"32.000,00"_s);
+    QCOMPARE(big.figures.exactRate, 32000.0);
+    const results_reader::Reading failed = results_reader::read(
+        resultados::componer(results_factory::document(u"11111111H"_s, u"Ana"_s, 10, 20, 60)));
+    QVERIFY(failed.ok());
+    QCOMPARE(failed.figures.exactRate, -10.0);
+    QCOMPARE(failed.figures.accuracy, -100.0);
+    QVERIFY(!failed.figures.passed());
+}
+
+void tst_ResultsReader::brokenFile_data()
+{
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QByteArray>("replacement"); // whole file, when not empty
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray none;
+    QTest::newRow("cut short after the final grade")
+        << Mutation([](QList<QByteArray> &l) { l = l.mid(0, 16); }) << none
+        << u"Línea 17 (línea vacía): el fichero está cortado: termina en la línea 16 y falta «una línea vacía»."_s;
+    QTest::newRow("cut short inside the typed text")
+        << Mutation([](QList<QByteArray> &l) { l = l.mid(0, 20); }) << none
+        << u"Línea 21 (FIN TEXTO ESCRITO): el fichero está cortado: termina en la línea 20 sin la línea «***************************** FIN TEXTO ESCRITO ******************************»."_s;
+    QTest::newRow("cut short before the date")
+        << Mutation([](QList<QByteArray> &l) { l.removeLast(); }) << none
+        << u"Línea 31 (fecha): el fichero está cortado: termina en la línea 30 y falta «Torvena, …»."_s;
+    QTest::newRow("cut in the middle of a line")
+        << Mutation([](QList<QByteArray> &l) { l.back().chop(3); }) << none
+        << u"Línea 31: el fichero está cortado: la última línea no termina en CR LF."_s;
+    QTest::newRow("wrong field order")
+        << Mutation([](QList<QByteArray> &l) { std::swap(l[9], l[11]); }) << none
+        << u"Línea 10 (ACIERTOS): la línea debía empezar por «ACIERTOS:» y es «TECLEADURAS EXACTAS POR MINUTO: 312,00    NOTA VELOCIDAD: 7,…»."_s;
+    QTest::newRow("hits not a number")
+        << Mutation([](QList<QByteArray> &l) { l[9].replace("320", "3l0"); }) << none
+        << u"Línea 10 (ACIERTOS): «3l0» no es un número entero."_s;
+    QTest::newRow("grade without two decimals")
+        << Mutation([](QList<QByteArray> &l) { l[15] = "NOTA FINAL: 7,7"; }) << none
+        << u"Línea 16 (NOTA FINAL): «7,7» no es una cifra con dos decimales."_s;
+    QTest::newRow("errors missing")
+        << Mutation([](QList<QByteArray> &l) { l[9] = "ACIERTOS: 320"; }) << none
+        << u"Línea 10 (ERRORES): falta «ERRORES:» tras cuatro espacios."_s;
+    QTest::newRow("time limit not a number")
+        << Mutation([](QList<QByteArray> &l) { l[24].replace("tmp[5]", "tmp[cinco]"); }) << none
+        << u"Línea 25 (tmp): «cinco» no es un número entero."_s;
+    QTest::newRow("final grade that is not the mean")
+        << Mutation([](QList<QByteArray> &l) { l[15] = "NOTA FINAL: 9,75"; }) << none
+        << u"Línea 16 (NOTA FINAL): no es la media de las notas de velocidad y de exactitud aprobadas."_s;
+    QTest::newRow("accuracy that the counters do not give")
+        << Mutation([](QList<QByteArray> &l) { l[9].replace("ERRORES: 8", "ERRORES: 1"); }) << none
+        << u"Línea 14 (PORCENTAJE DE EXACTITUD): 320 aciertos y 1 errores no dan el porcentaje que figura."_s;
+    QTest::newRow("signature of another name")
+        << Mutation([](QList<QByteArray> &l) { l[29] = "FDO. Otra Persona"; }) << none
+        << u"Línea 30 (FDO.): la firma «Otra Persona» no es el nombre de la línea 8 («Begoña Muñoz Ibáñez»)."_s;
+    QTest::newRow("a D.N.I. that leaves the folder")
+        << Mutation([](QList<QByteArray> &l) { l[6] = "D.N.I.: ../12345678Z"; }) << none
+        << u"Línea 7 (D.N.I.): El D.N.I. no puede contener el carácter «/»."_s;
+    QTest::newRow("text after the date")
+        << Mutation([](QList<QByteArray> &l) { l.append("otra cosa"); }) << none
+        << u"Línea 32: sobra texto después de la fecha."_s;
+    QTest::newRow("LF line ends")
+        << Mutation([](QList<QByteArray> &) {})
+        << fixture(u"resultados_escrito.txt"_s).replace("\r\n", "\n")
+        << u"Línea 5: los finales de línea no son CR LF (hay un LF o un CR suelto)."_s;
+    QTest::newRow("another encoding: UTF-8")
+        << Mutation([](QList<QByteArray> &) {})
+        << ansi::decode(fixture(u"resultados_escrito.txt"_s)).toUtf8()
+        << u"El fichero está en UTF-8, no en Windows-1252."_s;
+    QTest::newRow("another encoding: UTF-16")
+        << Mutation([](QList<QByteArray> &) {})
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"\r\r\n"), 6)
+        << u"El fichero está en UTF-16, no en Windows-1252."_s;
+    QTest::newRow("empty file") << Mutation([](QList<QByteArray> &) {}) << QByteArray("")
+                                << u"El fichero está vacío."_s;
+    QTest::newRow("binary file")
+        << Mutation([](QList<QByteArray> &) {}) << QByteArray("\r\r\n\r\r\nPK\x03\x04\x00\x00", 12)
+        << u"Línea 3: no es un fichero de texto: tiene el byte de control 0x03."_s;
+}
+
+void tst_ResultsReader::brokenFile()
+{
+    QFETCH(Mutation, mutate);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QString, problem);
+    QByteArray bytes = replacement;
+    if (bytes.isNull()) {
+        QList<QByteArray> lines = split(fixture(u"resultados_escrito.txt"_s));
+        QCOMPARE(lines.size(), 31);
+        mutate(lines);
+        bytes = join(lines);
+        if (QByteArray(QTest::currentDataTag()) == "cut in the middle of a line") {
+            bytes.chop(2);
+        }
+    }
+    const results_reader::Reading r = results_reader::read(bytes);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.problem->text(), problem);
+}
+
+void tst_ResultsReader::hugeOrMissingFile()
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(u"EXAMEN-1.txt"_s);
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(results_reader::kMaxBytes + 1));
+    file.close();
+    QCOMPARE(results_reader::readFile(huge).problem->text(),
+             u"El fichero ocupa 1048577 bytes: un fichero de resultados no pasa de 1048576."_s);
+    QCOMPARE(results_reader::readFile(dir.filePath(u"falta.txt"_s)).problem->text(),
+             u"No es un fichero normal."_s);
+    QCOMPARE(results_reader::readFile(dir.path()).problem->text(), u"No es un fichero normal."_s);
+}
+
+QTEST_GUILESS_MAIN(tst_ResultsReader)
+#include "tst_results_reader.moc"
