@@ -83,11 +83,13 @@ QList<KeyCap> buildLayout()
         double x = rows[r].x;
         for (const Row::Cap &cap : rows[r].caps) {
             const QString plain = QString::fromUtf16(cap.plain);
+            const QString shift = QString::fromUtf16(cap.shift);
             const bool dead = plain == kDeadAcute || plain == kDeadGrave;
-            // Letters are known by their capital, as the keycap shows them.
-            const QString id = plain.at(0).isLetter() ? plain.toUpper() : plain;
-            add(id, x, r, 1, plain.at(0).isLetter() ? QString() : plain,
-                QString::fromUtf16(cap.shift), QString::fromUtf16(cap.altGr), dead);
+            // A letter key shows only its capital and is known by it (º and ª are two
+            // legends, not a letter and its capital).
+            const bool letter = plain != shift && plain.toUpper() == shift;
+            add(letter ? shift : plain, x, r, 1, letter ? QString() : plain, shift,
+                QString::fromUtf16(cap.altGr), dead);
             x += 1;
         }
     }

@@ -165,12 +165,15 @@ void KeyboardHeatmap::paintEvent(QPaintEvent *)
     // A key drawn in parts (Enter) is one shape.
     QHash<QString, QPainterPath> shapes;
     for (const statistics::KeyCap &cap : statistics::keyboard::layout()) {
+        QRectF r = keyRect(cap);
+        QPainterPath &shape = shapes[cap.id];
+        if (cap.id == statistics::keyboard::kEnter && !shape.isEmpty()) {
+            // The lower part of Enter reaches up into the upper one, so the two are one.
+            r.setTop(r.top() - u * 0.5);
+        }
         QPainterPath part;
-        part.addRoundedRect(
-            keyRect(cap).adjusted(
-                0, 0, 0, cap.id == statistics::keyboard::kEnter && cap.place.y() < 2 ? 3 : 0),
-            4, 4);
-        shapes[cap.id] = shapes[cap.id].united(part);
+        part.addRoundedRect(r, 4, 4);
+        shape = shape.united(part);
     }
     painter.setPen(QPen(QColor(90, 90, 90), 1));
     for (auto it = shapes.cbegin(); it != shapes.cend(); ++it) {

@@ -39,6 +39,12 @@ QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for its title: measuring the cells instead would read every row of
+    // a long history.
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    for (int i = 0; i < headers.size(); ++i) {
+        table->setColumnWidth(i, std::max(80, metrics.horizontalAdvance(headers.at(i)) + 24));
+    }
     return table;
 }
 
@@ -109,6 +115,11 @@ StatisticsWindow::StatisticsWindow(Seam &seam, QWidget *parent) : QWidget(parent
                                 QStringLiteral("Tecleaduras exactas/min"),
                                 QStringLiteral("% exactitud"), QStringLiteral("Nota final")},
                                historyPage);
+    m_historyTable->setColumnWidth(
+        0, QFontMetrics(m_historyTable->font())
+                   .horizontalAdvance(QLocale().toString(
+                       QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat)) +
+               24);
     historyLayout->addWidget(m_historyTable, 2);
     m_export = new QPushButton(QStringLiteral("Exportar a CSV…"), historyPage);
     connect(m_export, &QPushButton::clicked, this, &StatisticsWindow::exportHistory);
@@ -239,7 +250,7 @@ void StatisticsWindow::fillHistory()
 
     if (const auto best = history::personalBest(m_records)) {
         m_best->setText(
-            QStringLiteral("Mejor marca: %1 tecleaduras exactas/min, %2 %% de "
+            QStringLiteral("Mejor marca: %1 tecleaduras exactas/min, %2 % de "
                            "exactitud (%3)")
                 .arg(decimal(best->figures.exactPerMinute), decimal(best->figures.accuracyPercent),
                      locale.toString(best->takenAt.toLocalTime().date(), QLocale::ShortFormat)));
