@@ -68,6 +68,8 @@ private slots:
     void csv();
     void errorsAreSpanishTexts();
     void killedWhileSavingLeavesEveryEarlierTestWhole();
+    void onlyTrainingKeepsStatisticsAndHistory_data();
+    void onlyTrainingKeepsStatisticsAndHistory();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -237,6 +239,54 @@ void TestHistory::killedWhileSavingLeavesEveryEarlierTestWhole()
     history::Store store;
     QVERIFY(store.open(m_path).ok());
     QCOMPARE(store.tests(u"12345678Z"_s).records.size(), tests);
+}
+
+void TestHistory::onlyTrainingKeepsStatisticsAndHistory_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("training, ended") << true << true << QString();
+    QTest::newRow("training, still running") << true << false << u"La prueba no ha terminado."_s;
+    QTest::newRow("exam") << false << true << u"En el modo examen no se guarda historial."_s;
+}
+
+void TestHistory::onlyTrainingKeepsStatisticsAndHistory()
+{
+    QFETCH(bool, training);
+    QFETCH(bool, finish);
+    QFETCH(QString, refusal);
+    ExamSession session(training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
+    statistics::Recorder recorder;
+    QCOMPARE(recorder.attachInTraining(session), training);
+    ExamSession::StartInputs in;
+    in.dni = u"12345678Z"_s;
+    in.name = u"Ana"_s;
+    in.text = u"ab"_s;
+    in.time = u"1"_s;
+    in.minimumToScore = u"100"_s;
+    in.minimumToPass = u"250"_s;
+    in.maximum = u"400"_s;
+    in.accuracyToPass = u"92"_s;
+    QVERIFY(session.start(in).ok());
+    session.judgeKey({int('a'), false, false}, 0);
+    if (finish) {
+        session.judgeKey({int('b'), false, false}, 700);
+    }
+    QCOMPARE(recorder.statistics().characters.isEmpty(), !training);
+
+    history::Store store;
+    const Outcome recorded = history::recordTrainingTest(
+        store, m_path, session, recorder.statistics(), u"Texto"_s, at(1, 1));
+    QCOMPARE(recorded.error(), refusal);
+    QCOMPARE(QFile::exists(m_path), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        const QList<history::Record> saved = store.tests(u"12345678Z"_s).records;
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().figures.hits, 2);
+        QCOMPARE(store.characterCounts(saved.first().id).characters.size(), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

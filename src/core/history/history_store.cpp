@@ -378,4 +378,23 @@ Store::Characters Store::characterCounts(qint64 testId) const
     return result;
 }
 
+Outcome recordTrainingTest(Store &store, const QString &path, const ExamSession &session,
+                           const statistics::TestStatistics &stats, const QString &textTitle,
+                           const QDateTime &takenAt)
+{
+    if (session.mode() != ExamSession::Mode::Training) {
+        return Outcome::failure(QStringLiteral("En el modo examen no se guarda historial."));
+    }
+    if (session.phase() != ExamSession::Phase::Ended || !stats.ended) {
+        return Outcome::failure(QStringLiteral("La prueba no ha terminado."));
+    }
+    if (!store.isOpen()) {
+        if (const Outcome opened = store.open(path); !opened.ok()) {
+            return opened;
+        }
+    }
+    Record record = Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt);
+    return store.save(record);
+}
+
 } // namespace history

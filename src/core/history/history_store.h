@@ -6,6 +6,7 @@
 // whole and no half of the one being saved. Exam mode keeps no history.
 #pragma once
 
+#include "core/exam_session.h"
 #include "core/outcome.h"
 #include "core/statistics/test_statistics.h"
 #include "engine/scoring.h"
@@ -111,5 +112,11 @@ private:
     QString m_connection;
     QString m_path;
 };
+
+// Stores a training test that has ended, opening `store` at `path` first when it is
+// not open. An exam session stores nothing and creates no file.
+Outcome recordTrainingTest(Store &store, const QString &path, const ExamSession &session,
+                           const statistics::TestStatistics &stats, const QString &textTitle,
+                           const QDateTime &takenAt);
 
 } // namespace history

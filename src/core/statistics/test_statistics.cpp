@@ -78,6 +78,15 @@ QString describeCode(int code)
     return describeCharacter(ansi::charOf(code));
 }
 
+bool Recorder::attachInTraining(ExamSession &session)
+{
+    if (session.mode() != ExamSession::Mode::Training) {
+        return false;
+    }
+    session.addListener(this);
+    return true;
+}
+
 void Recorder::onEvent(const SessionEvent &event)
 {
     if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {

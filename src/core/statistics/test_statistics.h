@@ -7,6 +7,7 @@
 // until someone asks, after the test.
 #pragma once
 
+#include "core/exam_session.h"
 #include "core/session_event.h"
 
 #include <QChar>
@@ -102,6 +103,10 @@ class Recorder : public SessionListener
 {
 public:
     void onEvent(const SessionEvent &event) override;
+
+    // Listens to `session` when it runs in training mode; an exam keeps no statistics
+    // beyond its journal. Whether it now listens.
+    bool attachInTraining(ExamSession &session);
 
     // The test so far, or the last one once it ended. A new start clears it.
     const TestStatistics &statistics() const { return m_stats; }
