@@ -8,6 +8,7 @@
 #include "core/statistics/test_statistics.h"
 #include "fake_seam.h"
 #include "texts/ansi_codec.h"
+#include "training_inputs.h"
 #include "widgets/statistics/keyboard_heatmap.h"
 #include "widgets/statistics/statistics_window.h"
 
@@ -34,13 +35,9 @@ struct MistypedTest
     MistypedTest()
     {
         session.addListener(&recorder);
-        ExamSession::StartInputs in;
-        in.text = u"la casa roja, lo dos"_s;
-        in.time = u"1"_s;
-        in.minimumToScore = u"100"_s;
+        ExamSession::StartInputs in = trainingInputs(u"la casa roja, lo dos"_s);
         in.minimumToPass = u"150"_s;
         in.maximum = u"250"_s;
-        in.accuracyToPass = u"90"_s;
         if (!session.start(in).ok()) {
             qFatal("the test did not start");
         }

@@ -4,6 +4,7 @@
 // export; errors as Spanish texts; and a program killed while it saves leaves every
 // earlier test whole. Links the history library alone: no widgets, no display.
 #include "core/history/history_store.h"
+#include "training_inputs.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -260,16 +261,7 @@ void TestHistory::onlyTrainingKeepsStatisticsAndHistory()
     ExamSession session(training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
     statistics::Recorder recorder;
     QCOMPARE(recorder.attachInTraining(session), training);
-    ExamSession::StartInputs in;
-    in.dni = u"12345678Z"_s;
-    in.name = u"Ana"_s;
-    in.text = u"ab"_s;
-    in.time = u"1"_s;
-    in.minimumToScore = u"100"_s;
-    in.minimumToPass = u"250"_s;
-    in.maximum = u"400"_s;
-    in.accuracyToPass = u"92"_s;
-    QVERIFY(session.start(in).ok());
+    QVERIFY(session.start(trainingInputs(u"ab"_s)).ok());
     session.judgeKey({int('a'), false, false}, 0);
     if (finish) {
         session.judgeKey({int('b'), false, false}, 700);

@@ -6,6 +6,7 @@
 #include "core/statistics/spanish_keyboard.h"
 #include "core/statistics/test_statistics.h"
 #include "texts/ansi_codec.h"
+#include "training_inputs.h"
 
 #include <QTest>
 
@@ -49,24 +50,12 @@ Script parse(const QString &script)
     return s;
 }
 
-ExamSession::StartInputs inputs(const QString &text)
-{
-    ExamSession::StartInputs in;
-    in.text = text;
-    in.time = u"1"_s;
-    in.minimumToScore = u"100"_s;
-    in.minimumToPass = u"250"_s;
-    in.maximum = u"400"_s;
-    in.accuracyToPass = u"92"_s;
-    return in;
-}
-
 statistics::TestStatistics run(const QString &text, const QString &script)
 {
     ExamSession session(ExamSession::Mode::Training);
     statistics::Recorder recorder;
     session.addListener(&recorder);
-    if (!session.start(inputs(text)).ok()) {
+    if (!session.start(trainingInputs(text)).ok()) {
         qFatal("the test did not start");
     }
     const Script s = parse(script);
@@ -246,11 +235,11 @@ void TestStatistics::newTestStartsAfresh()
     ExamSession session(ExamSession::Mode::Training);
     statistics::Recorder recorder;
     session.addListener(&recorder);
-    QVERIFY(session.start(inputs(u"ab"_s)).ok());
+    QVERIFY(session.start(trainingInputs(u"ab"_s)).ok());
     session.judgeKey({int('x'), false, false}, 0);
     session.judgeKey({int('a'), false, false}, 5000);
     session.stop(6000);
-    QVERIFY(session.start(inputs(u"cd"_s)).ok());
+    QVERIFY(session.start(trainingInputs(u"cd"_s)).ok());
     const statistics::TestStatistics &s = recorder.statistics();
     QCOMPARE(s.text, u"cd"_s);
     QVERIFY(s.characters.isEmpty());
