@@ -76,7 +76,8 @@ QLineSeries *horizontalLine(const QString &name, double y, double xEnd, const QC
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(Seam &seam, QWidget *parent) : QWidget(parent), m_seam(seam)
+StatisticsWindow::StatisticsWindow(Seam &seam, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_seam(seam)
 {
     setWindowTitle(QStringLiteral("Estadísticas de entrenamiento"));
     m_tabs = new QTabWidget(this);
