@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config python3 clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 qt6-translations-l10n
+    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
     libgl-dev libxkbcommon-dev libsodium-dev
     fonts-liberation locales
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The training history's database and its export. All SQL of the history lives here
+// and every value reaches it as a bound parameter.
+#include "core/history/history_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace history {
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS tests ("
+    " id INTEGER PRIMARY KEY,"
+    " dni TEXT NOT NULL,"
+    " taken_at TEXT NOT NULL," // UTC, ISO 8601 with milliseconds
+    " text_sha256 TEXT NOT NULL,"
+    " text_title TEXT NOT NULL,"
+    " seconds INTEGER NOT NULL,"
+    " hits INTEGER NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " hits_per_minute REAL NOT NULL,"
+    " exact_per_minute REAL NOT NULL,"
+    " speed_grade REAL NOT NULL,"
+    " accuracy_percent REAL NOT NULL,"
+    " accuracy_grade REAL NOT NULL,"
+    " final_grade REAL NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tests_by_dni ON tests (dni, taken_at)",
+    "CREATE TABLE IF NOT EXISTS characters ("
+    " test_id INTEGER NOT NULL REFERENCES tests (id) ON DELETE CASCADE,"
+    " character INTEGER NOT NULL," // UTF-16 code unit; 13 is a line break
+    " expected INTEGER NOT NULL,"
+    " correct INTEGER NOT NULL,"
+    " wrong INTEGER NOT NULL,"
+    " PRIMARY KEY (test_id, character))",
+};
+
+QString decimalComma(double value)
+{
+    return QString::number(value, 'f', 2).replace(u'.', u',');
+}
+
+QString csvField(const QString &field)
+{
+    if (!field.contains(u';') && !field.contains(u'"') && !field.contains(u'\n') &&
+        !field.contains(u'\r')) {
+        return field;
+    }
+    QString quoted = field;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+Record Record::fromTest(const statistics::TestStatistics &stats, const puntuacion::Notas &notas,
+                        const QString &dni, const QString &textTitle, const QDateTime &takenAt)
+{
+    Record r;
+    r.takenAt = takenAt;
+    r.dni = dni;
+    r.textTitle = textTitle;
+    r.textSha256 = QString::fromLatin1(
+        QCryptographicHash::hash(stats.text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    Figures &f = r.figures;
+    f.seconds = int(stats.durationMs / 1000);
+    f.hits = stats.hits;
+    f.errors = stats.errors;
+    f.hitsPerMinute = f.seconds > 0 ? f.hits * 60.0 / f.seconds : 0.0;
+    f.exactPerMinute = notas.ritmoExacto;
+    f.speedGrade = notas.velocidad;
+    f.accuracyPercent = notas.porcentaje;
+    f.accuracyGrade = double(notas.exactitud);
+    f.finalGrade = notas.final;
+    r.characters = stats.characters;
+    return r;
+}
+
+QList<DayProgress> progressByDay(const QList<Record> &records)
+{
+    QMap<QDate, DayProgress> days;
+    for (const Record &r : records) {
+        const QDate day = r.takenAt.toLocalTime().date();
+        DayProgress &d = days[day];
+        d.day = day;
+        ++d.tests;
+        d.exactPerMinute += r.figures.exactPerMinute;
+        d.accuracyPercent += r.figures.accuracyPercent;
+    }
+    QList<DayProgress> list;
+    list.reserve(days.size());
+    for (DayProgress d : std::as_const(days)) {
+        d.exactPerMinute /= d.tests;
+        d.accuracyPercent /= d.tests;
+        list.append(d);
+    }
+    return list;
+}
+
+std::optional<Record> personalBest(const QList<Record> &records)
+{
+    std::optional<Record> best;
+    for (const Record &r : records) {
+        if (!best || r.figures.exactPerMinute > best->figures.exactPerMinute) {
+            best = r;
+        }
+    }
+    return best;
+}
+
+QByteArray toCsv(const QList<Record> &records)
+{
+    QString csv = QStringLiteral(
+        "Fecha;D.N.I.;Texto;SHA-256 del texto;Segundos;Aciertos;Errores;Pulsaciones/min;"
+        "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final\r\n");
+    for (const Record &r : records) {
+        const Figures &f = r.figures;
+        const QStringList fields{
+            r.takenAt.toLocalTime().toString(u"dd/MM/yyyy HH:mm:ss"_s),
+            csvField(r.dni),
+            csvField(r.textTitle),
+            r.textSha256,
+            QString::number(f.seconds),
+            QString::number(f.hits),
+            QString::number(f.errors),
+            decimalComma(f.hitsPerMinute),
+            decimalComma(f.exactPerMinute),
+            decimalComma(f.speedGrade),
+            decimalComma(f.accuracyPercent),
+            decimalComma(f.accuracyGrade),
+            decimalComma(f.finalGrade),
+        };
+        csv += fields.join(u';') + u"\r\n"_s;
+    }
+    return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+}
+
+Outcome exportCsv(const QList<Record> &records, const QString &path)
+{
+    QSaveFile file(path);
+    const auto fail = [&file, &path] {
+        return Outcome::failure(QStringLiteral("No se pudo exportar el historial a «%1»: %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail();
+    }
+    const QByteArray bytes = toCsv(records);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        return fail();
+    }
+    return {};
+}
+
+Store::Store()
+{
+    static std::atomic<int> next{0};
+    m_connection = QStringLiteral("tecleaduras-historial-%1").arg(next++);
+}
+
+Store::~Store()
+{
+    close();
+}
+
+QString Store::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("historial.sqlite"));
+}
+
+Outcome Store::failure(const QString &what, const QString &why) const
+{
+    return Outcome::failure(QStringLiteral("Historial de entrenamiento «%1»: %2: %3")
+                                .arg(QDir::toNativeSeparators(m_path), what, why));
+}
+
+Outcome Store::open(const QString &path)
+{
+    close();
+    m_path = path;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return failure(QStringLiteral("no se pudo crear la carpeta"),
+                       QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (!db.isValid()) {
+        const Outcome outcome =
+            failure(QStringLiteral("falta el controlador SQLite de Qt"), db.lastError().text());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        return outcome;
+    }
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const Outcome outcome = failure(QStringLiteral("no se pudo abrir"), db.lastError().text());
+        close();
+        return outcome;
+    }
+    QSqlQuery q(db);
+    // Write-ahead log: a commit is whole or absent after a kill, and readers do not
+    // wait for a writer. FULL: a commit reaches the disk before save() returns.
+    const char *const pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                                   "PRAGMA foreign_keys=ON"};
+    for (const char *pragma : pragmas) {
+        if (!q.exec(QString::fromLatin1(pragma))) {
+            const Outcome outcome =
+                failure(QStringLiteral("no se pudo preparar"), q.lastError().text());
+            q = QSqlQuery();
+            close();
+            return outcome;
+        }
+    }
+    for (const char *statement : kSchema) {
+        if (!q.exec(QString::fromLatin1(statement))) {
+            const Outcome outcome =
+                failure(QStringLiteral("no se pudo crear la estructura"), q.lastError().text());
+            q = QSqlQuery();
+            close();
+            return outcome;
+        }
+    }
+    return {};
+}
+
+void Store::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool Store::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) &&
+           QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+Outcome Store::save(Record &record)
+{
+    if (!isOpen()) {
+        return failure(QStringLiteral("no se pudo guardar la prueba"),
+                       QStringLiteral("el historial no está abierto"));
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction()) {
+        return failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
+    }
+    QSqlQuery q(db);
+    const auto rollBack = [&](const QSqlError &error) {
+        const Outcome outcome =
+            failure(QStringLiteral("no se pudo guardar la prueba"), error.text());
+        q.finish();
+        db.rollback();
+        return outcome;
+    };
+    q.prepare(QStringLiteral(
+        "INSERT INTO tests (dni, taken_at, text_sha256, text_title, seconds, hits, errors,"
+        " hits_per_minute, exact_per_minute, speed_grade, accuracy_percent, accuracy_grade,"
+        " final_grade) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const Figures &f = record.figures;
+    for (const QVariant &v :
+         {QVariant(record.dni), QVariant(record.takenAt.toUTC().toString(Qt::ISODateWithMs)),
+          QVariant(record.textSha256), QVariant(record.textTitle), QVariant(f.seconds),
+          QVariant(f.hits), QVariant(f.errors), QVariant(f.hitsPerMinute),
+          QVariant(f.exactPerMinute), QVariant(f.speedGrade), QVariant(f.accuracyPercent),
+          QVariant(f.accuracyGrade), QVariant(f.finalGrade)}) {
+        q.addBindValue(v);
+    }
+    if (!q.exec()) {
+        return rollBack(q.lastError());
+    }
+    const qint64 id = q.lastInsertId().toLongLong();
+    q.prepare(QStringLiteral("INSERT INTO characters (test_id, character, expected, correct,"
+                             " wrong) VALUES (?, ?, ?, ?, ?)"));
+    for (auto it = record.characters.cbegin(); it != record.characters.cend(); ++it) {
+        q.addBindValue(id);
+        q.addBindValue(int(it.key().unicode()));
+        q.addBindValue(it->expected);
+        q.addBindValue(it->correct);
+        q.addBindValue(it->wrong);
+        if (!q.exec()) {
+            return rollBack(q.lastError());
+        }
+    }
+    q.finish();
+    if (!db.commit()) {
+        const Outcome outcome =
+            failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
+        db.rollback();
+        return outcome;
+    }
+    record.id = id;
+    return {};
+}
+
+Store::Tests Store::tests(const QString &dni) const
+{
+    Tests result;
+    if (!isOpen()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"),
+                                 QStringLiteral("el historial no está abierto"));
+        return result;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT id, taken_at, text_sha256, text_title, seconds, hits, errors, hits_per_minute,"
+        " exact_per_minute, speed_grade, accuracy_percent, accuracy_grade, final_grade"
+        " FROM tests WHERE dni = ? ORDER BY taken_at, id"));
+    q.addBindValue(dni);
+    if (!q.exec()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        return result;
+    }
+    while (q.next()) {
+        Record r;
+        r.id = q.value(0).toLongLong();
+        r.takenAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
+        r.dni = dni;
+        r.textSha256 = q.value(2).toString();
+        r.textTitle = q.value(3).toString();
+        Figures &f = r.figures;
+        f.seconds = q.value(4).toInt();
+        f.hits = q.value(5).toInt();
+        f.errors = q.value(6).toInt();
+        f.hitsPerMinute = q.value(7).toDouble();
+        f.exactPerMinute = q.value(8).toDouble();
+        f.speedGrade = q.value(9).toDouble();
+        f.accuracyPercent = q.value(10).toDouble();
+        f.accuracyGrade = q.value(11).toDouble();
+        f.finalGrade = q.value(12).toDouble();
+        result.records.append(std::move(r));
+    }
+    return result;
+}
+
+Store::Characters Store::characterCounts(qint64 testId) const
+{
+    Characters result;
+    if (!isOpen()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"),
+                                 QStringLiteral("el historial no está abierto"));
+        return result;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT character, expected, correct, wrong FROM characters WHERE test_id = ?"));
+    q.addBindValue(testId);
+    if (!q.exec()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        return result;
+    }
+    while (q.next()) {
+        statistics::CharacterCounts &c = result.characters[QChar(char16_t(q.value(0).toUInt()))];
+        c.expected = q.value(1).toInt();
+        c.correct = q.value(2).toInt();
+        c.wrong = q.value(3).toInt();
+    }
+    return result;
+}
+
+Outcome recordTrainingTest(Store &store, const QString &path, const ExamSession &session,
+                           const statistics::TestStatistics &stats, const QString &textTitle,
+                           const QDateTime &takenAt)
+{
+    if (session.mode() != ExamSession::Mode::Training) {
+        return Outcome::failure(QStringLiteral("En el modo examen no se guarda historial."));
+    }
+    if (session.phase() != ExamSession::Phase::Ended || !stats.ended) {
+        return Outcome::failure(QStringLiteral("La prueba no ha terminado."));
+    }
+    if (!store.isOpen()) {
+        if (const Outcome opened = store.open(path); !opened.ok()) {
+            return opened;
+        }
+    }
+    Record record = Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt);
+    return store.save(record);
+}
+
+} // namespace history

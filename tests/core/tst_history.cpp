@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The training history: what is saved comes back after the database is closed and
+// opened again, per D.N.I.; the progress per day, the personal best and the CSV
+// export; errors as Spanish texts; and a program killed while it saves leaves every
+// earlier test whole. Links the history library alone: no widgets, no display.
+#include "core/history/history_store.h"
+#include "training_inputs.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+history::Record record(const QString &dni, const QDateTime &when, double exact, double accuracy)
+{
+    history::Record r;
+    r.takenAt = when;
+    r.dni = dni;
+    r.textTitle = u"Texto; de «prueba»"_s;
+    r.textSha256 = QString(64, u'a');
+    r.figures = {300, 1500, 12, 300, exact, 6.5, accuracy, 7.25, 6.75};
+    r.characters[u'a'] = {40, 41, 2, {}};
+    r.characters[u'\r'] = {3, 3, 1, {}};
+    r.characters[u'Á'] = {2, 2, 0, {}};
+    return r;
+}
+
+QDateTime at(int day, int hour)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 30));
+}
+
+// A connection of the test's own, beside the store's, to look at the file itself.
+struct RawDatabase
+{
+    explicit RawDatabase(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+    }
+    ~RawDatabase() { QSqlDatabase::removeDatabase(u"raw"_s); }
+    QVariant value(const QString &sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(u"raw"_s));
+        if (!q.exec(sql) || !q.next()) {
+            return {};
+        }
+        return q.value(0);
+    }
+};
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void savedTestsComeBackAfterReopening();
+    void recordFromATest();
+    void progressAndBest();
+    void csv();
+    void errorsAreSpanishTexts();
+    void killedWhileSavingLeavesEveryEarlierTestWhole();
+    void onlyTrainingKeepsStatisticsAndHistory_data();
+    void onlyTrainingKeepsStatisticsAndHistory();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(u"datos/historial.sqlite"_s);
+}
+
+void TestHistory::savedTestsComeBackAfterReopening()
+{
+    // A D.N.I. that would break SQL pasted into a statement.
+    const QString odd = u"X'); DROP TABLE tests;--"_s;
+    history::Record second = record(u"12345678Z"_s, at(2, 10), 210.5, 97.25);
+    history::Record first = record(u"12345678Z"_s, at(1, 9), 180, 95);
+    history::Record other = record(odd, at(1, 12), 99, 80);
+    {
+        history::Store store;
+        QVERIFY2(store.open(m_path).ok(), "the folder is created with the database");
+        QVERIFY(store.save(second).ok());
+        QVERIFY(store.save(first).ok());
+        QVERIFY(store.save(other).ok());
+        QVERIFY(first.id > 0 && first.id != second.id);
+    }
+    {
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.value(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+    }
+    history::Store store;
+    QVERIFY(store.open(m_path).ok());
+    const history::Store::Tests tests = store.tests(u"12345678Z"_s);
+    QVERIFY(tests.outcome.ok());
+    QCOMPARE(tests.records.size(), 2);
+    // Oldest first, whatever order they were saved in.
+    QCOMPARE(tests.records.at(0).id, first.id);
+    QCOMPARE(tests.records.at(0).takenAt, first.takenAt);
+    QCOMPARE(tests.records.at(0).figures, first.figures);
+    QCOMPARE(tests.records.at(0).textTitle, first.textTitle);
+    QCOMPARE(tests.records.at(0).textSha256, first.textSha256);
+    QCOMPARE(tests.records.at(1).id, second.id);
+    QVERIFY(tests.records.at(0).characters.isEmpty());
+
+    const history::Store::Characters chars = store.characterCounts(second.id);
+    QVERIFY(chars.outcome.ok());
+    QCOMPARE(chars.characters, second.characters);
+
+    QCOMPARE(store.tests(odd).records.size(), 1);
+    QCOMPARE(store.tests(u"nadie"_s).records.size(), 0);
+}
+
+void TestHistory::recordFromATest()
+{
+    statistics::TestStatistics stats;
+    stats.text = u"abc"_s;
+    stats.durationMs = 90'500;
+    stats.hits = 150;
+    stats.errors = 3;
+    stats.characters[u'a'] = {1, 1, 0, {}};
+    puntuacion::Notas notas;
+    notas.ritmoExacto = 98;
+    notas.velocidad = 1.5;
+    notas.porcentaje = 98;
+    notas.exactitud = 4.5f;
+    notas.final = 3;
+    const history::Record r =
+        history::Record::fromTest(stats, notas, u"1234567"_s, u"El Quijote"_s, at(5, 8));
+    QCOMPARE(r.textSha256, u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"_s);
+    QCOMPARE(r.figures, (history::Figures{90, 150, 3, 100, 98, 1.5, 98, 4.5, 3}));
+    QCOMPARE(r.characters, stats.characters);
+    QCOMPARE(r.dni, u"1234567"_s);
+    QCOMPARE(r.textTitle, u"El Quijote"_s);
+}
+
+void TestHistory::progressAndBest()
+{
+    const QList<history::Record> records{
+        record(u"1"_s, at(1, 9), 100, 90), record(u"1"_s, at(1, 18), 200, 96),
+        record(u"1"_s, at(3, 9), 200, 99), record(u"1"_s, at(4, 9), 150, 92)};
+    const QList<history::DayProgress> days = history::progressByDay(records);
+    QCOMPARE(days.size(), 3);
+    QCOMPARE(days.at(0).day, QDate(2026, 3, 1));
+    QCOMPARE(days.at(0).tests, 2);
+    QCOMPARE(days.at(0).exactPerMinute, 150.0);
+    QCOMPARE(days.at(0).accuracyPercent, 93.0);
+    QCOMPARE(days.at(2).day, QDate(2026, 3, 4));
+    // A tie keeps the earlier test.
+    QCOMPARE(history::personalBest(records)->takenAt, at(1, 18));
+    QVERIFY(!history::personalBest({}));
+    QVERIFY(history::progressByDay({}).isEmpty());
+}
+
+void TestHistory::csv()
+{
+    const history::Record r = record(u"12345678Z"_s, at(2, 10), 1234.5, 97.256);
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "Fecha;D.N.I.;Texto;SHA-256 del texto;Segundos;Aciertos;Errores;Pulsaciones/min;"
+        "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final\r\n"
+        "02/03/2026 10:30:00;12345678Z;\"Texto; de \xC2\xABprueba\xC2\xBB\";" +
+        QByteArray(64, 'a') + ";300;1500;12;300,00;1234,50;6,50;97,26;7,25;6,75\r\n";
+    QCOMPARE(history::toCsv({r}), expected);
+
+    const QString path = m_dir->filePath(u"historial.csv"_s);
+    QVERIFY(history::exportCsv({r}, path).ok());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+}
+
+void TestHistory::errorsAreSpanishTexts()
+{
+    // A folder cannot be made where a file is.
+    QFile blocker(m_dir->filePath(u"fichero"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    history::Store store;
+    const Outcome opened = store.open(m_dir->filePath(u"fichero/historial.sqlite"_s));
+    QVERIFY(!opened.ok());
+    QVERIFY2(opened.error().contains(u"no se pudo crear la carpeta"_s), qPrintable(opened.error()));
+    QVERIFY(!store.isOpen());
+
+    history::Record r = record(u"1"_s, at(1, 1), 1, 1);
+    const Outcome saved = store.save(r);
+    QVERIFY(saved.error().contains(u"el historial no está abierto"_s));
+    QVERIFY(!store.tests(u"1"_s).outcome.ok());
+
+    const Outcome exported = history::exportCsv({r}, m_dir->filePath(u"no/existe/h.csv"_s));
+    QVERIFY(exported.error().startsWith(u"No se pudo exportar el historial a «"_s));
+}
+
+void TestHistory::killedWhileSavingLeavesEveryEarlierTestWhole()
+{
+    int committed = 0;
+    // A few rounds, so some kills land inside a transaction.
+    for (int round = 0; round < 4; ++round) {
+        QProcess saver;
+        saver.start(QStringLiteral(HISTORY_SAVER), {m_path});
+        QVERIFY(saver.waitForStarted());
+        int seenThisRound = 0;
+        while (seenThisRound < 5 + round * 3) {
+            QVERIFY2(saver.waitForReadyRead(20'000), qPrintable(saver.readAllStandardError()));
+            while (saver.canReadLine()) {
+                const QByteArray line = saver.readLine().trimmed();
+                if (line.startsWith("saved ")) {
+                    ++seenThisRound;
+                }
+            }
+        }
+        saver.kill(); // SIGKILL
+        QVERIFY(saver.waitForFinished());
+        // What was printed was committed; what came after may be there too.
+        committed += seenThisRound;
+    }
+
+    RawDatabase raw(m_path);
+    QCOMPARE(raw.value(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    const int tests = raw.value(u"SELECT count(*) FROM tests"_s).toInt();
+    QVERIFY2(tests >= committed, qPrintable(u"%1 < %2"_s.arg(tests).arg(committed)));
+    QCOMPARE(raw.value(u"SELECT count(*) FROM tests WHERE hits <> 40 OR"
+                       u" (SELECT count(*) FROM characters WHERE test_id = tests.id) <> 40"_s)
+                 .toInt(),
+             0);
+    history::Store store;
+    QVERIFY(store.open(m_path).ok());
+    QCOMPARE(store.tests(u"12345678Z"_s).records.size(), tests);
+}
+
+void TestHistory::onlyTrainingKeepsStatisticsAndHistory_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("training, ended") << true << true << QString();
+    QTest::newRow("training, still running") << true << false << u"La prueba no ha terminado."_s;
+    QTest::newRow("exam") << false << true << u"En el modo examen no se guarda historial."_s;
+}
+
+void TestHistory::onlyTrainingKeepsStatisticsAndHistory()
+{
+    QFETCH(bool, training);
+    QFETCH(bool, finish);
+    QFETCH(QString, refusal);
+    ExamSession session(training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
+    statistics::Recorder recorder;
+    QCOMPARE(recorder.attachInTraining(session), training);
+    QVERIFY(session.start(trainingInputs(u"ab"_s)).ok());
+    session.judgeKey({int('a'), false, false}, 0);
+    if (finish) {
+        session.judgeKey({int('b'), false, false}, 700);
+    }
+    QCOMPARE(recorder.statistics().characters.isEmpty(), !training);
+
+    history::Store store;
+    const Outcome recorded = history::recordTrainingTest(
+        store, m_path, session, recorder.statistics(), u"Texto"_s, at(1, 1));
+    QCOMPARE(recorded.error(), refusal);
+    QCOMPARE(QFile::exists(m_path), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        const QList<history::Record> saved = store.tests(u"12345678Z"_s).records;
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().figures.hits, 2);
+        QCOMPARE(store.characterCounts(saved.first().id).characters.size(), 2);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
