@@ -9,6 +9,7 @@
 #include "texts/ansi_codec.h"
 #include "window_fixture.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -698,6 +699,9 @@ void TstApp::dialogosEnEspanol()
 
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Aceptar"));
+    // The type column of the file dialog's list.
+    QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())),
+             QStringLiteral("Carpeta"));
     QFileDialog dialogo;
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
