@@ -11,6 +11,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -69,6 +70,7 @@ private slots:
     void umbralesEnCampo_data();
     void umbralesEnCampo();
     void versionYFuente();
+    void ajustesFueraDelPrograma();
     void focoAlActivar();
     void bloqueoHastaDescargar();
     void dialogosEnEspanol();
@@ -741,6 +743,31 @@ void TstApp::dialogosEnEspanol()
     QCOMPARE(lleno.write("x"), qint64(-1));
     QVERIFY2(lleno.errorString().contains(QStringLiteral("No queda espacio en el dispositivo")),
              qPrintable(lleno.errorString()));
+}
+
+void TstApp::ajustesFueraDelPrograma()
+{
+    // An installed program reads settings from another folder (given by the start-up
+    // rule): that file wins over the one beside the program, the exam text is looked
+    // for beside it, and the credit line's tooltip names it.
+    ProgramDir programa({QStringLiteral("entrenamiento=false")});
+    ProgramDir aula({QStringLiteral("entrenamiento=true")});
+    const QString ini = aula.file(QStringLiteral("Tecleaduras.ini"));
+    FakeSeam seam;
+    {
+        frm_principal w(seam, programa.path(), nullptr, ini);
+        QCOMPARE(w.rutaAjustes(), ini);
+        QVERIFY(w.settings().entrenamiento);
+        QCOMPARE(w.settings().directorio_texto_examen, QDir::toNativeSeparators(aula.path()));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
+                 QStringLiteral("Ajustes en uso: ") + QDir::toNativeSeparators(ini));
+    }
+    const QString ausente = aula.file(QStringLiteral("no/Tecleaduras.ini"));
+    frm_principal w(seam, programa.path(), nullptr, ausente);
+    QVERIFY(!w.settings().entrenamiento);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
+             QStringLiteral("No hay fichero de ajustes (%1): se usan los valores por defecto.")
+                 .arg(QDir::toNativeSeparators(ausente)));
 }
 
 QTEST_MAIN(TstApp)

@@ -5,6 +5,7 @@
 
 #include "app/numeric.h"
 #include "app/version.h"
+#include "core/settings_location.h"
 #include "engine/reference_view.h"
 #include "engine/typing_box.h"
 #include "lockdown/admin_password.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,8 +117,9 @@ QString paraCampo(const QString &value, int digits)
 
 } // namespace
 
-frm_principal::frm_principal(Seam &seam, const QString &programDir, QWidget *parent)
-    : QMainWindow(parent), m_seam(seam), m_programDir(programDir)
+frm_principal::frm_principal(Seam &seam, const QString &programDir, QWidget *parent,
+                             const QString &settingsFile)
+    : QMainWindow(parent), m_seam(seam), m_programDir(programDir), m_sINIFile(settingsFile)
 {
     setObjectName(QStringLiteral("frm_principal"));
     setWindowTitle(QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
@@ -392,7 +395,9 @@ void frm_principal::LeeINI(const QString &sINIFile)
 
 void frm_principal::Form_Load()
 {
-    m_sINIFile = QDir(m_programDir).filePath(QLatin1String(ajustes::kNombreFichero));
+    if (m_sINIFile.isEmpty()) {
+        m_sINIFile = QDir(m_programDir).filePath(QLatin1String(ajustes::kNombreFichero));
+    }
     LeeINI(m_sINIFile);
 
     m_seam.clearClipboard();
@@ -446,6 +451,7 @@ void frm_principal::Form_Load()
                                          .arg(tecleaduras::kVersionMayor)
                                          .arg(tecleaduras::kVersionMenor)
                                          .arg(tecleaduras::kVersionRevision));
+    Label6->setToolTip(settings_location::describe(m_sINIFile, QFileInfo::exists(m_sINIFile)));
 }
 
 void frm_principal::Form_Activate()

@@ -31,8 +31,10 @@ class frm_principal : public QMainWindow
     Q_OBJECT
 
 public:
-    // `programDir` is the folder that holds the program and its Tecleaduras.ini.
-    explicit frm_principal(Seam &seam, const QString &programDir, QWidget *parent = nullptr);
+    // `programDir` is the folder that holds the program. The settings come from
+    // `settingsFile` when given, else from the Tecleaduras.ini in that folder.
+    explicit frm_principal(Seam &seam, const QString &programDir, QWidget *parent = nullptr,
+                           const QString &settingsFile = QString());
     ~frm_principal() override;
 
     const ExamSettings &settings() const { return m_settings; }

@@ -5,7 +5,9 @@ Each scenario opens one `Session`: a fresh temporary folder, Xvfb on a display t
 server picks itself, a Spanish key map, openbox for focus and closing, optionally a
 private CUPS with a PDF queue as the default printer, and the program copied into a
 staging folder with its own Tecleaduras.ini and exam text, started under
-LANG=es_ES.UTF-8. Keys are real key events sent with xdotool by key name. Whatever
+LANG=es_ES.UTF-8. An installed program is run where it is instead: its
+Tecleaduras.ini and exam text are written to a given settings path (such as
+/etc/tecleaduras/Tecleaduras.ini) and taken away again at the end. Keys are real key events sent with xdotool by key name. Whatever
 happens, every process the session started is stopped when it ends; when a scenario
 fails, the program's output, a screenshot and the folder with the files are named
 so that the failure can be read without running it again. Python 3 standard
@@ -157,8 +159,13 @@ def _spanish_locale_installed():
 class Session:
     """One scenario's world: X server, window manager, optional CUPS and the program."""
 
-    def __init__(self, program, *, training=False, cups=False, password=None):
+    def __init__(self, program, *, training=False, cups=False, password=None,
+                 settings_file=None, args=()):
         self.program = os.path.abspath(program)
+        # An installed program: not copied, its settings written to this path.
+        self.settings_file = settings_file
+        self.args = list(args)
+        self._placed = []  # files and folders written outside the session's folder
         self.training = training
         self.with_cups = cups
         self.password = password
@@ -196,6 +203,9 @@ class Session:
             with contextlib.suppress(Exception):
                 self._report(value)
         self._stop_all()
+        for path in reversed(self._placed):
+            with contextlib.suppress(OSError):
+                (os.rmdir if os.path.isdir(path) else os.remove)(path)
         if failed:
             print(f"e2e: files kept in {self.tmp}", flush=True)
         else:
@@ -380,7 +390,19 @@ LogLevel info
     # ---- the program --------------------------------------------------------------
     def _stage_program(self):
         os.makedirs(self.stage)
-        shutil.copy2(self.program, os.path.join(self.stage, "tecleaduras"))
+        if self.settings_file is None:
+            shutil.copy2(self.program, os.path.join(self.stage, "tecleaduras"))
+            settings_dir = self.stage
+        else:
+            settings_dir = os.path.dirname(os.path.abspath(self.settings_file))
+            missing = []
+            d = settings_dir
+            while not os.path.isdir(d):
+                missing.append(d)
+                d = os.path.dirname(d)
+            for d in reversed(missing):
+                os.mkdir(d)
+                self._placed.append(d)
         ini = [
             "[Settings]",
             f"entrenamiento={'true' if self.training else 'false'}",
@@ -401,14 +423,22 @@ LogLevel info
                 raise Failure(f"{tool} gave no clave_administracion line "
                               f"(exit {out.returncode}): {out.stdout!r} {out.stderr!r}")
             ini.append(line)
-        with open(os.path.join(self.stage, "Tecleaduras.ini"), "wb") as f:
-            f.write(("\r\n".join(ini) + "\r\n").encode("cp1252"))
-        with open(os.path.join(self.stage, "TEXTOEXAMEN.TXT"), "wb") as f:
-            f.write(EXAM_TEXT.encode("cp1252"))
+        # The exam text lies beside the settings: an empty directorio_texto_examen
+        # means the settings file's folder.
+        for name, data in (("Tecleaduras.ini", ("\r\n".join(ini) + "\r\n").encode("cp1252")),
+                           ("TEXTOEXAMEN.TXT", EXAM_TEXT.encode("cp1252"))):
+            path = os.path.join(settings_dir, name)
+            if self.settings_file is not None:
+                if os.path.exists(path):
+                    raise Failure(f"{path} is already there; it is not overwritten")
+                self._placed.append(path)
+            with open(path, "wb") as f:
+                f.write(data)
 
     def start_program(self):
-        self.app = self._spawn("tecleaduras", [os.path.join(self.stage, "tecleaduras")],
-                               cwd=self.stage)
+        program = (self.program if self.settings_file is not None
+                   else os.path.join(self.stage, "tecleaduras"))
+        self.app = self._spawn("tecleaduras", [program, *self.args], cwd=self.stage)
         self.main_window = self.wait_window(MAIN_TITLE)
         self.activate(self.main_window)
 
