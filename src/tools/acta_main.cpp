@@ -9,13 +9,12 @@
 #include "widgets/record/record_window.h"
 
 #include "app/safe_write.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <unistd.h>
@@ -169,11 +168,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"tecleaduras-acta"_s);
     QApplication::setApplicationVersion(u"1.0.28"_s);
-    QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), u"qtbase"_s, u"_"_s,
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTranslations);
-    }
+    const auto qtTranslations = translations::install(QLocale::system());
     if (asCommand) {
         return command(QApplication::arguments());
     }
