@@ -91,12 +91,29 @@ def reference_point(s):
     return int(width * (left + right) / 2), int(height * (top + bottom) / 2)
 
 
-def dismiss_refusals(s, state):
-    """A text over 1 MB is not pasted into the reference view: a box says so."""
-    if state != "10 MB":
-        return
-    box = s.wait_until(lambda: s.find_window("^tecleaduras$"),
-                       "the box that refuses the 10 MB paste", timeout=4 * e2e.WAIT)
+def paste_into_reference(s, state):
+    """Ctrl+V in the reference text, which the click before it has focused.
+
+    The click also empties the clipboard, and on a loaded machine the program may do so
+    only after xclip has taken it again: then nothing is pasted. A text over 1 MB must
+    bring the box that refuses it, so for that one the paste is tried again until the
+    box comes (each try owns the selection anew)."""
+    for _ in range(4):
+        set_state(s, state)
+        s.key("ctrl+v")
+        if state != "10 MB":
+            return
+        deadline = time.monotonic() + e2e.WAIT
+        box = None
+        while box is None and time.monotonic() < deadline:
+            s.check_program_alive()
+            box = s.find_window("^tecleaduras$")
+            time.sleep(0.1)
+        if box is not None:
+            break
+    else:
+        raise e2e.Failure("timed out waiting for the box that refuses the 10 MB paste")
+    # A text over 1 MB is not pasted into the reference view: a box says so.
     while box is not None:
         s.key("Return", window=box)
         s.wait_gone(box, "the refusal box to close")
@@ -123,9 +140,7 @@ def paste_everywhere_outside_test(s, state):
     s.check_program_alive()
     x, y = reference_point(s)
     s.click(s.main_window, x, y, 1)
-    set_state(s, state)
-    s.key("ctrl+v")
-    dismiss_refusals(s, state)
+    paste_into_reference(s, state)
     if state != "10 MB":
         s.key("shift+Insert", "ctrl+shift+Insert")
     s.click(s.main_window, x, y, 2)
