@@ -5,8 +5,8 @@
 // the milliseconds to decode the file's bytes, to set the view's text, to lay out
 // and paint the first screen, and to read the text back for saving.
 // Run it with QT_QPA_PLATFORM=offscreen where there is no display.
-#include "engine/reference_view.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "widgets/reference_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,11 +11,11 @@
 // Run it with QT_QPA_PLATFORM=offscreen where there is no display; --help lists the parts.
 #include "first_frame.h"
 
-#include "app/frm_principal.h"
-#include "engine/reference_view.h"
-#include "engine/typing_box.h"
+#include "core/ansi_codec.h"
 #include "platform/qt_seam.h"
-#include "texts/ansi_codec.h"
+#include "widgets/main_window.h"
+#include "widgets/reference_view.h"
+#include "widgets/typing_box.h"
 
 #include <QApplication>
 #include <QDir>

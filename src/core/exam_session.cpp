@@ -2,10 +2,10 @@
 // The rules of one typing test, from the start checks to the close rule.
 #include "core/exam_session.h"
 
-#include "app/numeric.h"
-#include "engine/keystroke.h"
-#include "results/results_document.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/keystroke.h"
+#include "core/numeric.h"
+#include "core/results_document.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "core/scoring.h"
 #include "core/session_event.h"
-#include "engine/scoring.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 // rule and the events every listener receives. Links the core alone.
 #include "core/exam_session.h"
 
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
 
 #include <QList>
 #include <QTest>

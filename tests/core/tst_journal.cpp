@@ -3,13 +3,13 @@
 // finding damaged lines, its replay giving the session's own figures, the results
 // file checked against it, a cut test recovered, and the exam board's tool. Links the
 // core and the journal alone.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
-#include "results/results_document.h"
-#include "texts/ansi_codec.h"
+#include "core/results_document.h"
 
 #include <QDir>
 #include <QFile>

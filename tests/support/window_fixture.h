@@ -3,8 +3,8 @@
 // and exam text, and the window built on the fake seam.
 #pragma once
 
-#include "app/frm_principal.h"
 #include "fake_seam.h"
+#include "widgets/main_window.h"
 
 #include <QTemporaryDir>
 

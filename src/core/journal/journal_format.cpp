@@ -2,7 +2,7 @@
 // Escaping, sealing and building the lines of a journal.
 #include "core/journal/journal_format.h"
 
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Playing a journal back through the exam session; checking and recovering results.
 #include "core/journal/journal_replay.h"
 
-#include "engine/scoring.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/scoring.h"
 
 #include <QDate>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_writer.h"
 #include "core/outcome.h"
-#include "results/results_document.h"
+#include "core/results_document.h"
 
 #include <QLocale>
 #include <QString>

@@ -2,8 +2,8 @@
 // The journal's writer: one sealed line per event, written through at once.
 #include "core/journal/journal_writer.h"
 
-#include "app/version.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/version.h"
 
 #include <QDateTime>
 #include <QDir>
