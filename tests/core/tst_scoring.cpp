@@ -235,5 +235,5 @@ void TstScoring::dosDecimales()
     QCOMPARE(puntuacion::dosDecimales(valor, locale), texto);
 }
 
-QTEST_MAIN(TstScoring)
+QTEST_GUILESS_MAIN(TstScoring)
 #include "tst_scoring.moc"

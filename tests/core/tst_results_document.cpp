@@ -3,7 +3,7 @@
 // built from, its path, the D.N.I.s that cannot name a file, and a write that either
 // leaves the complete file or keeps what was there.
 #include "core/results_document.h"
-#include "window_fixture.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +82,7 @@ resultados::Documento documentoEscrito()
 
 Q_DECLARE_METATYPE(resultados::Documento)
 
-class TstResults : public QObject
+class TstResultsDocument : public QObject
 {
     Q_OBJECT
 
@@ -107,7 +107,7 @@ private slots:
     void escribirFalloAMitadConservaElAnterior();
 };
 
-void TstResults::componer_data()
+void TstResultsDocument::componer_data()
 {
     QTest::addColumn<resultados::Documento>("documento");
     QTest::addColumn<QString>("fixture");
@@ -116,7 +116,7 @@ void TstResults::componer_data()
     QTest::newRow("varias líneas con acentos") << documentoEscrito() << u"resultados_escrito.txt"_s;
 }
 
-void TstResults::componer()
+void TstResultsDocument::componer()
 {
     QFETCH(resultados::Documento, documento);
     QFETCH(QString, fixture);
@@ -126,7 +126,7 @@ void TstResults::componer()
     QCOMPARE(resultados::componer(documento), esperado);
 }
 
-void TstResults::valoresNota_data()
+void TstResultsDocument::valoresNota_data()
 {
     QTest::addColumn<double>("minimo");
     QTest::addColumn<double>("aprobado");
@@ -142,7 +142,7 @@ void TstResults::valoresNota_data()
     QTest::newRow("negativo y cero") << -1.5 << 0.0 << 7.125 << es << u"-1,5;0;7,125"_s;
 }
 
-void TstResults::valoresNota()
+void TstResultsDocument::valoresNota()
 {
     QFETCH(double, minimo);
     QFETCH(double, aprobado);
@@ -153,13 +153,13 @@ void TstResults::valoresNota()
     QCOMPARE(resultados::valoresNota(minimo, aprobado, maximo, locale), texto);
 }
 
-void TstResults::fechaLarga()
+void TstResultsDocument::fechaLarga()
 {
     QCOMPARE(resultados::fechaLarga(QDate(2024, 5, 15), QLocale(QLocale::Spanish, QLocale::Spain)),
              u"miércoles, 15 de mayo de 2024"_s);
 }
 
-void TstResults::ruta_data()
+void TstResultsDocument::ruta_data()
 {
     QTest::addColumn<QString>("directorio");
     QTest::addColumn<QString>("prefijo");
@@ -177,7 +177,7 @@ void TstResults::ruta_data()
         << u"C:\\res\\"_s << u"EXAMEN-"_s << u"1"_s << u"C:/res/EXAMEN-1.txt"_s;
 }
 
-void TstResults::ruta()
+void TstResultsDocument::ruta()
 {
     QFETCH(QString, directorio);
     QFETCH(QString, prefijo);
@@ -187,7 +187,7 @@ void TstResults::ruta()
     QCOMPARE(resultados::ruta(directorio, prefijo, dni), QDir::toNativeSeparators(ruta));
 }
 
-void TstResults::problemaDni_data()
+void TstResultsDocument::problemaDni_data()
 {
     QTest::addColumn<QString>("dni");
     QTest::addColumn<QString>("problema"); // empty: the D.N.I. is accepted
@@ -252,7 +252,7 @@ void TstResults::problemaDni_data()
     QTest::newRow("LPT superíndice 3 con extensión") << u"LPT³.x"_s << reservado("LPT³");
 }
 
-void TstResults::problemaDni()
+void TstResultsDocument::problemaDni()
 {
     QFETCH(QString, dni);
     QFETCH(QString, problema);
@@ -260,7 +260,7 @@ void TstResults::problemaDni()
     QCOMPARE(resultados::problemaDni(dni).value_or(QString()), problema);
 }
 
-void TstResults::escribirCreaLaCarpeta_data()
+void TstResultsDocument::escribirCreaLaCarpeta_data()
 {
     QTest::addColumn<QChar>("separador");
     QTest::newRow("/") << QChar(u'/');
@@ -269,7 +269,7 @@ void TstResults::escribirCreaLaCarpeta_data()
 
 // The folder may come from the settings with either separator; the write must
 // create the very folder the path points into.
-void TstResults::escribirCreaLaCarpeta()
+void TstResultsDocument::escribirCreaLaCarpeta()
 {
     QFETCH(QChar, separador);
     QTemporaryDir tmp;
@@ -286,7 +286,7 @@ void TstResults::escribirCreaLaCarpeta()
 }
 
 // Only the last level is created: a missing parent is a failure, not a new tree.
-void TstResults::escribirSinCarpetaPadre()
+void TstResultsDocument::escribirSinCarpetaPadre()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -300,7 +300,7 @@ void TstResults::escribirSinCarpetaPadre()
     QVERIFY(!QFileInfo::exists(ruta));
 }
 
-void TstResults::escribirReemplaza()
+void TstResultsDocument::escribirReemplaza()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -314,7 +314,7 @@ void TstResults::escribirReemplaza()
 }
 
 // Permissions do not stop root, a regular file in place of the folder does.
-void TstResults::escribirEnCarpetaQueEsFichero()
+void TstResultsDocument::escribirEnCarpetaQueEsFichero()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -332,7 +332,7 @@ void TstResults::escribirEnCarpetaQueEsFichero()
 
 // A write cut short (here by a file size limit) keeps the previous complete file
 // and leaves no temporary file behind.
-void TstResults::escribirFalloAMitadConservaElAnterior()
+void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
 {
 #ifdef Q_OS_UNIX
     QTemporaryDir tmp;
@@ -356,5 +356,5 @@ void TstResults::escribirFalloAMitadConservaElAnterior()
 #endif
 }
 
-QTEST_MAIN(TstResults)
-#include "tst_results.moc"
+QTEST_GUILESS_MAIN(TstResultsDocument)
+#include "tst_results_document.moc"
