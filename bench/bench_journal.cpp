@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
             if (i % 16 == 0) {
                 session.readTime(ms); // a tick each second: it syncs, and is not a key
             }
-            const int code = ansi::codeOf(text[i]);
+            const int code = ansi_codec::codeOf(text[i]);
             clock.start();
             session.judgeKey({code, false, false}, ms);
             ns.push_back(clock.nsecsElapsed());

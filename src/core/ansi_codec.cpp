@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-namespace ansi {
+namespace ansi_codec {
 
 namespace {
 
@@ -132,4 +132,4 @@ QString withCrLf(const QString &text)
     return out;
 }
 
-} // namespace ansi
+} // namespace ansi_codec

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace ansi {
+namespace ansi_codec {
 
 // Every byte becomes one character; nothing fails.
 QString decode(QByteArrayView bytes);
@@ -29,4 +29,4 @@ QChar charOf(int code);
 // Every line break (CR LF, a lone LF or a lone CR) becomes CR LF.
 QString withCrLf(const QString &text);
 
-} // namespace ansi
+} // namespace ansi_codec

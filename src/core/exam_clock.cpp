@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-namespace reloj {
+namespace exam_clock {
 
 namespace {
 
@@ -19,14 +19,14 @@ qint64 limiteEnSegundos(std::int16_t limiteMinutos)
 
 } // namespace
 
-Fuente monotonico()
+Source monotonic()
 {
     auto reloj = std::make_shared<QElapsedTimer>();
     reloj->start();
     return [reloj] { return reloj->elapsed(); };
 }
 
-std::int16_t segundos(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos)
+std::int16_t seconds(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos)
 {
     const qint64 transcurridos = std::max<qint64>(ahoraMs - inicioMs, 0) / 1000;
     const qint64 tope =
@@ -34,9 +34,9 @@ std::int16_t segundos(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinuto
     return static_cast<std::int16_t>(std::min(transcurridos, tope));
 }
 
-bool tiempoCumplido(std::int16_t segundos, std::int16_t limiteMinutos)
+bool timeIsUp(std::int16_t segundos, std::int16_t limiteMinutos)
 {
     return segundos >= limiteEnSegundos(limiteMinutos);
 }
 
-} // namespace reloj
+} // namespace exam_clock

@@ -9,19 +9,19 @@
 #include <cstdint>
 #include <functional>
 
-namespace reloj {
+namespace exam_clock {
 
 // Milliseconds of a monotonic clock from some fixed origin. The program reads the
 // system's monotonic clock; the tests hand in their own time.
-using Fuente = std::function<qint64()>;
-Fuente monotonico();
+using Source = std::function<qint64()>;
+Source monotonic();
 
 // The whole seconds from the first key, read at `inicioMs`, to `ahoraMs`. Once the
 // time limit of `limiteMinutos` is reached the count stays at the limit; a limit
 // that is not positive sets none.
-std::int16_t segundos(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos);
+std::int16_t seconds(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos);
 
 // Whether `segundos` of test have used up a time limit of `limiteMinutos`.
-bool tiempoCumplido(std::int16_t segundos, std::int16_t limiteMinutos);
+bool timeIsUp(std::int16_t segundos, std::int16_t limiteMinutos);
 
-} // namespace reloj
+} // namespace exam_clock

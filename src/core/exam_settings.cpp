@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
-namespace ajustes {
+namespace exam_settings {
 
-QString directorioResultadosPorDefecto()
+QString defaultResultsDir()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\resultados prueba");
@@ -20,11 +20,11 @@ QString directorioResultadosPorDefecto()
 #endif
 }
 
-ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString *aviso)
+ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso)
 {
     // The file is read once; each key is then looked up in the text, in the order
     // of the record, exactly as a lookup in the file would find it.
-    const FicheroINI::Contenido leido = FicheroINI::leerFichero(sINIFile);
+    const ini_file::Contents leido = ini_file::readFile(sINIFile);
     const QString &contenido = leido.texto;
     if (aviso) {
         aviso->clear();
@@ -33,22 +33,22 @@ ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString
             *aviso = QStringLiteral("No se pudo leer el fichero de configuración «%1»: %2\r\n"
                                     "Se usan los valores por defecto.")
                          .arg(fichero, *leido.problema);
-        } else if (leido.existe && !FicheroINI::tieneSeccion(contenido, QLatin1String(kSeccion))) {
+        } else if (leido.existe && !ini_file::hasSection(contenido, QLatin1String(kSection))) {
             *aviso = QStringLiteral("El fichero de configuración «%1» no tiene la sección [%2].\r\n"
                                     "Se usan los valores por defecto.")
-                         .arg(fichero, QLatin1String(kSeccion));
+                         .arg(fichero, QLatin1String(kSection));
         }
     }
     const auto lee = [&](const char *clave, const QString &porDefecto) {
-        return FicheroINI::valorDeTexto(contenido, QLatin1String(kSeccion), QLatin1String(clave),
-                                        porDefecto);
+        return ini_file::valueInText(contenido, QLatin1String(kSection), QLatin1String(clave),
+                                     porDefecto);
     };
     const auto esVerdad = [](const QString &s) { return s == QLatin1String("true"); };
 
     ExamSettings s;
-    s.puntuacion_aprobado = numeric::parseLeadingNumber(lee("puntuacion_aprobado", "5"));
-    s.puntuacion_maximo = numeric::parseLeadingNumber(lee("puntuacion_maximo", "10"));
-    s.puntuacion_minimo = numeric::parseLeadingNumber(lee("puntuacion_minimo", "4.99"));
+    s.gradePass = numeric::parseLeadingNumber(lee("puntuacion_aprobado", "5"));
+    s.gradeMaximum = numeric::parseLeadingNumber(lee("puntuacion_maximo", "10"));
+    s.gradeMinimum = numeric::parseLeadingNumber(lee("puntuacion_minimo", "4.99"));
     s.tiempo = numeric::toWholeNumber(lee("tiempo", "100"), locale).value;
     s.directorio_texto_examen = lee("directorio_texto_examen", QString());
     if (s.directorio_texto_examen.isEmpty()) {
@@ -56,7 +56,7 @@ ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString
     }
     s.texto_examen = lee("texto_examen", QStringLiteral("TEXTOEXAMEN.TXT"));
     s.fichero_resultados = lee("fichero_resultados", QStringLiteral("EXAMEN-"));
-    s.directorio_resultados = lee("directorio_resultados", directorioResultadosPorDefecto());
+    s.directorio_resultados = lee("directorio_resultados", defaultResultsDir());
     s.tecleaduras_minimo = lee("tecleaduras_minimo", QStringLiteral("100"));
     s.tecleaduras_aprobado = lee("tecleaduras_aprobado", QStringLiteral("250"));
     s.tecleaduras_maximo = lee("tecleaduras_maximo", QStringLiteral("400"));
@@ -73,7 +73,7 @@ ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString
     return s;
 }
 
-double tamanoFuente(const QString &fuente_tam, const QLocale &locale)
+double fontSize(const QString &fuente_tam, const QLocale &locale)
 {
     bool ok = false;
     double size = locale.toDouble(fuente_tam.trimmed(), &ok);
@@ -83,7 +83,7 @@ double tamanoFuente(const QString &fuente_tam, const QLocale &locale)
     return ok && size > 0 && size < 1000 ? size : 14.25;
 }
 
-QString unirRuta(const QString &directorio, const QString &nombre)
+QString joinPath(const QString &directorio, const QString &nombre)
 {
     QString dir = directorio;
 #ifndef Q_OS_WIN
@@ -95,4 +95,4 @@ QString unirRuta(const QString &directorio, const QString &nombre)
     return QDir::toNativeSeparators(dir + u'/' + nombre);
 }
 
-} // namespace ajustes
+} // namespace exam_settings

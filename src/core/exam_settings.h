@@ -10,9 +10,9 @@
 
 struct ExamSettings
 {
-    double puntuacion_aprobado = 5;
-    double puntuacion_maximo = 10;
-    double puntuacion_minimo = 4.99;
+    double gradePass = 5;
+    double gradeMaximum = 10;
+    double gradeMinimum = 4.99;
     std::int16_t tiempo = 100;
     QString directorio_texto_examen;
     QString texto_examen;
@@ -30,27 +30,27 @@ struct ExamSettings
     QString clave_administracion; // Argon2id hash of the administrator password
 };
 
-namespace ajustes {
+namespace exam_settings {
 
-inline constexpr const char *kNombreFichero = "Tecleaduras.ini";
-inline constexpr const char *kSeccion = "Settings";
+inline constexpr const char *kFileName = "Tecleaduras.ini";
+inline constexpr const char *kSection = "Settings";
 
 // The results folder when the file names none: "C:\resultados prueba" on Windows,
 // "resultados prueba" in the user's home folder elsewhere.
-QString directorioResultadosPorDefecto();
+QString defaultResultsDir();
 
 // Reads every key of the file in order, with its default and its conversion. The
 // conversions use the given locale where they depend on the regional settings.
 // An absent file gives the defaults silently; a file that is there but cannot be
 // read or has no [Settings] section gives them too, and `aviso` (when given) gets
 // the sentence that tells the user so, naming the file.
-ExamSettings leerAjustes(const QString &sINIFile, const QLocale &locale, QString *aviso = nullptr);
+ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso = nullptr);
 
 // The size of the two text areas in points: `fuente_tam` under the locale, else
 // with a period as decimal separator, else the default 14.25.
-double tamanoFuente(const QString &fuente_tam, const QLocale &locale);
+double fontSize(const QString &fuente_tam, const QLocale &locale);
 
 // Joins a folder from the settings (which may use '\' or '/') and a file name.
-QString unirRuta(const QString &directorio, const QString &nombre);
+QString joinPath(const QString &directorio, const QString &nombre);
 
-} // namespace ajustes
+} // namespace exam_settings

@@ -10,28 +10,28 @@
 
 struct ExamState
 {
-    std::int16_t iAciertos = 0;
-    std::int16_t iErrores = 0;
-    std::int16_t iSegundos = 0;
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
     // The test clock's reading at the first key; none while the test is armed.
-    std::optional<qint64> msPrimeraTecla;
-    std::int16_t iTiempoMaximo = 0;
-    std::int16_t iMinPuntuar = 0;
-    std::int16_t iMinAprobar = 0;
-    std::int16_t iMaximo = 0;
-    std::int16_t iExactitudAprobado = 0;
-    bool bUltimaCorrecta = false;
-    QString sTextoEsperado;
-    QString sTextoInicial;
+    std::optional<qint64> firstKeyMs;
+    std::int16_t timeMinutes = 0;
+    std::int16_t minimumToScore = 0;
+    std::int16_t minimumToPass = 0;
+    std::int16_t maximum = 0;
+    std::int16_t accuracyToPass = 0;
+    bool lastCorrect = false;
+    QString expectedText;
+    QString initialText;
     // What the typing box holds. The box only ever grows by accepted characters at
     // its end, so this is kept by appending instead of being rebuilt per key.
-    QString sTextoEscrito;
-    std::int16_t iUltimaLinea = 0;
-    bool bDetenido = false;
-    std::uint8_t bytImpresiones = 0;
+    QString typedText;
+    std::int16_t lastLine = 0;
+    bool stopped = false;
+    std::uint8_t printCount = 0;
     // A print was tried and did not reach the printer: in exam mode the
     // administrator may then close without a printout.
-    bool bImpresionFallida = false;
-    QString sFicheroTexto;
-    bool bTextoModificado = false;
+    bool printFailed = false;
+    QString textFile;
+    bool textModified = false;
 };

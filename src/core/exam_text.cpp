@@ -9,7 +9,7 @@
 #include "core/safe_read.h"
 #include "core/safe_write.h"
 
-namespace examtext {
+namespace exam_text {
 
 namespace {
 
@@ -22,7 +22,7 @@ bool tecleable(QChar c)
     if (u < 0x20 || u == 0x7f) {
         return false;
     }
-    const int code = ansi::codeOf(c);
+    const int code = ansi_codec::codeOf(c);
     switch (code) {
     case -1:
     case 0x81:
@@ -84,7 +84,7 @@ ReadResult read(const QString &path)
         result.errorString = leido.errorString;
         return result;
     }
-    QString text = ansi::withCrLf(ansi::decodeFile(leido.bytes));
+    QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(leido.bytes));
     if (auto por = untypable(text)) {
         result.error = ReadError::untypable;
         result.errorString = *por;
@@ -94,12 +94,12 @@ ReadResult read(const QString &path)
     return result;
 }
 
-WriteResult write(const QString &path, const QString &text)
+Outcome write(const QString &path, const QString &text)
 {
-    if (const auto why = writeWhole(path, ansi::encode(text))) {
-        return {false, *why};
+    if (const auto why = writeWhole(path, ansi_codec::encode(text))) {
+        return Outcome::failure(*why);
     }
-    return {true, {}};
+    return Outcome::success();
 }
 
-} // namespace examtext
+} // namespace exam_text

@@ -6,12 +6,14 @@
 // Errors come back as values: the window decides what to tell the user.
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
-namespace examtext {
+namespace exam_text {
 
 // Real exam texts hold a few thousand characters. Showing a text written as one
 // paragraph in the reference view takes about 0.4 s at 1 MB and 3.5 s at 10 MB
@@ -44,14 +46,8 @@ ReadResult read(const QString &path);
 // Spanish sentence naming its line and column, or nothing when all can be typed.
 std::optional<QString> untypable(const QString &text);
 
-struct WriteResult
-{
-    bool ok = false;
-    QString errorString; // the system's description when !ok
-};
-
 // Characters that Windows-1252 cannot hold are written as '?'. On failure the file
 // that was there, if any, is left as it was.
-WriteResult write(const QString &path, const QString &text);
+Outcome write(const QString &path, const QString &text);
 
-} // namespace examtext
+} // namespace exam_text

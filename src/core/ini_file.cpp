@@ -6,7 +6,7 @@
 #include "core/ansi_codec.h"
 #include "core/safe_read.h"
 
-namespace FicheroINI {
+namespace ini_file {
 
 namespace {
 
@@ -29,7 +29,7 @@ QString finishValue(QStringView raw)
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
         v = v.sliced(1, v.size() - 2);
     }
-    return v.left(kLongitudMaxima).toString();
+    return v.left(kMaxValueLength).toString();
 }
 
 // The line that starts at `pos`, without its end (CR LF, LF or a lone CR as old
@@ -60,20 +60,20 @@ std::optional<QStringView> nombreSeccion(QStringView t)
 
 } // namespace
 
-Contenido leerFichero(const QString &fichero)
+Contents readFile(const QString &fichero)
 {
-    Contenido c;
-    const WholeRead leido = readWhole(fichero, kTamanoMaximo);
+    Contents c;
+    const WholeRead leido = readWhole(fichero, kMaxFileBytes);
     c.existe = leido.error != WholeRead::Error::missing;
     switch (leido.error) {
     case WholeRead::Error::none:
-        c.texto = ansi::decodeFile(leido.bytes);
+        c.texto = ansi_codec::decodeFile(leido.bytes);
         break;
     case WholeRead::Error::missing:
         break;
     case WholeRead::Error::tooBig:
         c.problema =
-            QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kTamanoMaximo / 1024);
+            QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kMaxFileBytes / 1024);
         break;
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
@@ -83,7 +83,7 @@ Contenido leerFichero(const QString &fichero)
     return c;
 }
 
-bool tieneSeccion(const QString &contenido, const QString &seccion)
+bool hasSection(const QString &contenido, const QString &seccion)
 {
     for (qsizetype pos = 0; pos <= contenido.size();) {
         const auto nombre = nombreSeccion(trimBlanks(siguienteLinea(contenido, pos)));
@@ -94,8 +94,8 @@ bool tieneSeccion(const QString &contenido, const QString &seccion)
     return false;
 }
 
-QString valorDeTexto(const QString &contenido, const QString &seccion, const QString &clave,
-                     const QString &porDefecto)
+QString valueInText(const QString &contenido, const QString &seccion, const QString &clave,
+                    const QString &porDefecto)
 {
     bool inSection = false;
     bool sectionSeen = false;
@@ -123,10 +123,10 @@ QString valorDeTexto(const QString &contenido, const QString &seccion, const QSt
     return porDefecto;
 }
 
-QString LeeValorINI(const QString &fichero, const QString &seccion, const QString &clave,
-                    const QString &porDefecto)
+QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
+                  const QString &porDefecto)
 {
-    return valorDeTexto(leerFichero(fichero).texto, seccion, clave, porDefecto);
+    return valueInText(readFile(fichero).texto, seccion, clave, porDefecto);
 }
 
-} // namespace FicheroINI
+} // namespace ini_file

@@ -9,14 +9,14 @@
 
 #include <optional>
 
-namespace FicheroINI {
+namespace ini_file {
 
-inline constexpr qsizetype kLongitudMaxima = 254;
+inline constexpr qsizetype kMaxValueLength = 254;
 
 // A settings file is a few hundred bytes; anything far bigger is the wrong file.
-inline constexpr qint64 kTamanoMaximo = 64 * 1024;
+inline constexpr qint64 kMaxFileBytes = 64 * 1024;
 
-struct Contenido
+struct Contents
 {
     QString texto;                   // empty when the file is absent or unreadable
     bool existe = false;             // something is there under that name
@@ -24,19 +24,19 @@ struct Contenido
 };
 
 // The text of the INI file `fichero`, UTF-8 or Windows-1252 as its editor saved it.
-// Only a regular file of at most kTamanoMaximo bytes is read.
-Contenido leerFichero(const QString &fichero);
+// Only a regular file of at most kMaxFileBytes bytes is read.
+Contents readFile(const QString &fichero);
 
 // The value of `clave` in section `seccion` of the file `fichero`, or `porDefecto`
 // when the file, the section or the key is missing or the file cannot be read.
-QString LeeValorINI(const QString &fichero, const QString &seccion, const QString &clave,
-                    const QString &porDefecto);
+QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
+                  const QString &porDefecto);
 
 // Whether the text has a section of that name. Lines may end in CR LF, LF or CR.
-bool tieneSeccion(const QString &contenido, const QString &seccion);
+bool hasSection(const QString &contenido, const QString &seccion);
 
 // The same lookup on text already read, for callers that read many keys.
-QString valorDeTexto(const QString &contenido, const QString &seccion, const QString &clave,
-                     const QString &porDefecto);
+QString valueInText(const QString &contenido, const QString &seccion, const QString &clave,
+                    const QString &porDefecto);
 
-} // namespace FicheroINI
+} // namespace ini_file

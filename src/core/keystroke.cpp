@@ -6,19 +6,19 @@
 
 #include <limits>
 
-namespace tecla {
+namespace keystroke {
 
-int pesoAcierto(int code)
+int hitWeight(int code)
 {
     return (code >= 65 && code <= 90) || (code >= 123 && code <= 255) ? 2 : 1;
 }
 
-int longitudTecla(int code)
+int keyLength(int code)
 {
     return code == kEnter ? 2 : 1;
 }
 
-bool esCorrecta(QStringView esperado, qsizetype escritos, int code)
+bool isRight(QStringView esperado, qsizetype escritos, int code)
 {
     if (code < 0 || code > 255 || escritos < 0) {
         return false;
@@ -27,16 +27,16 @@ bool esCorrecta(QStringView esperado, qsizetype escritos, int code)
         return escritos + 2 <= esperado.size() && esperado.at(escritos) == u'\r' &&
                esperado.at(escritos + 1) == u'\n';
     }
-    return escritos < esperado.size() && esperado.at(escritos) == ansi::charOf(code);
+    return escritos < esperado.size() && esperado.at(escritos) == ansi_codec::charOf(code);
 }
 
-bool teclaDescartada(int keyCode, int shift)
+bool isDiscardedKeyDown(int keyCode, int shift)
 {
     return (keyCode >= 36 && keyCode <= 40) || (keyCode >= 91 && keyCode <= 93) || shift == 2 ||
            shift == 4;
 }
 
-bool soloControlOAlt(Qt::KeyboardModifiers modifiers)
+bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::GroupSwitchModifier) {
         return false;
@@ -44,16 +44,16 @@ bool soloControlOAlt(Qt::KeyboardModifiers modifiers)
     return bool(modifiers & Qt::ControlModifier) != bool(modifiers & Qt::AltModifier);
 }
 
-int codigoAJuzgar(int code, Qt::KeyboardModifiers modifiers)
+int codeToJudge(int code, Qt::KeyboardModifiers modifiers)
 {
-    if (code == kSinCaracter || !soloControlOAlt(modifiers)) {
+    if (code == kNoCharacter || !ctrlOrAltAlone(modifiers)) {
         return code;
     }
     const bool control = (code >= 0 && code < 32) || code == 127;
-    return control ? kSinCodigo : kSinCaracter;
+    return control ? kNoCode : kNoCharacter;
 }
 
-std::int16_t sumaAcotada(std::int16_t a, int b)
+std::int16_t saturatedAdd(std::int16_t a, int b)
 {
     const int sum = int(a) + b;
     if (sum > std::numeric_limits<std::int16_t>::max()) {
@@ -65,4 +65,4 @@ std::int16_t sumaAcotada(std::int16_t a, int b)
     return static_cast<std::int16_t>(sum);
 }
 
-} // namespace tecla
+} // namespace keystroke

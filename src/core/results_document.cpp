@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace resultados {
+namespace results_document {
 
 namespace {
 
@@ -84,7 +84,7 @@ std::optional<QStringView> nombreReservado(QStringView dni)
     return std::nullopt;
 }
 
-// The folder as the file's path uses it (see ajustes::unirRuta): away from Windows
+// The folder as the file's path uses it (see exam_settings::joinPath): away from Windows
 // a '\' from the settings is a separator too.
 QString carpetaLocal(const QString &directorio)
 {
@@ -97,7 +97,7 @@ QString carpetaLocal(const QString &directorio)
 
 } // namespace
 
-QByteArray componer(const Documento &d)
+QByteArray compose(const Document &d)
 {
     QString escrito;
     for (const QString &linea : d.lineasEscritas) {
@@ -144,26 +144,26 @@ QByteArray componer(const Documento &d)
     for (const QString &item : items) {
         texto += item + u"\r\n"_s;
     }
-    return ansi::encode(texto);
+    return ansi_codec::encode(texto);
 }
 
-QString valoresNota(double minimo, double aprobado, double maximo, const QLocale &locale)
+QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale)
 {
     return numeroPorDefecto(minimo, locale) + u';' + numeroPorDefecto(aprobado, locale) + u';' +
            numeroPorDefecto(maximo, locale);
 }
 
-QString fechaLarga(const QDate &date, const QLocale &locale)
+QString longDate(const QDate &date, const QLocale &locale)
 {
     return locale.toString(date, QLocale::LongFormat);
 }
 
-QString ruta(const QString &directorio, const QString &prefijo, const QString &dni)
+QString path(const QString &directorio, const QString &prefijo, const QString &dni)
 {
-    return ajustes::unirRuta(directorio, prefijo + dni + u".txt"_s);
+    return exam_settings::joinPath(directorio, prefijo + dni + u".txt"_s);
 }
 
-std::optional<QString> problemaDni(const QString &dni)
+std::optional<QString> dniProblem(const QString &dni)
 {
     for (qsizetype i = 0; i < dni.size(); ++i) {
         const QChar c = dni.at(i);
@@ -175,7 +175,7 @@ std::optional<QString> problemaDni(const QString &dni)
         }
         // The file's name and the D.N.I. inside the file must be the same text, and
         // the file is Windows-1252.
-        if (ansi::codeOf(c) < 0) {
+        if (ansi_codec::codeOf(c) < 0) {
             QString caracter(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
             if (c.isHighSurrogate() && i + 1 < dni.size() && dni.at(i + 1).isLowSurrogate()) {
                 caracter = dni.mid(i, 2);
@@ -198,7 +198,7 @@ std::optional<QString> problemaDni(const QString &dni)
     return std::nullopt;
 }
 
-Escritura escribir(const QString &directorio, const QString &ruta, const QByteArray &bytes)
+Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes)
 {
     const QString carpeta = carpetaLocal(directorio);
     // Only the last level is created: a missing parent means a wrong setting, and
@@ -212,15 +212,15 @@ Escritura escribir(const QString &directorio, const QString &ruta, const QByteAr
             if (causa != 0) {
                 error += u": "_s + qt_error_string(causa);
             }
-            return {false, error + u'.'};
+            return Outcome::failure(error + u'.');
         }
     }
 
     if (const auto why = writeWhole(ruta, bytes)) {
-        return {false, QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
-                           .arg(QDir::toNativeSeparators(ruta), *why)};
+        return Outcome::failure(QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
+                                    .arg(QDir::toNativeSeparators(ruta), *why));
     }
-    return {true, {}};
+    return Outcome::success();
 }
 
-} // namespace resultados
+} // namespace results_document

@@ -3,6 +3,8 @@
 // after each, and writing it so that it is either whole or absent.
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QLocale>
@@ -11,10 +13,10 @@
 
 #include <optional>
 
-namespace resultados {
+namespace results_document {
 
 // The on-screen texts the file copies, as they stand when it is written.
-struct Documento
+struct Document
 {
     QString titulo;              // nombreexamen
     QString dni;                 // MaskDNI
@@ -27,39 +29,33 @@ struct Documento
     QString notaExactitud;       // lblNotaExactitud
     QString notaFinal;           // lblNotaFinal
     QStringList lineasEscritas;  // the typing box's display lines, without line ends
-    QString valoresNota;         // "4,99;5;10": see valoresNota()
+    QString valoresNota;         // "4,99;5;10": see gradeValues()
     QString tiempo;              // maskTiempo
     QString umbrales;            // "100;250;400": MaskPuntMin;MaskPuntApr;MaskPuntMax
     QString exactitudMinima;     // txtExactitud
-    QString fecha;               // see fechaLarga()
+    QString fecha;               // see longDate()
 };
 
 // The 27 items in their fixed layout, encoded as Windows-1252.
-QByteArray componer(const Documento &d);
+QByteArray compose(const Document &d);
 
 // The three grade values in the platform's default text for a number: the locale's
 // decimal separator, no grouping, no trailing zeros, joined by ";".
-QString valoresNota(double minimo, double aprobado, double maximo, const QLocale &locale);
+QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale);
 
 // Today's date in the locale's long format.
-QString fechaLarga(const QDate &date, const QLocale &locale);
+QString longDate(const QDate &date, const QLocale &locale);
 
 // <directorio> + separator + <prefijo> + <dni> + ".txt"; the folder may use '\' or '/'.
-QString ruta(const QString &directorio, const QString &prefijo, const QString &dni);
+QString path(const QString &directorio, const QString &prefijo, const QString &dni);
 
 // Why a D.N.I. cannot become part of a file name (a path separator, "..", a
 // character Windows forbids in names, a control character, a reserved device name),
 // or nothing when it can.
-std::optional<QString> problemaDni(const QString &dni);
-
-struct Escritura
-{
-    bool ok = false;
-    QString error; // the reason, from the file system, when !ok
-};
+std::optional<QString> dniProblem(const QString &dni);
 
 // Creates the last level of `directorio` when missing, then writes `bytes` to
 // `ruta` through a temporary file that replaces it only once complete.
-Escritura escribir(const QString &directorio, const QString &ruta, const QByteArray &bytes);
+Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes);
 
-} // namespace resultados
+} // namespace results_document

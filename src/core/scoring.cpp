@@ -8,90 +8,88 @@
 
 #include <cmath>
 
-namespace puntuacion {
+namespace scoring {
 
 namespace {
 
-double minutosDe(const Entradas &e)
+double minutosDe(const Inputs &e)
 {
-    return e.iSegundos / 60.0;
+    return e.seconds / 60.0;
 }
 
 // (hits - errors) / minutes; a test with no elapsed time has no rate.
-double ritmoExactoDe(const Entradas &e, double minutos)
+double ritmoExactoDe(const Inputs &e, double minutos)
 {
     if (minutos > 0) {
-        return (e.iAciertos - e.iErrores) / minutos;
+        return (e.hits - e.errors) / minutos;
     }
     return 0;
 }
 
-double notaVelocidad(const Entradas &e, int r)
+double notaVelocidad(const Inputs &e, int r)
 {
-    if (r < e.iMinAprobar) {
-        if (r < e.iMinPuntuar) {
+    if (r < e.minimumToPass) {
+        if (r < e.minimumToScore) {
             return 0;
         }
-        // Here iMinPuntuar <= r < iMinAprobar, so the divisor is positive.
-        return e.puntuacion_minimo * (r - e.iMinPuntuar) / (e.iMinAprobar - e.iMinPuntuar);
+        // Here minimumToScore <= r < minimumToPass, so the divisor is positive.
+        return e.gradeMinimum * (r - e.minimumToScore) / (e.minimumToPass - e.minimumToScore);
     }
-    if (r > e.iMaximo) {
-        return e.puntuacion_maximo;
+    if (r > e.maximum) {
+        return e.gradeMaximum;
     }
-    const int tramo = e.iMaximo - e.iMinAprobar;
+    const int tramo = e.maximum - e.minimumToPass;
     if (tramo == 0) {
         // Pass and top thresholds coincide and r sits on them: it reached the top.
-        return e.puntuacion_maximo;
+        return e.gradeMaximum;
     }
-    return e.puntuacion_aprobado +
-           (e.puntuacion_maximo - e.puntuacion_aprobado) * (r - e.iMinAprobar) / tramo;
+    return e.gradePass + (e.gradeMaximum - e.gradePass) * (r - e.minimumToPass) / tramo;
 }
 
-double porcentajeExactitud(const Entradas &e)
+double porcentajeExactitud(const Inputs &e)
 {
-    if (e.iAciertos == 0 || e.iErrores == e.iAciertos) {
+    if (e.hits == 0 || e.errors == e.hits) {
         return 0;
     }
-    return (1 - static_cast<double>(e.iErrores) / e.iAciertos) * 100;
+    return (1 - static_cast<double>(e.errors) / e.hits) * 100;
 }
 
-float notaExactitud(const Entradas &e, double p)
+float notaExactitud(const Inputs &e, double p)
 {
-    const int t = e.iExactitudAprobado;
+    const int t = e.accuracyToPass;
     if (p < t) {
         return 0;
     }
     if (t == 100) {
         // The formula is 0/0 here (only 100 % reaches a threshold of 100): a
         // faultless test earns the top grade.
-        return static_cast<float>(e.puntuacion_maximo);
+        return static_cast<float>(e.gradeMaximum);
     }
     // Computed in double, kept in single precision: the single-precision value is
     // what the frame shows and what the final grade averages.
-    return static_cast<float>(e.puntuacion_aprobado +
-                              (e.puntuacion_maximo - e.puntuacion_aprobado) * (p - t) / (100 - t));
+    return static_cast<float>(e.gradePass + (e.gradeMaximum - e.gradePass) * (p - t) / (100 - t));
 }
 
 } // namespace
 
-TextosContadores contadores(const Entradas &e, const QLocale &locale)
+CounterTexts counterTexts(const Inputs &e, const QLocale &locale)
 {
-    TextosContadores t;
-    t.aciertos = entero(e.iAciertos);
-    t.errores = entero(e.iErrores);
+    CounterTexts t;
+    t.aciertos = whole(e.hits);
+    t.errores = whole(e.errors);
     const double minutos = minutosDe(e);
-    t.minutos = entero(static_cast<int>(std::floor(minutos)));
+    t.minutos = whole(static_cast<int>(std::floor(minutos)));
     if (minutos > 0) {
-        t.aciertosPorMinuto = dosDecimales(e.iAciertos / minutos, locale);
+        t.aciertosPorMinuto = twoDecimals(e.hits / minutos, locale);
     }
-    t.segundos = entero(e.iSegundos % 60);
-    t.tecleadurasExactas = dosDecimales(ritmoExactoDe(e, minutos), locale);
+    t.segundos = whole(e.seconds % 60);
+    t.tecleadurasExactas = twoDecimals(ritmoExactoDe(e, minutos), locale);
     return t;
 }
 
-Notas calcular(const Entradas &e)
+Grades grades(const Inputs &e)
 {
-    Notas n;
+    Grades n;
     const double minutos = minutosDe(e);
     n.ritmoExacto = ritmoExactoDe(e, minutos);
     if (minutos > 0) {
@@ -100,7 +98,7 @@ Notas calcular(const Entradas &e)
     n.velocidad = notaVelocidad(e, n.ritmoNota);
     n.porcentaje = porcentajeExactitud(e);
     n.exactitud = notaExactitud(e, n.porcentaje);
-    if (n.velocidad < e.puntuacion_aprobado || n.exactitud < e.puntuacion_aprobado) {
+    if (n.velocidad < e.gradePass || n.exactitud < e.gradePass) {
         n.final = 0;
     } else {
         n.final = (n.velocidad + static_cast<double>(n.exactitud)) / 2;
@@ -108,17 +106,17 @@ Notas calcular(const Entradas &e)
     return n;
 }
 
-TextosNotas textos(const Notas &n, const QLocale &locale)
+GradeTexts gradeTexts(const Grades &n, const QLocale &locale)
 {
-    TextosNotas t;
-    t.velocidad = dosDecimales(n.velocidad, locale);
-    t.porcentaje = dosDecimales(n.porcentaje, locale) + u'%';
-    t.exactitud = dosDecimales(static_cast<double>(n.exactitud), locale);
-    t.final = dosDecimales(n.final, locale);
+    GradeTexts t;
+    t.velocidad = twoDecimals(n.velocidad, locale);
+    t.porcentaje = twoDecimals(n.porcentaje, locale) + u'%';
+    t.exactitud = twoDecimals(static_cast<double>(n.exactitud), locale);
+    t.final = twoDecimals(n.final, locale);
     return t;
 }
 
-QString dosDecimales(double value, const QLocale &locale)
+QString twoDecimals(double value, const QLocale &locale)
 {
     // Qt's data for some locales (Spanish among them) groups thousands only from five
     // digits (and then writes a million as "1234.567"), but figures are grouped from
@@ -143,9 +141,9 @@ QString dosDecimales(double value, const QLocale &locale)
     return text;
 }
 
-QString entero(int value)
+QString whole(int value)
 {
     return QString::number(value);
 }
 
-} // namespace puntuacion
+} // namespace scoring

@@ -10,25 +10,25 @@
 #include <cstdint>
 #include <optional>
 
-namespace puntuacion {
+namespace scoring {
 
-struct Entradas
+struct Inputs
 {
-    std::int16_t iAciertos = 0;
-    std::int16_t iErrores = 0;
-    std::int16_t iSegundos = 0;
-    std::int16_t iMinPuntuar = 0;
-    std::int16_t iMinAprobar = 0;
-    std::int16_t iMaximo = 0;
-    std::int16_t iExactitudAprobado = 0;
-    double puntuacion_minimo = 4.99;
-    double puntuacion_aprobado = 5;
-    double puntuacion_maximo = 10;
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
+    std::int16_t minimumToScore = 0;
+    std::int16_t minimumToPass = 0;
+    std::int16_t maximum = 0;
+    std::int16_t accuracyToPass = 0;
+    double gradeMinimum = 4.99;
+    double gradePass = 5;
+    double gradeMaximum = 10;
 };
 
 // The texts of the counters, the time and the two rates, in the order the results
 // frame is filled while a test runs and at its end.
-struct TextosContadores
+struct CounterTexts
 {
     QString aciertos;                         // txtAciertos
     QString errores;                          // txtErrores
@@ -37,9 +37,9 @@ struct TextosContadores
     QString segundos;                         // txtTiempoTotalSeg: seconds beyond the minutes
     QString tecleadurasExactas;               // lblPuntuacion: exact rate, two decimals
 };
-TextosContadores contadores(const Entradas &e, const QLocale &locale);
+CounterTexts counterTexts(const Inputs &e, const QLocale &locale);
 
-struct Notas
+struct Grades
 {
     double ritmoExacto = 0;     // (hits - errors) / minutes; 0 without time
     std::int16_t ritmoNota = 0; // the exact rate rounded, halves to the even neighbour
@@ -48,21 +48,21 @@ struct Notas
     float exactitud = 0;        // accuracy grade, in single precision
     double final = 0;           // final grade
 };
-Notas calcular(const Entradas &e);
+Grades grades(const Inputs &e);
 
-struct TextosNotas
+struct GradeTexts
 {
     QString velocidad;  // lblNota
     QString porcentaje; // lblPorcExact, ends in "%"
     QString exactitud;  // lblNotaExactitud
     QString final;      // lblNotaFinal
 };
-TextosNotas textos(const Notas &n, const QLocale &locale);
+GradeTexts gradeTexts(const Grades &n, const QLocale &locale);
 
 // Two decimals under the locale's conventions, digit grouping included from four
 // digits on ("1.234,50" with Spanish conventions).
-QString dosDecimales(double value, const QLocale &locale);
+QString twoDecimals(double value, const QLocale &locale);
 // Whole-number text: plain decimal, minus sign when negative, no grouping.
-QString entero(int value);
+QString whole(int value);
 
-} // namespace puntuacion
+} // namespace scoring

@@ -5,14 +5,14 @@
 
 #include <QLatin1StringView>
 
-namespace tecleaduras {
+namespace version {
 
-inline constexpr int kVersionMayor = 1;
-inline constexpr int kVersionMenor = 0;
-inline constexpr int kVersionRevision = 28;
+inline constexpr int kMajor = 1;
+inline constexpr int kMinor = 0;
+inline constexpr int kRevision = 28;
 
 // Caption of every message box that names no caption of its own and of the
 // administrator's password box. It is not the window's caption.
-inline constexpr QLatin1StringView kTituloAplicacion{"tecleaduras"};
+inline constexpr QLatin1StringView kApplicationTitle{"tecleaduras"};
 
-} // namespace tecleaduras
+} // namespace version

@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
-    const QString hashed = adminpassword::hash(text);
+    const QString hashed = admin_password::hash(text);
     text.fill(u'\0');
     if (hashed.isEmpty()) {
         std::fputs("No se ha podido calcular el resumen de la contraseña.\n", stderr);

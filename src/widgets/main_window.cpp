@@ -375,13 +375,13 @@ QList<QWidget *> frm_principal::cajasDeTexto() const
 void frm_principal::LeeINI(const QString &sINIFile)
 {
     QString aviso;
-    m_settings = ajustes::leerAjustes(sINIFile, QLocale(), &aviso);
+    m_settings = exam_settings::read(sINIFile, QLocale(), &aviso);
     if (!aviso.isEmpty()) {
         mensaje(aviso, MessageIcon::Exclamation);
     }
     // Said now, not at the first close: by then the exam is over and nobody can
     // close the window (every close is refused while the hash is unusable).
-    if (const auto problema = adminpassword::hashProblem(m_settings.clave_administracion)) {
+    if (const auto problema = admin_password::hashProblem(m_settings.clave_administracion)) {
         mensaje(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
                                "Mientras no se corrija, el programa no se podrá cerrar en modo "
                                "examen. Genere el valor con tecleaduras-clave.")
@@ -392,7 +392,7 @@ void frm_principal::LeeINI(const QString &sINIFile)
 
 void frm_principal::Form_Load()
 {
-    m_sINIFile = QDir(m_programDir).filePath(QLatin1String(ajustes::kNombreFichero));
+    m_sINIFile = QDir(m_programDir).filePath(QLatin1String(exam_settings::kFileName));
     LeeINI(m_sINIFile);
 
     m_seam.clearClipboard();
@@ -405,7 +405,7 @@ void frm_principal::Form_Load()
     formatearTexto();
 
     QFont fuente(m_settings.fuente_tipo);
-    fuente.setPointSizeF(ajustes::tamanoFuente(m_settings.fuente_tam, QLocale()));
+    fuente.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
     fuente.setBold(m_settings.fuente_negrita);
     textoact->setFont(fuente);
 
@@ -443,9 +443,9 @@ void frm_principal::Form_Load()
     textoact->setEnabled(false);
 
     Label6->setText(Label6->text() + QStringLiteral("(versión %1.%2.%3)")
-                                         .arg(tecleaduras::kVersionMayor)
-                                         .arg(tecleaduras::kVersionMenor)
-                                         .arg(tecleaduras::kVersionRevision));
+                                         .arg(version::kMajor)
+                                         .arg(version::kMinor)
+                                         .arg(version::kRevision));
 }
 
 void frm_principal::Form_Activate()
@@ -515,7 +515,7 @@ bool frm_principal::eventFilter(QObject *watched, QEvent *event)
 // one); its paragraph separators become CR LF.
 QString frm_principal::textoTexto() const
 {
-    return ansi::withCrLf(texto->document()->toRawText());
+    return ansi_codec::withCrLf(texto->document()->toRawText());
 }
 
 void frm_principal::ponerTextoTexto(const QString &text)
@@ -526,11 +526,11 @@ void frm_principal::ponerTextoTexto(const QString &text)
 
 QString frm_principal::textoactTexto() const
 {
-    return ansi::withCrLf(textoact->textoEscrito());
+    return ansi_codec::withCrLf(textoact->textoEscrito());
 }
 
 MessageAnswer frm_principal::mensaje(const QString &text, MessageIcon icon)
 {
-    return m_seam.showMessage({text, QString(tecleaduras::kTituloAplicacion), MessageButtons::Ok,
-                               icon, MessageAnswer::Ok});
+    return m_seam.showMessage(
+        {text, QString(version::kApplicationTitle), MessageButtons::Ok, icon, MessageAnswer::Ok});
 }

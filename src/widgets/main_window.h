@@ -64,7 +64,7 @@ public:
 
     // Clock, end of test and scoring. The clock the seconds of a test are read from
     // is the system's monotonic clock unless another is handed in.
-    void ponerReloj(reloj::Fuente fuente) { m_reloj = std::move(fuente); }
+    void ponerReloj(exam_clock::Source fuente) { m_reloj = std::move(fuente); }
     void Timer1_Timer();
     void cmdDetener_Click();
     void finalizarPrueba();
@@ -121,7 +121,7 @@ private:
     Seam &m_seam;
     ExamSettings m_settings;
     ExamState m_state;
-    reloj::Fuente m_reloj = reloj::monotonico();
+    exam_clock::Source m_reloj = exam_clock::monotonic();
     QString m_programDir;
     QString m_sINIFile;
     FileDialogRequest comDlg1; // shared by the open and save dialogs; keeps the last name

@@ -83,7 +83,7 @@ void frm_principal::Form_QueryUnload(bool &Cancel)
         return;
     }
     if (m_settings.entrenamiento) {
-        if (m_state.bTextoModificado && pruebaEnCurso()) {
+        if (m_state.textModified && pruebaEnCurso()) {
             // No save dialog while a test runs: the text is kept and the window too.
             mensaje(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
                                    "guardado.\r\nDetenga la prueba antes de cerrar."),
@@ -96,12 +96,12 @@ void frm_principal::Form_QueryUnload(bool &Cancel)
         return;
     }
     const std::optional<QString> respuesta = m_seam.askPassword(
-        QString(tecleaduras::kTituloAplicacion), QStringLiteral("Contraseña de administración"));
+        QString(version::kApplicationTitle), QStringLiteral("Contraseña de administración"));
     // A print that could not be made must not keep the window open for ever: after
     // a failed attempt the password alone decides.
-    const bool impreso = m_state.bytImpresiones > 0 || m_state.bImpresionFallida;
+    const bool impreso = m_state.printCount > 0 || m_state.printFailed;
     const bool permitido = impreso && respuesta.has_value() &&
-                           adminpassword::verify(m_settings.clave_administracion, *respuesta);
+                           admin_password::verify(m_settings.clave_administracion, *respuesta);
     Cancel = !permitido;
 }
 
@@ -114,8 +114,8 @@ bool frm_principal::permitirRepetirPrueba()
     if (m_settings.entrenamiento) {
         return true;
     }
-    const QFileInfo ruta(resultados::ruta(m_settings.directorio_resultados,
-                                          m_settings.fichero_resultados, MaskDNI->text()));
+    const QFileInfo ruta(results_document::path(m_settings.directorio_resultados,
+                                                m_settings.fichero_resultados, MaskDNI->text()));
     const QDir carpeta = ruta.absoluteDir();
     QString existente;
     for (const QString &nombre :
@@ -129,11 +129,11 @@ bool frm_principal::permitirRepetirPrueba()
         return true;
     }
     const std::optional<QString> respuesta =
-        m_seam.askPassword(QString(tecleaduras::kTituloAplicacion),
+        m_seam.askPassword(QString(version::kApplicationTitle),
                            QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
                                           "Para repetir la prueba, contraseña de administración")
                                .arg(existente));
-    if (respuesta && adminpassword::verify(m_settings.clave_administracion, *respuesta)) {
+    if (respuesta && admin_password::verify(m_settings.clave_administracion, *respuesta)) {
         return true;
     }
     mensaje(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
@@ -164,7 +164,7 @@ void frm_principal::commitDataRequest(QSessionManager &manager)
     } else {
         // Without boxes nothing can be asked: only a training window with nothing
         // to lose lets the session end.
-        cancel = !m_settings.entrenamiento || m_state.bTextoModificado;
+        cancel = !m_settings.entrenamiento || m_state.textModified;
     }
     if (cancel) {
         manager.cancel();

@@ -32,12 +32,12 @@ void frm_principal::imprimirResultados()
 {
     mnu_imprimir->setEnabled(false);
 
-    if (m_state.bytImpresiones != 0) {
+    if (m_state.printCount != 0) {
         const QString vez =
-            m_state.bytImpresiones == 1 ? QStringLiteral("vez") : QStringLiteral("veces");
+            m_state.printCount == 1 ? QStringLiteral("vez") : QStringLiteral("veces");
         const QString pregunta =
             QStringLiteral("El documento ya ha sido impreso %1 %2.\rDesea volver a imprimirlo?")
-                .arg(QLocale().toString(m_state.bytImpresiones), vez);
+                .arg(QLocale().toString(m_state.printCount), vez);
         if (m_seam.showMessage({pregunta, kTituloImprimir, MessageButtons::YesNo,
                                 MessageIcon::Question, MessageAnswer::No}) != MessageAnswer::Yes) {
             mnu_imprimir->setEnabled(true);
@@ -52,7 +52,7 @@ void frm_principal::imprimirResultados()
     const auto fallo = [this](QString porque) {
         lblError->clear();
         if (!m_settings.entrenamiento) {
-            m_state.bImpresionFallida = true;
+            m_state.printFailed = true;
             porque += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
                                      "puede cerrar el programa con la contraseña de "
                                      "administración.");
@@ -62,8 +62,8 @@ void frm_principal::imprimirResultados()
         mnu_imprimir->setEnabled(true);
     };
 
-    const QString ruta = resultados::ruta(m_settings.directorio_resultados,
-                                          m_settings.fichero_resultados, MaskDNI->text());
+    const QString ruta = results_document::path(m_settings.directorio_resultados,
+                                                m_settings.fichero_resultados, MaskDNI->text());
     if (m_resultadoSinGrabar) {
         fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
                              "podido guardar en el fichero de resultados %1.")
@@ -82,22 +82,22 @@ void frm_principal::imprimirResultados()
         return;
     }
     fichero.close();
-    const QString documento = ansi::decode(bytes) + QStringLiteral("\r\n");
+    const QString documento = ansi_codec::decode(bytes) + QStringLiteral("\r\n");
 
-    const PrintOutcome primera = m_seam.printText(documento);
-    if (!primera.ok) {
-        fallo(QStringLiteral("No se ha impreso el documento.\r\n") + primera.error);
+    const Outcome primera = m_seam.printText(documento);
+    if (!primera) {
+        fallo(QStringLiteral("No se ha impreso el documento.\r\n") + primera.error());
         return;
     }
-    const PrintOutcome segunda = m_seam.printText(documento);
-    if (!segunda.ok) {
+    const Outcome segunda = m_seam.printText(documento);
+    if (!segunda) {
         fallo(QStringLiteral("Solo se ha impreso una de las dos copias del documento.\r\n") +
-              segunda.error);
+              segunda.error());
         return;
     }
 
-    if (m_state.bytImpresiones < std::numeric_limits<decltype(m_state.bytImpresiones)>::max()) {
-        ++m_state.bytImpresiones;
+    if (m_state.printCount < std::numeric_limits<decltype(m_state.printCount)>::max()) {
+        ++m_state.printCount;
     }
     lblError->clear();
     m_seam.showMessage({QStringLiteral("El documento ha sido enviado a la impresora."),

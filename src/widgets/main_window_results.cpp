@@ -13,7 +13,7 @@
 
 void frm_principal::grabarResultados()
 {
-    resultados::Documento d;
+    results_document::Document d;
     d.titulo = m_settings.nombreexamen;
     d.dni = MaskDNI->text();
     d.nombre = MaskNombre->text();
@@ -24,29 +24,28 @@ void frm_principal::grabarResultados()
     d.porcentajeExactitud = lblPorcExact->text();
     d.notaExactitud = lblNotaExactitud->text();
     d.notaFinal = lblNotaFinal->text();
-    const int lineas = Utiles::NumeroLineas(textoact);
+    const int lineas = text_lines::lineCount(textoact);
     for (int i = 1; i <= lineas; ++i) {
-        d.lineasEscritas.append(Utiles::LeerLinea(textoact, i));
+        d.lineasEscritas.append(text_lines::lineText(textoact, i));
     }
-    d.valoresNota =
-        resultados::valoresNota(m_settings.puntuacion_minimo, m_settings.puntuacion_aprobado,
-                                m_settings.puntuacion_maximo, QLocale());
+    d.valoresNota = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
+                                                  m_settings.gradeMaximum, QLocale());
     d.tiempo = maskTiempo->text();
     d.umbrales = MaskPuntMin->text() + u';' + MaskPuntApr->text() + u';' + MaskPuntMax->text();
     d.exactitudMinima = txtExactitud->text();
-    d.fecha = resultados::fechaLarga(QDate::currentDate(), QLocale());
+    d.fecha = results_document::longDate(QDate::currentDate(), QLocale());
 
-    const QString ruta =
-        resultados::ruta(m_settings.directorio_resultados, m_settings.fichero_resultados, d.dni);
-    const resultados::Escritura e =
-        resultados::escribir(m_settings.directorio_resultados, ruta, resultados::componer(d));
-    m_resultadoSinGrabar = !e.ok;
-    if (!e.ok) {
+    const QString ruta = results_document::path(m_settings.directorio_resultados,
+                                                m_settings.fichero_resultados, d.dni);
+    const Outcome e = results_document::write(m_settings.directorio_resultados, ruta,
+                                              results_document::compose(d));
+    m_resultadoSinGrabar = !e.ok();
+    if (!e.ok()) {
         // A lost result must never go unnoticed: the figures stay on screen and the
         // exam board is told where the file should have been and why it is not.
         mensaje(QStringLiteral("No se ha podido guardar el resultado del examen en el fichero") +
                     QStringLiteral("\r\n") + QDir::toNativeSeparators(ruta) +
-                    QStringLiteral("\r\n\r\n") + e.error,
+                    QStringLiteral("\r\n\r\n") + e.error(),
                 MessageIcon::Critical);
     }
 }

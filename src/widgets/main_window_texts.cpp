@@ -42,19 +42,19 @@ bool esMismaRutaSinMayusculas(const QString &a, const QString &b)
 
 // One box for a text that could not be read; `noExiste` is the routine's own words
 // for a missing file.
-void avisarFalloLectura(Seam &seam, const examtext::ReadResult &leido, const QString &noExiste)
+void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QString &noExiste)
 {
     QString texto;
     switch (leido.error) {
-    case examtext::ReadError::missing:
+    case exam_text::ReadError::missing:
         texto = noExiste;
         break;
-    case examtext::ReadError::tooBig:
+    case exam_text::ReadError::tooBig:
         texto = QStringLiteral("El archivo es demasiado grande.");
         break;
-    case examtext::ReadError::untypable:
-    case examtext::ReadError::other:
-    case examtext::ReadError::none:
+    case exam_text::ReadError::untypable:
+    case exam_text::ReadError::other:
+    case exam_text::ReadError::none:
         texto = leido.errorString;
         break;
     }
@@ -67,15 +67,15 @@ void avisarFalloLectura(Seam &seam, const examtext::ReadResult &leido, const QSt
 void frm_principal::cargarTextoExamen()
 {
     const QString ruta =
-        ajustes::unirRuta(m_settings.directorio_texto_examen, m_settings.texto_examen);
-    const examtext::ReadResult leido = examtext::read(ruta);
+        exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
+    const exam_text::ReadResult leido = exam_text::read(ruta);
     if (!leido.ok()) {
         avisarFalloLectura(m_seam, leido,
                            QStringLiteral("No existe el archivo con el texto a mecanografiar."));
         return;
     }
     ponerTextoTexto(leido.text);
-    m_state.sFicheroTexto = ruta;
+    m_state.textFile = ruta;
 }
 
 void frm_principal::abrirArchivoTexto()
@@ -86,15 +86,15 @@ void frm_principal::abrirArchivoTexto()
         return;
     }
     comDlg1.fileName = nombre;
-    const examtext::ReadResult leido = examtext::read(nombre);
+    const exam_text::ReadResult leido = exam_text::read(nombre);
     if (!leido.ok()) {
         avisarFalloLectura(m_seam, leido, QStringLiteral("El archivo no existe."));
         return;
     }
-    m_state.bTextoModificado = false;
+    m_state.textModified = false;
     mnu_cerrar_Click();
     ponerTextoTexto(leido.text);
-    m_state.sFicheroTexto = nombre;
+    m_state.textFile = nombre;
 }
 
 void frm_principal::mnu_abrir_Click()
@@ -120,7 +120,7 @@ void frm_principal::ponerComandosTexto(bool activos)
 
 bool frm_principal::confirmarGuardar()
 {
-    if (!m_state.bTextoModificado || !m_settings.entrenamiento) {
+    if (!m_state.textModified || !m_settings.entrenamiento) {
         return true;
     }
     const MessageAnswer respuesta = m_seam.showMessage(
@@ -131,7 +131,7 @@ bool frm_principal::confirmarGuardar()
         return true;
     }
     mnu_guardar_Click();
-    return !m_state.bTextoModificado;
+    return !m_state.textModified;
 }
 
 void frm_principal::mnu_nuevo_Click()
@@ -144,12 +144,12 @@ void frm_principal::mnu_cerrar_Click()
     if (!comandosTextoDisponibles() || !confirmarGuardar()) {
         return;
     }
-    m_state.sTextoInicial.clear();
+    m_state.initialText.clear();
     texto->setReadOnly(false);
-    ponerTextoTexto(m_state.sTextoInicial);
+    ponerTextoTexto(m_state.initialText);
     textoact->clear();
     // The engine keeps what the typing box holds alongside it.
-    m_state.sTextoEscrito.clear();
+    m_state.typedText.clear();
     QTextCursor inicio = texto->textCursor();
     inicio.setPosition(0);
     texto->setTextCursor(inicio);
@@ -161,7 +161,7 @@ void frm_principal::mnu_cerrar_Click()
     QPalette colores = lblError->palette();
     colores.setColor(QPalette::WindowText, QColor(231, 3, 0));
     lblError->setPalette(colores);
-    m_state.bTextoModificado = false;
+    m_state.textModified = false;
 }
 
 void frm_principal::mnu_guardar_Click()
@@ -170,11 +170,11 @@ void frm_principal::mnu_guardar_Click()
         return;
     }
     const QString ficheroExamen =
-        ajustes::unirRuta(m_settings.directorio_texto_examen, m_settings.texto_examen);
+        exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
     for (;;) {
         configurarDialogo(comDlg1, QStringLiteral("Guardar archivo de texto"));
-        if (!m_state.sFicheroTexto.isEmpty()) {
-            comDlg1.fileName = m_state.sFicheroTexto;
+        if (!m_state.textFile.isEmpty()) {
+            comDlg1.fileName = m_state.textFile;
         }
         const QString nombre = m_seam.getSaveFileName(comDlg1);
         if (nombre.isEmpty()) {
@@ -186,7 +186,7 @@ void frm_principal::mnu_guardar_Click()
                                    "Elija otro nombre."));
             continue;
         }
-        if (QFileInfo::exists(nombre) && nombre != m_state.sFicheroTexto) {
+        if (QFileInfo::exists(nombre) && nombre != m_state.textFile) {
             // No is the default: Enter alone does not destroy a file.
             const MessageAnswer respuesta = m_seam.showMessage(
                 {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), kTituloGuardar,
@@ -195,12 +195,12 @@ void frm_principal::mnu_guardar_Click()
                 continue;
             }
         }
-        if (!examtext::write(nombre, textoTexto()).ok) {
+        if (!exam_text::write(nombre, textoTexto())) {
             mensaje(QStringLiteral("Se produjo un error al guarda."), MessageIcon::Critical);
             return;
         }
-        m_state.sFicheroTexto = nombre;
-        m_state.bTextoModificado = false;
+        m_state.textFile = nombre;
+        m_state.textModified = false;
         return;
     }
 }
@@ -208,6 +208,6 @@ void frm_principal::mnu_guardar_Click()
 void frm_principal::texto_KeyPress(int &)
 {
     if (m_settings.entrenamiento) {
-        m_state.bTextoModificado = true;
+        m_state.textModified = true;
     }
 }

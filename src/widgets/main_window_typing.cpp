@@ -63,19 +63,19 @@ std::optional<std::int16_t> numeroDeCampo(const QLineEdit *campo)
     return numeric::saturateToInt16(n);
 }
 
-puntuacion::Entradas entradas(const ExamState &s, const ExamSettings &a)
+scoring::Inputs entradas(const ExamState &s, const ExamSettings &a)
 {
-    puntuacion::Entradas e;
-    e.iAciertos = s.iAciertos;
-    e.iErrores = s.iErrores;
-    e.iSegundos = s.iSegundos;
-    e.iMinPuntuar = s.iMinPuntuar;
-    e.iMinAprobar = s.iMinAprobar;
-    e.iMaximo = s.iMaximo;
-    e.iExactitudAprobado = s.iExactitudAprobado;
-    e.puntuacion_minimo = a.puntuacion_minimo;
-    e.puntuacion_aprobado = a.puntuacion_aprobado;
-    e.puntuacion_maximo = a.puntuacion_maximo;
+    scoring::Inputs e;
+    e.hits = s.hits;
+    e.errors = s.errors;
+    e.seconds = s.seconds;
+    e.minimumToScore = s.minimumToScore;
+    e.minimumToPass = s.minimumToPass;
+    e.maximum = s.maximum;
+    e.accuracyToPass = s.accuracyToPass;
+    e.gradeMinimum = a.gradeMinimum;
+    e.gradePass = a.gradePass;
+    e.gradeMaximum = a.gradeMaximum;
     return e;
 }
 
@@ -89,7 +89,7 @@ void frm_principal::enabledCmdIniciar()
 
 void frm_principal::MaskDNI_KeyPress(int &KeyAscii)
 {
-    if (KeyAscii == tecla::kEnter) {
+    if (KeyAscii == keystroke::kEnter) {
         KeyAscii = 0;
         if (MaskNombre->isEnabled() && MaskNombre->isVisible()) {
             MaskNombre->setFocus(Qt::OtherFocusReason);
@@ -100,7 +100,7 @@ void frm_principal::MaskDNI_KeyPress(int &KeyAscii)
 void frm_principal::formatearTexto()
 {
     QFont fuente(m_settings.fuente_tipo);
-    fuente.setPointSizeF(ajustes::tamanoFuente(m_settings.fuente_tam, QLocale()));
+    fuente.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
     fuente.setBold(m_settings.fuente_negrita);
     texto->setFont(fuente);
     // The whole text black and without emphasis: the typed mark is removed.
@@ -115,16 +115,15 @@ void frm_principal::cmdIniciar_Click()
     }
 
     // 2. The limits in force come from the fields, not from the settings.
-    m_state.iTiempoMaximo =
-        numeric::saturateToInt16(numeric::parseLeadingNumber(maskTiempo->text()));
+    m_state.timeMinutes = numeric::saturateToInt16(numeric::parseLeadingNumber(maskTiempo->text()));
     const auto minimo = numeroDeCampo(MaskPuntMin);
     const auto aprobado = numeroDeCampo(MaskPuntApr);
     const auto maximo = numeroDeCampo(MaskPuntMax);
     const auto exactitud = numeroDeCampo(txtExactitud);
-    m_state.iMinPuntuar = minimo.value_or(0);
-    m_state.iMinAprobar = aprobado.value_or(0);
-    m_state.iMaximo = maximo.value_or(0);
-    m_state.iExactitudAprobado = exactitud.value_or(0);
+    m_state.minimumToScore = minimo.value_or(0);
+    m_state.minimumToPass = aprobado.value_or(0);
+    m_state.maximum = maximo.value_or(0);
+    m_state.accuracyToPass = exactitud.value_or(0);
 
     // 3. The checks, in order; the first that fails ends the start.
     const auto rechazar = [this](const QString &text, QWidget *foco) {
@@ -140,13 +139,13 @@ void frm_principal::cmdIniciar_Click()
         return rechazar(QStringLiteral("Debe introducir su Nombre."), MaskNombre);
     }
     // The D.N.I. becomes part of the results file's name.
-    if (const auto problema = resultados::problemaDni(MaskDNI->text())) {
+    if (const auto problema = results_document::dniProblem(MaskDNI->text())) {
         return rechazar(*problema, MaskDNI);
     }
     if (textoTexto().isEmpty()) {
         return rechazar(QStringLiteral("No hay ningún texto para escribir"), nullptr);
     }
-    if (m_state.iTiempoMaximo == 0) {
+    if (m_state.timeMinutes == 0) {
         return rechazar(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
                         maskTiempo);
     }
@@ -166,12 +165,12 @@ void frm_principal::cmdIniciar_Click()
             return rechazar(nombresCampo[i], campos[i].second);
         }
     }
-    if (m_state.iMinPuntuar >= m_state.iMinAprobar) {
+    if (m_state.minimumToScore >= m_state.minimumToPass) {
         return rechazar(
             QStringLiteral("El mínimo para puntuar debe ser inferior al mínimo para aprobar."),
             MaskPuntMin);
     }
-    if (m_state.iMinAprobar >= m_state.iMaximo) {
+    if (m_state.minimumToPass >= m_state.maximum) {
         return rechazar(
             QStringLiteral("El mínimo para aprobar debe ser inferior a la nota máxima."),
             MaskPuntMin);
@@ -183,24 +182,24 @@ void frm_principal::cmdIniciar_Click()
 
     // 4. Arm the test.
     formatearTexto();
-    m_state.bDetenido = false;
-    m_state.iAciertos = 0;
-    m_state.iErrores = 0;
-    m_state.iSegundos = 0;
-    m_state.msPrimeraTecla.reset();
-    m_state.iUltimaLinea = 0;
-    m_state.sTextoEsperado = textoTexto();
-    m_state.sTextoInicial = m_state.sTextoEsperado;
+    m_state.stopped = false;
+    m_state.hits = 0;
+    m_state.errors = 0;
+    m_state.seconds = 0;
+    m_state.firstKeyMs.reset();
+    m_state.lastLine = 0;
+    m_state.expectedText = textoTexto();
+    m_state.initialText = m_state.expectedText;
     // Six line breaks below the text keep the look-ahead scrolling inside the view.
-    ponerTextoTexto(m_state.sTextoInicial + QStringLiteral("\r\n").repeated(6));
+    ponerTextoTexto(m_state.initialText + QStringLiteral("\r\n").repeated(6));
     textoact->clear();
-    m_state.sTextoEscrito.clear();
+    m_state.typedText.clear();
     m_posMarca = 0;
     texto->ponerFondo(kFondoNormal);
     texto->setFocus(Qt::OtherFocusReason);
     texto->moveCursor(QTextCursor::Start);
     texto->verticalScrollBar()->setValue(0);
-    Utiles::asegurarMaquetacion(texto);
+    text_lines::ensureLayout(texto);
 
     for (QLineEdit *campo :
          {txtAciertos, txtErrores, txtTecleadurasmin, txtTiempoTotalmin, txtTiempoTotalSeg}) {
@@ -209,7 +208,7 @@ void frm_principal::cmdIniciar_Click()
     for (QLabel *label : {lblPuntuacion, lblError, lblNota, lblPorcExact, lblNotaExactitud}) {
         label->clear();
     }
-    m_state.bUltimaCorrecta = false;
+    m_state.lastCorrect = false;
     texto->setReadOnly(true);
     for (QWidget *w : std::initializer_list<QWidget *>{maskTiempo, MaskPuntMin, MaskPuntApr,
                                                        MaskPuntMax, txtExactitud, cmdIniciar}) {
@@ -228,7 +227,7 @@ void frm_principal::cmdIniciar_Click()
 void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
 {
     if (!Timer1->isActive()) {
-        m_state.msPrimeraTecla = m_reloj();
+        m_state.firstKeyMs = m_reloj();
         Timer1->start();
         lblError->clear();
     } else if (finSiTiempoCumplido()) {
@@ -237,7 +236,7 @@ void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
         KeyCode = 0;
         return;
     }
-    if (tecla::teclaDescartada(KeyCode, Shift)) {
+    if (keystroke::isDiscardedKeyDown(KeyCode, Shift)) {
         KeyCode = 0;
     }
 }
@@ -245,34 +244,34 @@ void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
 void frm_principal::textoact_KeyPress(int &KeyAscii)
 {
     const int code = KeyAscii;
-    if (!tecla::esCorrecta(m_state.sTextoEsperado, m_state.sTextoEscrito.size(), code)) {
+    if (!keystroke::isRight(m_state.expectedText, m_state.typedText.size(), code)) {
         m_seam.beep();
         ponerColor(lblError, kColorError);
         lblError->setText(QStringLiteral("¡¡¡ ERROR !!!"));
         texto->ponerFondo(kFondoError);
-        if (m_state.bUltimaCorrecta) {
-            m_state.bUltimaCorrecta = false;
-            m_state.iErrores = tecla::sumaAcotada(m_state.iErrores, 1);
+        if (m_state.lastCorrect) {
+            m_state.lastCorrect = false;
+            m_state.errors = keystroke::saturatedAdd(m_state.errors, 1);
         }
         KeyAscii = 0;
         return;
     }
 
-    m_state.bUltimaCorrecta = true;
-    m_state.iAciertos = tecla::sumaAcotada(m_state.iAciertos, tecla::pesoAcierto(code));
+    m_state.lastCorrect = true;
+    m_state.hits = keystroke::saturatedAdd(m_state.hits, keystroke::hitWeight(code));
     ponerColor(lblError, kColorNormal);
     texto->ponerFondo(kFondoNormal);
-    if (code == tecla::kEnter) {
-        m_state.sTextoEscrito.append(u"\r\n");
+    if (code == keystroke::kEnter) {
+        m_state.typedText.append(u"\r\n");
     } else {
-        m_state.sTextoEscrito.append(ansi::charOf(code));
+        m_state.typedText.append(ansi_codec::charOf(code));
     }
     ++m_posMarca;
     marcarTextoEscrito();
     lblError->clear();
     textoact->setFocus(Qt::OtherFocusReason);
 
-    if (m_state.sTextoEscrito.size() == m_state.sTextoEsperado.size()) {
+    if (m_state.typedText.size() == m_state.expectedText.size()) {
         // The box must hold the whole text before the results file is written.
         textoact->appendAccepted(code);
         KeyAscii = 0;
@@ -283,21 +282,21 @@ void frm_principal::textoact_KeyPress(int &KeyAscii)
 
 void frm_principal::marcarTextoEscrito()
 {
-    const int linea = Utiles::lineaDePosicionDocumento(texto, m_posMarca);
-    if (linea > 5 && linea != m_state.iUltimaLinea) {
+    const int linea = text_lines::lineOfDocumentPosition(texto, m_posMarca);
+    if (linea > 5 && linea != m_state.lastLine) {
         // Bring the line two below the current one into view, once per new line. The
         // cursor goes to its start without selecting anything: a selection would stay
         // highlighted in the view for the rest of the test.
-        const int inicio = Utiles::inicioLineaDocumento(texto, linea + 2);
+        const int inicio = text_lines::documentLineStart(texto, linea + 2);
         if (inicio >= 0) {
             QTextCursor cursor(texto->document());
             cursor.setPosition(inicio);
             texto->setTextCursor(cursor);
             texto->ensureCursorVisible();
         }
-        m_state.iUltimaLinea = numeric::saturateToInt16(linea);
+        m_state.lastLine = numeric::saturateToInt16(linea);
     }
-    texto->marcarHasta(m_posMarca, Utiles::inicioLineaDocumento(texto, linea));
+    texto->marcarHasta(m_posMarca, text_lines::documentLineStart(texto, linea));
 }
 
 // The tick only wakes the window: the seconds come from the clock, so a tick that
@@ -311,9 +310,8 @@ void frm_principal::Timer1_Timer()
 
 void frm_principal::leerReloj()
 {
-    if (m_state.msPrimeraTecla) {
-        m_state.iSegundos =
-            reloj::segundos(*m_state.msPrimeraTecla, m_reloj(), m_state.iTiempoMaximo);
+    if (m_state.firstKeyMs) {
+        m_state.seconds = exam_clock::seconds(*m_state.firstKeyMs, m_reloj(), m_state.timeMinutes);
     }
 }
 
@@ -321,7 +319,7 @@ void frm_principal::leerReloj()
 bool frm_principal::finSiTiempoCumplido()
 {
     leerReloj();
-    if (!reloj::tiempoCumplido(m_state.iSegundos, m_state.iTiempoMaximo)) {
+    if (!exam_clock::timeIsUp(m_state.seconds, m_state.timeMinutes)) {
         return false;
     }
     finalizarPrueba();
@@ -331,7 +329,7 @@ bool frm_principal::finSiTiempoCumplido()
 
 void frm_principal::cmdDetener_Click()
 {
-    m_state.bDetenido = true;
+    m_state.stopped = true;
     cmdDetener->setEnabled(false);
     finalizarPrueba();
     mensaje(QStringLiteral("Detenido por el usuario."));
@@ -340,13 +338,13 @@ void frm_principal::cmdDetener_Click()
 void frm_principal::finalizarPrueba()
 {
     leerReloj();
-    m_state.msPrimeraTecla.reset();
+    m_state.firstKeyMs.reset();
     Timer1->stop();
     cmdDetener->setEnabled(false);
-    ponerTextoTexto(m_state.sTextoInicial);
+    ponerTextoTexto(m_state.initialText);
     texto->ponerFondo(kFondoNormal);
     textoact->setEnabled(false);
-    mnu_imprimir->setEnabled(!m_state.bDetenido);
+    mnu_imprimir->setEnabled(!m_state.stopped);
     lblError->clear();
     mostrarResultados();
     calcularNotas();
@@ -356,7 +354,7 @@ void frm_principal::finalizarPrueba()
     if (m_settings.entrenamiento) {
         formatearTexto();
         texto->setReadOnly(false);
-        ponerTextoTexto(m_state.sTextoInicial);
+        ponerTextoTexto(m_state.initialText);
         texto->moveCursor(QTextCursor::Start);
         ponerComandosTexto(true);
         cmdIniciar->setEnabled(true);
@@ -369,8 +367,7 @@ void frm_principal::finalizarPrueba()
 
 void frm_principal::mostrarResultados()
 {
-    const puntuacion::TextosContadores t =
-        puntuacion::contadores(entradas(m_state, m_settings), QLocale());
+    const scoring::CounterTexts t = scoring::counterTexts(entradas(m_state, m_settings), QLocale());
     txtAciertos->setText(t.aciertos);
     txtErrores->setText(t.errores);
     txtTiempoTotalmin->setText(t.minutos);
@@ -383,8 +380,8 @@ void frm_principal::mostrarResultados()
 
 void frm_principal::calcularNotas()
 {
-    const puntuacion::TextosNotas t =
-        puntuacion::textos(puntuacion::calcular(entradas(m_state, m_settings)), QLocale());
+    const scoring::GradeTexts t =
+        scoring::gradeTexts(scoring::grades(entradas(m_state, m_settings)), QLocale());
     lblNota->setText(t.velocidad);
     lblPorcExact->setText(t.porcentaje);
     lblNotaExactitud->setText(t.exactitud);
@@ -396,7 +393,7 @@ void frm_principal::calcularNotas()
 // not be opened again once saved, and a paragraph of megabytes makes every edit slow.
 bool frm_principal::texto_Pegar(qsizetype longitud)
 {
-    if (longitud <= examtext::kMaxBytes) {
+    if (longitud <= exam_text::kMaxBytes) {
         return true;
     }
     mensaje(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "

@@ -97,7 +97,7 @@ void ReferenceView::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
     if (onKeyPress && !text.isEmpty()) {
-        int code = ansi::codeOf(text.at(0));
+        int code = ansi_codec::codeOf(text.at(0));
         onKeyPress(code);
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -9,7 +9,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-namespace Utiles {
+namespace text_lines {
 
 namespace {
 
@@ -54,7 +54,7 @@ EstadoMaquetacion *estadoDe(QTextDocument *doc)
 
 } // namespace
 
-void asegurarMaquetacion(QPlainTextEdit *caja)
+void ensureLayout(QPlainTextEdit *caja)
 {
     QTextDocument *doc = caja->document();
     EstadoMaquetacion *estado = estadoDe(doc);
@@ -70,9 +70,9 @@ void asegurarMaquetacion(QPlainTextEdit *caja)
     estado->completa = true;
 }
 
-int NumeroLineas(QPlainTextEdit *caja)
+int lineCount(QPlainTextEdit *caja)
 {
-    asegurarMaquetacion(caja);
+    ensureLayout(caja);
     const QTextBlock last = caja->document()->lastBlock();
     return last.firstLineNumber() + last.lineCount();
 }
@@ -85,7 +85,7 @@ QTextBlock bloqueDeLinea(QPlainTextEdit *caja, int linea, int *enBloque)
     if (linea < 0) {
         return {};
     }
-    asegurarMaquetacion(caja);
+    ensureLayout(caja);
     const QTextBlock b = caja->document()->findBlockByLineNumber(linea);
     if (!b.isValid() || linea - b.firstLineNumber() >= b.layout()->lineCount()) {
         return {};
@@ -96,7 +96,7 @@ QTextBlock bloqueDeLinea(QPlainTextEdit *caja, int linea, int *enBloque)
 
 } // namespace
 
-QString LeerLinea(QPlainTextEdit *caja, int numLinea)
+QString lineText(QPlainTextEdit *caja, int numLinea)
 {
     int enBloque = 0;
     const QTextBlock b = bloqueDeLinea(caja, numLinea - 1, &enBloque);
@@ -107,7 +107,7 @@ QString LeerLinea(QPlainTextEdit *caja, int numLinea)
     return b.text().mid(line.textStart(), line.textLength());
 }
 
-int inicioLineaDocumento(QPlainTextEdit *caja, int linea)
+int documentLineStart(QPlainTextEdit *caja, int linea)
 {
     int enBloque = 0;
     const QTextBlock b = bloqueDeLinea(caja, linea, &enBloque);
@@ -117,9 +117,9 @@ int inicioLineaDocumento(QPlainTextEdit *caja, int linea)
     return b.position() + b.layout()->lineAt(enBloque).textStart();
 }
 
-int InicioLinea(QPlainTextEdit *control, int numLinea)
+int lineStart(QPlainTextEdit *control, int numLinea)
 {
-    const int pos = inicioLineaDocumento(control, numLinea - 1);
+    const int pos = documentLineStart(control, numLinea - 1);
     if (pos < 0) {
         return -1;
     }
@@ -128,9 +128,9 @@ int InicioLinea(QPlainTextEdit *control, int numLinea)
     return pos + control->document()->findBlock(pos).blockNumber();
 }
 
-int lineaDePosicionDocumento(QPlainTextEdit *caja, int pos)
+int lineOfDocumentPosition(QPlainTextEdit *caja, int pos)
 {
-    asegurarMaquetacion(caja);
+    ensureLayout(caja);
     const QTextBlock b = caja->document()->findBlock(pos);
     if (!b.isValid()) {
         return 0;
@@ -139,4 +139,4 @@ int lineaDePosicionDocumento(QPlainTextEdit *caja, int pos)
     return b.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
 }
 
-} // namespace Utiles
+} // namespace text_lines

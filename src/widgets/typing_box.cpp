@@ -113,17 +113,17 @@ int TypingBox::characterCodeOf(const QKeyEvent &event)
     }
     // Delete types no character on the exam systems, whatever the platform's text says.
     if (event.key() == Qt::Key_Delete) {
-        return kSinCaracter;
+        return kNoCharacter;
     }
     const QString text = event.text();
     if (text.isEmpty()) {
-        return kSinCaracter;
+        return kNoCharacter;
     }
     if (text.size() == 1) {
-        const int code = ansi::codeOf(text.at(0));
-        return code < 0 ? kSinCodigo : code;
+        const int code = ansi_codec::codeOf(text.at(0));
+        return code < 0 ? kNoCode : code;
     }
-    return kSinCodigo;
+    return kNoCode;
 }
 
 void TypingBox::keyPressEvent(QKeyEvent *event)
@@ -136,8 +136,8 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
     if (!isEnabled()) {
         return; // the key-down ended the test: the key comes too late to be judged
     }
-    const int code = tecla::codigoAJuzgar(characterCodeOf(*event), event->modifiers());
-    if (code != kSinCaracter) {
+    const int code = keystroke::codeToJudge(characterCodeOf(*event), event->modifiers());
+    if (code != kNoCharacter) {
         evaluar(code);
     }
     // Whatever the key was, the caret stays at the end of the text.
@@ -167,8 +167,8 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     if (commit.size() == 1) {
-        const int code = ansi::codeOf(commit.at(0));
-        evaluar(code < 0 ? kSinCodigo : code);
+        const int code = ansi_codec::codeOf(commit.at(0));
+        evaluar(code < 0 ? kNoCode : code);
     }
     caretAlFinal();
 }
@@ -179,7 +179,7 @@ void TypingBox::evaluar(int keyAscii)
     if (onKeyPress) {
         onKeyPress(code);
     }
-    if (code != 0 && code != kSinCodigo) {
+    if (code != 0 && code != kNoCode) {
         appendAccepted(code);
     }
 }
@@ -222,7 +222,7 @@ void TypingBox::appendAccepted(int keyAscii)
         cursor.block().previous().setUserState(estado);
         cursor.block().setUserState(kParrafo);
     } else {
-        cursor.insertText(QString(ansi::charOf(keyAscii)));
+        cursor.insertText(QString(ansi_codec::charOf(keyAscii)));
         cortarSiLargo();
     }
     caretAlFinal();

@@ -22,7 +22,7 @@ class TypingBox : public QPlainTextEdit
 public:
     // Character code handed to the key-press handler for a character that has no
     // Windows-1252 code: it never equals a character of the text.
-    static constexpr int kSinCodigo = tecla::kSinCodigo;
+    static constexpr int kNoCode = keystroke::kNoCode;
 
     explicit TypingBox(QWidget *parent = nullptr);
 
@@ -46,9 +46,9 @@ public:
     static int keyCodeOf(const QKeyEvent &event);
     static int shiftMaskOf(Qt::KeyboardModifiers modifiers);
     // The Windows-1252 code of the character a key event types, 13 for Enter,
-    // kSinCodigo for a character outside Windows-1252, or nothing (-2) when the
+    // kNoCode for a character outside Windows-1252, or nothing (-2) when the
     // key types no character.
-    static constexpr int kSinCaracter = tecla::kSinCaracter;
+    static constexpr int kNoCharacter = keystroke::kNoCharacter;
     static int characterCodeOf(const QKeyEvent &event);
 
 protected:

@@ -29,12 +29,12 @@ const QByteArray kBytes1252 = QByteArray("  \xbf"
 const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
 
 // The text read back from a file holding `bytes`.
-examtext::ReadResult leerBytes(const QByteArray &bytes)
+exam_text::ReadResult leerBytes(const QByteArray &bytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     fixture::writeFile(path, bytes);
-    return examtext::read(path);
+    return exam_text::read(path);
 }
 
 // A file of `size` bytes that takes no room on disk.
@@ -121,13 +121,13 @@ void TstExamText::intecleables()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, sitio);
 
-    const examtext::ReadResult r = leerBytes(bytes);
+    const exam_text::ReadResult r = leerBytes(bytes);
     if (sitio.isEmpty()) {
         QVERIFY2(r.ok(), qPrintable(r.errorString));
         return;
     }
     const QStringList partes = sitio.split(u',');
-    QCOMPARE(int(r.error), int(examtext::ReadError::untypable));
+    QCOMPARE(int(r.error), int(exam_text::ReadError::untypable));
     QCOMPARE(r.errorString,
              QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no se "
                             "puede teclear (U+%3).")
@@ -139,7 +139,7 @@ void TstExamText::lectura()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    const examtext::ReadResult r = leerBytes(bytes);
+    const exam_text::ReadResult r = leerBytes(bytes);
     QVERIFY(r.ok());
     QCOMPARE(r.text, expected);
 }
@@ -154,13 +154,13 @@ void TstExamText::escritura()
     fixture::writeFile(original, kBytes1252);
     fixture::writeFile(copia, QByteArray(500, 'z'));
 
-    const examtext::ReadResult leido = examtext::read(original);
+    const exam_text::ReadResult leido = exam_text::read(original);
     QVERIFY(leido.ok());
-    QVERIFY(examtext::write(copia, leido.text).ok);
+    QVERIFY(exam_text::write(copia, leido.text).ok());
     QCOMPARE(fixture::readFile(copia), kBytes1252);
-    QCOMPARE(examtext::read(copia).text, kTexto1252);
+    QCOMPARE(exam_text::read(copia).text, kTexto1252);
 
-    QVERIFY(examtext::write(copia, QStringLiteral("a→b😀c€\r\n")).ok);
+    QVERIFY(exam_text::write(copia, QStringLiteral("a→b😀c€\r\n")).ok());
     QCOMPARE(fixture::readFile(copia), QByteArray("a?b?c\x80\r\n"));
 }
 
@@ -172,19 +172,19 @@ void TstExamText::fallosDeLectura_data()
 
     const QString especial = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
                                             "tubería o un socket.");
-    QTest::newRow("missing file") << "missing" << int(examtext::ReadError::missing) << QString();
+    QTest::newRow("missing file") << "missing" << int(exam_text::ReadError::missing) << QString();
     QTest::newRow("missing folder")
-        << "missing folder" << int(examtext::ReadError::missing) << QString();
-    QTest::newRow("a folder") << "folder" << int(examtext::ReadError::other)
+        << "missing folder" << int(exam_text::ReadError::missing) << QString();
+    QTest::newRow("a folder") << "folder" << int(exam_text::ReadError::other)
                               << QStringLiteral("Es una carpeta, no un archivo.");
     QTest::newRow("one byte over the limit")
-        << "over" << int(examtext::ReadError::tooBig) << QString();
-    QTest::newRow("exactly the limit") << "limit" << int(examtext::ReadError::none) << QString();
+        << "over" << int(exam_text::ReadError::tooBig) << QString();
+    QTest::newRow("exactly the limit") << "limit" << int(exam_text::ReadError::none) << QString();
 #ifdef Q_OS_LINUX
     // Its size says 0, but it never ends: it is not even opened.
-    QTest::newRow("endless device") << "device" << int(examtext::ReadError::other) << especial;
+    QTest::newRow("endless device") << "device" << int(exam_text::ReadError::other) << especial;
     // Opening it for reading would wait for a writer that never comes.
-    QTest::newRow("pipe with no writer") << "fifo" << int(examtext::ReadError::other) << especial;
+    QTest::newRow("pipe with no writer") << "fifo" << int(exam_text::ReadError::other) << especial;
 #endif
 }
 
@@ -200,10 +200,10 @@ void TstExamText::fallosDeLectura()
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("t.txt")));
     } else if (kind == QLatin1String("over")) {
-        ficheroDisperso(path, examtext::kMaxBytes + 1);
+        ficheroDisperso(path, exam_text::kMaxBytes + 1);
     } else if (kind == QLatin1String("limit")) {
         // Zeros would be refused as untypable: the limit is shown with letters.
-        fixture::writeFile(path, QByteArray(examtext::kMaxBytes, 'a'));
+        fixture::writeFile(path, QByteArray(exam_text::kMaxBytes, 'a'));
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
 #ifdef Q_OS_UNIX
@@ -212,10 +212,10 @@ void TstExamText::fallosDeLectura()
 #endif
     }
 
-    const examtext::ReadResult r = examtext::read(path);
+    const exam_text::ReadResult r = exam_text::read(path);
     QCOMPARE(int(r.error), error);
     QCOMPARE(r.errorString, why);
-    QCOMPARE(qint64(r.text.size()), r.ok() ? examtext::kMaxBytes : qint64(0));
+    QCOMPARE(qint64(r.text.size()), r.ok() ? exam_text::kMaxBytes : qint64(0));
 }
 
 void TstExamText::fallosDeEscritura_data()
@@ -234,9 +234,9 @@ void TstExamText::fallosDeEscritura()
     fixture::writeFile(dir.filePath(QStringLiteral("fichero")), "intacto");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
 
-    const examtext::WriteResult r = examtext::write(dir.filePath(name), QStringLiteral("hola"));
-    QVERIFY(!r.ok);
-    QVERIFY(!r.errorString.isEmpty());
+    const Outcome r = exam_text::write(dir.filePath(name), QStringLiteral("hola"));
+    QVERIFY(!r.ok());
+    QVERIFY(!r.error().isEmpty());
     QCOMPARE(fixture::readFile(dir.filePath(QStringLiteral("fichero"))), QByteArray("intacto"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({QStringLiteral("carpeta"), QStringLiteral("fichero")}));

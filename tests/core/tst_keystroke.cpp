@@ -16,8 +16,8 @@ class TstKeystroke : public QObject
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
-    void pesoAcierto_data();
-    void pesoAcierto();
+    void hitWeight_data();
+    void hitWeight();
     void reglaDeTecla_data();
     void reglaDeTecla();
     void teclaConModificadores_data();
@@ -26,7 +26,7 @@ private slots:
     void segundosDeReloj();
 };
 
-void TstKeystroke::pesoAcierto_data()
+void TstKeystroke::hitWeight_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("weight");
@@ -48,11 +48,11 @@ void TstKeystroke::pesoAcierto_data()
     QTest::newRow("? 63") << 63 << 1;
 }
 
-void TstKeystroke::pesoAcierto()
+void TstKeystroke::hitWeight()
 {
     QFETCH(int, code);
     QFETCH(int, weight);
-    QCOMPARE(tecla::pesoAcierto(code), weight);
+    QCOMPARE(keystroke::hitWeight(code), weight);
 }
 
 void TstKeystroke::reglaDeTecla_data()
@@ -83,7 +83,7 @@ void TstKeystroke::reglaDeTecla()
     QFETCH(int, typed);
     QFETCH(int, code);
     QFETCH(bool, correct);
-    QCOMPARE(tecla::esCorrecta(expected, typed, code), correct);
+    QCOMPARE(keystroke::isRight(expected, typed, code), correct);
 }
 
 // Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
@@ -99,20 +99,22 @@ void TstKeystroke::teclaConModificadores_data()
     QTest::newRow("plain x") << int('x') << 0 << int('x');
     QTest::newRow("Shift+X") << int('X') << shift << int('X');
     QTest::newRow("plain Enter") << 13 << 0 << 13;
-    QTest::newRow("Alt+x") << int('x') << alt << tecla::kSinCaracter;
-    QTest::newRow("Ctrl+1") << int('1') << ctrl << tecla::kSinCaracter;
-    QTest::newRow("Alt+Shift+X") << int('X') << (alt | shift) << tecla::kSinCaracter;
-    QTest::newRow("Ctrl+Shift+1") << int('!') << (ctrl | shift) << tecla::kSinCaracter;
-    QTest::newRow("Alt+ñ") << 241 << alt << tecla::kSinCaracter;
-    QTest::newRow("Ctrl+V gives 22") << 22 << ctrl << tecla::kSinCodigo;
-    QTest::newRow("Ctrl+M is no Enter") << 13 << ctrl << tecla::kSinCodigo;
-    QTest::newRow("Alt+Enter") << 13 << alt << tecla::kSinCodigo;
-    QTest::newRow("Ctrl+Backspace") << 127 << ctrl << tecla::kSinCodigo;
+    QTest::newRow("Alt+x") << int('x') << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+1") << int('1') << ctrl << keystroke::kNoCharacter;
+    QTest::newRow("Alt+Shift+X") << int('X') << (alt | shift) << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+Shift+1") << int('!') << (ctrl | shift) << keystroke::kNoCharacter;
+    QTest::newRow("Alt+ñ") << 241 << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+V gives 22") << 22 << ctrl << keystroke::kNoCode;
+    QTest::newRow("Ctrl+M is no Enter") << 13 << ctrl << keystroke::kNoCode;
+    QTest::newRow("Alt+Enter") << 13 << alt << keystroke::kNoCode;
+    QTest::newRow("Ctrl+Backspace") << 127 << ctrl << keystroke::kNoCode;
     QTest::newRow("Ctrl+Alt (AltGr) @") << int('@') << (ctrl | alt) << int('@');
     QTest::newRow("AltGr as group switch") << int('@') << (alt | group) << int('@');
     QTest::newRow("Ctrl with group switch") << int('#') << (ctrl | group) << int('#');
-    QTest::newRow("Alt with no character") << tecla::kSinCaracter << alt << tecla::kSinCaracter;
-    QTest::newRow("Ctrl, not in Windows-1252") << tecla::kSinCodigo << ctrl << tecla::kSinCaracter;
+    QTest::newRow("Alt with no character")
+        << keystroke::kNoCharacter << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl, not in Windows-1252")
+        << keystroke::kNoCode << ctrl << keystroke::kNoCharacter;
 }
 
 void TstKeystroke::teclaConModificadores()
@@ -120,7 +122,7 @@ void TstKeystroke::teclaConModificadores()
     QFETCH(int, code);
     QFETCH(int, modifiers);
     QFETCH(int, judged);
-    QCOMPARE(tecla::codigoAJuzgar(code, Qt::KeyboardModifiers(modifiers)), judged);
+    QCOMPARE(keystroke::codeToJudge(code, Qt::KeyboardModifiers(modifiers)), judged);
 }
 
 void TstKeystroke::segundosDeReloj_data()
@@ -148,9 +150,9 @@ void TstKeystroke::segundosDeReloj()
     QFETCH(int, limite);
     QFETCH(int, segundos);
     QFETCH(bool, cumplido);
-    const std::int16_t s = reloj::segundos(inicio, ahora, std::int16_t(limite));
+    const std::int16_t s = exam_clock::seconds(inicio, ahora, std::int16_t(limite));
     QCOMPARE(int(s), segundos);
-    QCOMPARE(reloj::tiempoCumplido(s, std::int16_t(limite)), cumplido);
+    QCOMPARE(exam_clock::timeIsUp(s, std::int16_t(limite)), cumplido);
 }
 
 QTEST_GUILESS_MAIN(TstKeystroke)

@@ -44,7 +44,7 @@ private:
 void TstPassword::initTestCase()
 {
     QVERIFY(sodium_init() >= 0);
-    m_hashPrueba = adminpassword::hash(kClavePrueba);
+    m_hashPrueba = admin_password::hash(kClavePrueba);
     QVERIFY(m_hashPrueba.startsWith(QLatin1String("$argon2id$")));
 }
 
@@ -56,7 +56,7 @@ void TstPassword::clave_data()
     QTest::addColumn<QString>("respuesta");
     QTest::addColumn<bool>("valida");
 
-    const QString h = adminpassword::hash(kClavePrueba);
+    const QString h = admin_password::hash(kClavePrueba);
     QTest::newRow("exact") << h << kClavePrueba << true;
     QTest::newRow("other word") << h << "otra" << false;
     QTest::newRow("empty") << h << "" << false;
@@ -74,7 +74,7 @@ void TstPassword::clave_data()
     QTest::newRow("overlong setting") << h + QString(200, u'A') << kClavePrueba << false;
     QTest::newRow("non-ASCII setting") << h + u'ñ' << kClavePrueba << false;
     const QString acentos = QStringLiteral("contraseña €");
-    QTest::newRow("accents round trip") << adminpassword::hash(acentos) << acentos << true;
+    QTest::newRow("accents round trip") << admin_password::hash(acentos) << acentos << true;
     QTest::newRow("cheap hash of the right password") << hashBarato() << kClavePrueba << false;
 }
 
@@ -83,7 +83,7 @@ void TstPassword::clave()
     QFETCH(QString, hash);
     QFETCH(QString, respuesta);
     QFETCH(bool, valida);
-    QCOMPARE(adminpassword::verify(hash, respuesta), valida);
+    QCOMPARE(admin_password::verify(hash, respuesta), valida);
 }
 
 // The key is read with its '=' and '$' intact; without it the built-in hash is a
@@ -92,21 +92,21 @@ void TstPassword::claveEnAjustes()
 {
     ProgramDir sin({QStringLiteral("tiempo=5")});
     const QString porDefecto =
-        ajustes::leerAjustes(sin.file("Tecleaduras.ini"), QLocale()).clave_administracion;
+        exam_settings::read(sin.file("Tecleaduras.ini"), QLocale()).clave_administracion;
     QVERIFY(porDefecto.startsWith(QLatin1String("$argon2id$")));
     QCOMPARE(crypto_pwhash_str_needs_rehash(porDefecto.toLatin1().constData(),
                                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
              0);
-    QCOMPARE(adminpassword::hashProblem(porDefecto), std::nullopt);
-    QVERIFY(!adminpassword::verify(porDefecto, kClavePrueba));
-    QVERIFY(!adminpassword::verify(porDefecto, QString()));
+    QCOMPARE(admin_password::hashProblem(porDefecto), std::nullopt);
+    QVERIFY(!admin_password::verify(porDefecto, kClavePrueba));
+    QVERIFY(!admin_password::verify(porDefecto, QString()));
 
     ProgramDir con({QStringLiteral("clave_administracion=") + m_hashPrueba});
     const QString leida =
-        ajustes::leerAjustes(con.file("Tecleaduras.ini"), QLocale()).clave_administracion;
+        exam_settings::read(con.file("Tecleaduras.ini"), QLocale()).clave_administracion;
     QCOMPARE(leida, m_hashPrueba);
-    QVERIFY(adminpassword::verify(leida, kClavePrueba));
+    QVERIFY(admin_password::verify(leida, kClavePrueba));
 }
 
 // The costs in the string are read before libsodium sees them: only the band from
@@ -154,7 +154,7 @@ void TstPassword::costeDeClave()
     // Salt and digest of a real hash, after its fourth '$'.
     const QString cola = m_hashPrueba.section(u'$', 4);
     const QString hash = cabecera + cola;
-    const std::optional<QString> visto = adminpassword::hashProblem(hash);
+    const std::optional<QString> visto = admin_password::hashProblem(hash);
     if (problema.isEmpty()) {
         QCOMPARE(visto, std::nullopt);
     } else if (problema == QLatin1String("forma")) {
@@ -172,7 +172,7 @@ void TstPassword::costeDeClave()
     }
     QElapsedTimer reloj;
     reloj.start();
-    QCOMPARE(adminpassword::verify(hash, kClavePrueba),
+    QCOMPARE(admin_password::verify(hash, kClavePrueba),
              problema.isEmpty() && cabecera.contains(u"m=65536,t=2,p=1"));
     QVERIFY(problema.isEmpty() || reloj.elapsed() < 1000);
 }
@@ -224,8 +224,8 @@ void TstPassword::herramienta()
     QVERIFY(out.endsWith('\n'));
     QCOMPARE(out.count('\n'), 1);
     const QString hash = QString::fromLatin1(out.mid(21).trimmed());
-    QVERIFY(adminpassword::verify(hash, kClavePrueba));
-    QVERIFY(!adminpassword::verify(hash, QStringLiteral("prueba\r")));
+    QVERIFY(admin_password::verify(hash, kClavePrueba));
+    QVERIFY(!admin_password::verify(hash, QStringLiteral("prueba\r")));
 }
 
 // Input the program could never match, or that no one types: refused with a
@@ -265,7 +265,7 @@ void TstPassword::herramientaEntradaDudosa()
     if (aviso.isEmpty()) {
         QCOMPARE(tool.exitCode(), 0);
         const QString hash = QString::fromLatin1(out.mid(21).trimmed());
-        QVERIFY(adminpassword::verify(hash, QString(1024, u'a')));
+        QVERIFY(admin_password::verify(hash, QString(1024, u'a')));
         return;
     }
     QCOMPARE(tool.exitCode(), 1);

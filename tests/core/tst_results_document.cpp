@@ -31,9 +31,9 @@ bool crear(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-resultados::Documento documentoVacio()
+results_document::Document documentoVacio()
 {
-    resultados::Documento d;
+    results_document::Document d;
     d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
     d.dni = u"12345678Z"_s;
     d.nombre = u"José Pérez Núñez"_s;
@@ -54,9 +54,9 @@ resultados::Documento documentoVacio()
     return d;
 }
 
-resultados::Documento documentoEscrito()
+results_document::Document documentoEscrito()
 {
-    resultados::Documento d;
+    results_document::Document d;
     d.titulo = u"PRUEBA DE ACCESO 2024"_s;
     d.dni = u"X1234567L"_s;
     d.nombre = u"Begoña Muñoz Ibáñez"_s;
@@ -80,7 +80,7 @@ resultados::Documento documentoEscrito()
 
 } // namespace
 
-Q_DECLARE_METATYPE(resultados::Documento)
+Q_DECLARE_METATYPE(results_document::Document)
 
 class TstResultsDocument : public QObject
 {
@@ -109,7 +109,7 @@ private slots:
 
 void TstResultsDocument::componer_data()
 {
-    QTest::addColumn<resultados::Documento>("documento");
+    QTest::addColumn<results_document::Document>("documento");
     QTest::addColumn<QString>("fixture");
 
     QTest::newRow("sin texto escrito") << documentoVacio() << u"resultados_vacio.txt"_s;
@@ -118,12 +118,12 @@ void TstResultsDocument::componer_data()
 
 void TstResultsDocument::componer()
 {
-    QFETCH(resultados::Documento, documento);
+    QFETCH(results_document::Document, documento);
     QFETCH(QString, fixture);
 
     const QByteArray esperado = leer(QStringLiteral(TEST_DATA_DIR "/") + fixture);
     QVERIFY(esperado.startsWith("\r\r\n\r\r\n\r\r\n\r\r\n---- "));
-    QCOMPARE(resultados::componer(documento), esperado);
+    QCOMPARE(results_document::compose(documento), esperado);
 }
 
 void TstResultsDocument::valoresNota_data()
@@ -150,13 +150,14 @@ void TstResultsDocument::valoresNota()
     QFETCH(QLocale, locale);
     QFETCH(QString, texto);
 
-    QCOMPARE(resultados::valoresNota(minimo, aprobado, maximo, locale), texto);
+    QCOMPARE(results_document::gradeValues(minimo, aprobado, maximo, locale), texto);
 }
 
 void TstResultsDocument::fechaLarga()
 {
-    QCOMPARE(resultados::fechaLarga(QDate(2024, 5, 15), QLocale(QLocale::Spanish, QLocale::Spain)),
-             u"miércoles, 15 de mayo de 2024"_s);
+    QCOMPARE(
+        results_document::longDate(QDate(2024, 5, 15), QLocale(QLocale::Spanish, QLocale::Spain)),
+        u"miércoles, 15 de mayo de 2024"_s);
 }
 
 void TstResultsDocument::ruta_data()
@@ -184,7 +185,7 @@ void TstResultsDocument::ruta()
     QFETCH(QString, dni);
     QFETCH(QString, ruta);
 
-    QCOMPARE(resultados::ruta(directorio, prefijo, dni), QDir::toNativeSeparators(ruta));
+    QCOMPARE(results_document::path(directorio, prefijo, dni), QDir::toNativeSeparators(ruta));
 }
 
 void TstResultsDocument::problemaDni_data()
@@ -257,7 +258,7 @@ void TstResultsDocument::problemaDni()
     QFETCH(QString, dni);
     QFETCH(QString, problema);
 
-    QCOMPARE(resultados::problemaDni(dni).value_or(QString()), problema);
+    QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
 }
 
 void TstResultsDocument::escribirCreaLaCarpeta_data()
@@ -275,11 +276,11 @@ void TstResultsDocument::escribirCreaLaCarpeta()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString directorio = tmp.path() + separador + u"resultados prueba"_s;
-    const QString ruta = resultados::ruta(directorio, u"EXAMEN-"_s, u"12345678Z"_s);
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"12345678Z"_s);
 
-    const resultados::Escritura e = resultados::escribir(directorio, ruta, "\r\r\nhola\r\n");
-    QVERIFY2(e.ok, qPrintable(e.error));
-    QVERIFY(e.error.isEmpty());
+    const Outcome e = results_document::write(directorio, ruta, "\r\r\nhola\r\n");
+    QVERIFY2(e.ok(), qPrintable(e.error()));
+    QVERIFY(e.error().isEmpty());
     QVERIFY(QFileInfo(tmp.filePath(u"resultados prueba"_s)).isDir());
     QCOMPARE(leer(tmp.filePath(u"resultados prueba/EXAMEN-12345678Z.txt"_s)),
              QByteArray("\r\r\nhola\r\n"));
@@ -291,11 +292,11 @@ void TstResultsDocument::escribirSinCarpetaPadre()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString directorio = tmp.filePath(u"falta/resultados"_s);
-    const QString ruta = resultados::ruta(directorio, u"EXAMEN-"_s, u"1"_s);
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
 
-    const resultados::Escritura e = resultados::escribir(directorio, ruta, "datos");
-    QVERIFY(!e.ok);
-    QVERIFY2(e.error.contains(QDir::toNativeSeparators(directorio)), qPrintable(e.error));
+    const Outcome e = results_document::write(directorio, ruta, "datos");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(directorio)), qPrintable(e.error()));
     QVERIFY(!QFileInfo::exists(tmp.filePath(u"falta"_s)));
     QVERIFY(!QFileInfo::exists(ruta));
 }
@@ -304,10 +305,10 @@ void TstResultsDocument::escribirReemplaza()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString ruta = resultados::ruta(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
 
-    QVERIFY(resultados::escribir(tmp.path(), ruta, "primera prueba, bastante más larga").ok);
-    QVERIFY(resultados::escribir(tmp.path(), ruta, "segunda").ok);
+    QVERIFY(results_document::write(tmp.path(), ruta, "primera prueba, bastante más larga").ok());
+    QVERIFY(results_document::write(tmp.path(), ruta, "segunda").ok());
     QCOMPARE(leer(ruta), QByteArray("segunda"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"EXAMEN-1.txt"_s});
@@ -320,11 +321,11 @@ void TstResultsDocument::escribirEnCarpetaQueEsFichero()
     QVERIFY(tmp.isValid());
     const QString directorio = tmp.filePath(u"ocupado"_s);
     QVERIFY(crear(directorio, "no es una carpeta"));
-    const QString ruta = resultados::ruta(directorio, u"EXAMEN-"_s, u"1"_s);
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
 
-    const resultados::Escritura e = resultados::escribir(directorio, ruta, "datos");
-    QVERIFY(!e.ok);
-    QVERIFY2(e.error.contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error));
+    const Outcome e = results_document::write(directorio, ruta, "datos");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
     QCOMPARE(leer(directorio), QByteArray("no es una carpeta"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"ocupado"_s});
@@ -337,17 +338,17 @@ void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
 #ifdef Q_OS_UNIX
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString ruta = resultados::ruta(tmp.path(), u"EXAMEN-"_s, u"1"_s);
-    QVERIFY(resultados::escribir(tmp.path(), ruta, "resultado completo anterior").ok);
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    QVERIFY(results_document::write(tmp.path(), ruta, "resultado completo anterior").ok());
 
-    resultados::Escritura e;
+    Outcome e;
     {
         const fixture::LimiteDeTamano limite(4096);
-        e = resultados::escribir(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
+        e = results_document::write(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
     }
 
-    QVERIFY(!e.ok);
-    QVERIFY2(e.error.contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error));
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
     QCOMPARE(leer(ruta), QByteArray("resultado completo anterior"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"EXAMEN-1.txt"_s});

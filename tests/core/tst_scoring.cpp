@@ -31,22 +31,22 @@ const QString kSinCambiar = u"(sin cambiar)"_s;
 
 // The default thresholds (100, 250, 400 keystrokes per minute, 92 %) and grades
 // (4.99, 5, 10).
-puntuacion::Entradas entradas(int aciertos, int errores, int segundos)
+scoring::Inputs entradas(int aciertos, int errores, int segundos)
 {
-    puntuacion::Entradas e;
-    e.iAciertos = static_cast<std::int16_t>(aciertos);
-    e.iErrores = static_cast<std::int16_t>(errores);
-    e.iSegundos = static_cast<std::int16_t>(segundos);
-    e.iMinPuntuar = 100;
-    e.iMinAprobar = 250;
-    e.iMaximo = 400;
-    e.iExactitudAprobado = 92;
+    scoring::Inputs e;
+    e.hits = static_cast<std::int16_t>(aciertos);
+    e.errors = static_cast<std::int16_t>(errores);
+    e.seconds = static_cast<std::int16_t>(segundos);
+    e.minimumToScore = 100;
+    e.minimumToPass = 250;
+    e.maximum = 400;
+    e.accuracyToPass = 92;
     return e;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(puntuacion::Entradas)
+Q_DECLARE_METATYPE(scoring::Inputs)
 Q_DECLARE_METATYPE(Esperado)
 
 class TstScoring : public QObject
@@ -59,16 +59,16 @@ private slots:
     void figuras_data();
     void figuras();
     void otraConfiguracionRegional();
-    void dosDecimales_data();
-    void dosDecimales();
+    void twoDecimals_data();
+    void twoDecimals();
 };
 
 void TstScoring::figuras_data()
 {
-    QTest::addColumn<puntuacion::Entradas>("entradas");
+    QTest::addColumn<scoring::Inputs>("entradas");
     QTest::addColumn<Esperado>("esperado");
 
-    const auto fila = [](const char *nombre, const puntuacion::Entradas &e, const Esperado &x) {
+    const auto fila = [](const char *nombre, const scoring::Inputs &e, const Esperado &x) {
         QTest::newRow(nombre) << e << x;
     };
 
@@ -128,42 +128,42 @@ void TstScoring::figuras_data()
 
     // Settings that would divide by zero, and grades other than the defaults.
     auto e = entradas(300, 0, 60);
-    e.iExactitudAprobado = 100;
+    e.accuracyToPass = 100;
     fila("umbral de exactitud 100 con el 100 %", e,
          {"300", "0", "1", "0", "300,00", "300,00", 300, "6,67", "100,00%", "10,00", "8,33"});
     e = entradas(300, 1, 60);
-    e.iExactitudAprobado = 100;
+    e.accuracyToPass = 100;
     fila("umbral de exactitud 100 con un error", e,
          {"300", "1", "1", "0", "300,00", "299,00", 299, "6,63", "99,67%", "0,00", "0,00"});
     e = entradas(300, 0, 60);
-    e.iExactitudAprobado = 101;
+    e.accuracyToPass = 101;
     fila("umbral de exactitud por encima de 100", e,
          {"300", "0", "1", "0", "300,00", "300,00", 300, "6,67", "100,00%", "0,00", "0,00"});
     e = entradas(250, 0, 60);
-    e.iMaximo = 250;
+    e.maximum = 250;
     fila("aprobado y máximo con el mismo ritmo", e,
          {"250", "0", "1", "0", "250,00", "250,00", 250, "10,00", "100,00%", "10,00", "10,00"});
     e = entradas(320, 8, 60);
-    e.puntuacion_minimo = 3;
-    e.puntuacion_aprobado = 6;
-    e.puntuacion_maximo = 9;
+    e.gradeMinimum = 3;
+    e.gradePass = 6;
+    e.gradeMaximum = 9;
     fila("notas 3, 6 y 9", e,
          {"320", "8", "1", "0", "320,00", "312,00", 312, "7,24", "97,50%", "8,06", "7,65"});
     e = entradas(240, 0, 60);
-    e.puntuacion_minimo = 3;
-    e.puntuacion_aprobado = 6;
-    e.puntuacion_maximo = 9;
+    e.gradeMinimum = 3;
+    e.gradePass = 6;
+    e.gradeMaximum = 9;
     fila("notas 3, 6 y 9 por debajo del aprobado", e,
          {"240", "0", "1", "0", "240,00", "240,00", 240, "2,80", "100,00%", "9,00", "0,00"});
 }
 
 void TstScoring::figuras()
 {
-    QFETCH(puntuacion::Entradas, entradas);
+    QFETCH(scoring::Inputs, entradas);
     QFETCH(Esperado, esperado);
     const QLocale es(QLocale::Spanish, QLocale::Spain);
 
-    const puntuacion::TextosContadores c = puntuacion::contadores(entradas, es);
+    const scoring::CounterTexts c = scoring::counterTexts(entradas, es);
     QCOMPARE(c.aciertos, esperado.aciertos);
     QCOMPARE(c.errores, esperado.errores);
     QCOMPARE(c.minutos, esperado.minutos);
@@ -171,12 +171,12 @@ void TstScoring::figuras()
     QCOMPARE(c.aciertosPorMinuto.value_or(kSinCambiar), esperado.porMinuto);
     QCOMPARE(c.tecleadurasExactas, esperado.exactas);
 
-    const puntuacion::Notas n = puntuacion::calcular(entradas);
+    const scoring::Grades n = scoring::grades(entradas);
     QCOMPARE(n.ritmoNota, esperado.ritmoNota);
     QVERIFY(qIsFinite(n.ritmoExacto) && qIsFinite(n.velocidad) && qIsFinite(n.porcentaje) &&
             qIsFinite(n.exactitud) && qIsFinite(n.final));
 
-    const puntuacion::TextosNotas t = puntuacion::textos(n, es);
+    const scoring::GradeTexts t = scoring::gradeTexts(n, es);
     QCOMPARE(t.velocidad, esperado.velocidad);
     QCOMPARE(t.porcentaje, esperado.porcentaje);
     QCOMPARE(t.exactitud, esperado.exactitud);
@@ -187,20 +187,20 @@ void TstScoring::figuras()
 void TstScoring::otraConfiguracionRegional()
 {
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    const puntuacion::Entradas e = entradas(2469, 20, 120);
+    const scoring::Inputs e = entradas(2469, 20, 120);
 
-    const puntuacion::TextosContadores c = puntuacion::contadores(e, en);
+    const scoring::CounterTexts c = scoring::counterTexts(e, en);
     QCOMPARE(c.aciertosPorMinuto.value_or(kSinCambiar), u"1,234.50"_s);
     QCOMPARE(c.tecleadurasExactas, u"1,224.50"_s);
 
-    const puntuacion::TextosNotas t = puntuacion::textos(puntuacion::calcular(e), en);
+    const scoring::GradeTexts t = scoring::gradeTexts(scoring::grades(e), en);
     QCOMPARE(t.porcentaje, u"99.19%"_s);
     QCOMPARE(t.exactitud, u"9.49"_s);
 }
 
 // Four-digit figures are grouped wherever the locale has a group separator, also
 // where Qt's own data groups only from five digits.
-void TstScoring::dosDecimales_data()
+void TstScoring::twoDecimals_data()
 {
     QTest::addColumn<double>("valor");
     QTest::addColumn<QLocale>("locale");
@@ -227,12 +227,12 @@ void TstScoring::dosDecimales_data()
     QTest::newRow("pl_PL cinco cifras") << 12345.5 << pl << u"12"_s + plSeparador + u"345,50"_s;
 }
 
-void TstScoring::dosDecimales()
+void TstScoring::twoDecimals()
 {
     QFETCH(double, valor);
     QFETCH(QLocale, locale);
     QFETCH(QString, texto);
-    QCOMPARE(puntuacion::dosDecimales(valor, locale), texto);
+    QCOMPARE(scoring::twoDecimals(valor, locale), texto);
 }
 
 QTEST_GUILESS_MAIN(TstScoring)

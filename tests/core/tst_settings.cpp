@@ -39,8 +39,8 @@ private slots:
     void redondeoPar();
     void tiempoEntero_data();
     void tiempoEntero();
-    void tamanoFuente_data();
-    void tamanoFuente();
+    void fontSize_data();
+    void fontSize();
 };
 
 // One INI text, one key: what the reader hands back. Files come from Windows-1252
@@ -117,7 +117,7 @@ void TstSettings::valorIni()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(path, ini);
-    QCOMPARE(FicheroINI::LeeValorINI(path, QStringLiteral("Settings"), key, QStringLiteral("DEF")),
+    QCOMPARE(ini_file::readValue(path, QStringLiteral("Settings"), key, QStringLiteral("DEF")),
              expected);
 }
 
@@ -125,20 +125,20 @@ void TstSettings::ficheroAusente()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
-    const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
+    const ExamSettings s = exam_settings::read(ini, QLocale());
     QCOMPARE(s.entrenamiento, false);
     QCOMPARE(s.tiempo, 100);
     QCOMPARE(s.tecleaduras_minimo, QStringLiteral("100"));
     QCOMPARE(s.tecleaduras_aprobado, QStringLiteral("250"));
     QCOMPARE(s.tecleaduras_maximo, QStringLiteral("400"));
     QCOMPARE(s.porcentaje_exactitud_aprobado, QStringLiteral("92"));
-    QCOMPARE(s.puntuacion_minimo, 4.99);
-    QCOMPARE(s.puntuacion_aprobado, 5.0);
-    QCOMPARE(s.puntuacion_maximo, 10.0);
+    QCOMPARE(s.gradeMinimum, 4.99);
+    QCOMPARE(s.gradePass, 5.0);
+    QCOMPARE(s.gradeMaximum, 10.0);
     QCOMPARE(s.fuente_tipo, QStringLiteral("Courier New"));
     QCOMPARE(s.fuente_tam, QStringLiteral("14,25"));
     QCOMPARE(s.fuente_negrita, false);
-    QCOMPARE(s.directorio_resultados, ajustes::directorioResultadosPorDefecto());
+    QCOMPARE(s.directorio_resultados, exam_settings::defaultResultsDir());
     QCOMPARE(s.fichero_resultados, QStringLiteral("EXAMEN-"));
     QCOMPARE(s.texto_examen, QStringLiteral("TEXTOEXAMEN.TXT"));
     QCOMPARE(s.directorio_texto_examen, QDir::toNativeSeparators(dir.path()));
@@ -202,11 +202,10 @@ void TstSettings::ficheroQueNoSirve()
     } else if (kind == QLatin1String("bom")) {
         fixture::writeFile(ini, "\xef\xbb\xbf" + valido);
     } else if (kind == QLatin1String("limit")) {
-        fixture::writeFile(ini,
-                           valido + QByteArray(FicheroINI::kTamanoMaximo - valido.size(), ' '));
+        fixture::writeFile(ini, valido + QByteArray(ini_file::kMaxFileBytes - valido.size(), ' '));
     } else if (kind == QLatin1String("over")) {
         fixture::writeFile(ini,
-                           valido + QByteArray(FicheroINI::kTamanoMaximo - valido.size() + 1, ' '));
+                           valido + QByteArray(ini_file::kMaxFileBytes - valido.size() + 1, ' '));
     } else if (kind == QLatin1String("other section")) {
         fixture::writeFile(ini, "[Ajustes]\r\ntiempo=5\r\n");
     } else if (kind == QLatin1String("empty")) {
@@ -226,12 +225,12 @@ void TstSettings::ficheroQueNoSirve()
     }
 
     QString visto = QStringLiteral("sin tocar");
-    const ExamSettings s = ajustes::leerAjustes(ini, QLocale(), &visto);
+    const ExamSettings s = exam_settings::read(ini, QLocale(), &visto);
     QCOMPARE(visto, aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
     QCOMPARE(int(s.tiempo), tiempo);
     QCOMPARE(s.nombreexamen, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
-    QCOMPARE(FicheroINI::LeeValorINI(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
-                                     QStringLiteral("DEF")),
+    QCOMPARE(ini_file::readValue(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
+                                 QStringLiteral("DEF")),
              tiempo == 5 ? QStringLiteral("5") : QStringLiteral("DEF"));
 }
 
@@ -254,9 +253,9 @@ void TstSettings::ajustesConvertidos_data()
                                  << QVariant(true);
     QTest::newRow("bold true") << QByteArray("fuente_negrita=true") << "fuente_negrita"
                                << QVariant(true);
-    QTest::newRow("4,99 gives 4") << QByteArray("puntuacion_minimo=4,99") << "puntuacion_minimo"
+    QTest::newRow("4,99 gives 4") << QByteArray("puntuacion_minimo=4,99") << "gradeMinimum"
                                   << QVariant(4.0);
-    QTest::newRow("abc gives 0") << QByteArray("puntuacion_maximo=abc") << "puntuacion_maximo"
+    QTest::newRow("abc gives 0") << QByteArray("puntuacion_maximo=abc") << "gradeMaximum"
                                  << QVariant(0.0);
     QTest::newRow("empty directory is program's")
         << QByteArray("directorio_texto_examen=") << "directorio_texto_examen"
@@ -280,15 +279,15 @@ void TstSettings::ajustesConvertidos()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
-    const ExamSettings s = ajustes::leerAjustes(ini, QLocale());
-    const QVariant actual =
-        field == QLatin1String("entrenamiento")             ? QVariant(s.entrenamiento)
-        : field == QLatin1String("fuente_negrita")          ? QVariant(s.fuente_negrita)
-        : field == QLatin1String("puntuacion_minimo")       ? QVariant(s.puntuacion_minimo)
-        : field == QLatin1String("puntuacion_maximo")       ? QVariant(s.puntuacion_maximo)
-        : field == QLatin1String("directorio_texto_examen") ? QVariant(s.directorio_texto_examen)
-        : field == QLatin1String("nombreexamen")            ? QVariant(s.nombreexamen)
-                                                            : QVariant(int(s.tiempo));
+    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.entrenamiento)
+                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fuente_negrita)
+                            : field == QLatin1String("gradeMinimum")   ? QVariant(s.gradeMinimum)
+                            : field == QLatin1String("gradeMaximum")   ? QVariant(s.gradeMaximum)
+                            : field == QLatin1String("directorio_texto_examen")
+                                ? QVariant(s.directorio_texto_examen)
+                            : field == QLatin1String("nombreexamen") ? QVariant(s.nombreexamen)
+                                                                     : QVariant(int(s.tiempo));
     QVariant want = expected;
     if (want == QVariant(QStringLiteral("<dir>"))) {
         want = QDir::toNativeSeparators(dir.path());
@@ -368,7 +367,7 @@ void TstSettings::tiempoEntero()
     QCOMPARE(n.ok, ok);
 }
 
-void TstSettings::tamanoFuente_data()
+void TstSettings::fontSize_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -379,11 +378,11 @@ void TstSettings::tamanoFuente_data()
     QTest::newRow("zero") << "0" << 14.25;
 }
 
-void TstSettings::tamanoFuente()
+void TstSettings::fontSize()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(ajustes::tamanoFuente(text, QLocale()), expected);
+    QCOMPARE(exam_settings::fontSize(text, QLocale()), expected);
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -81,7 +81,7 @@ void TstApp::avisoAlArrancar()
         fixture::writeFile(fichero, ini);
     }
     QString esperado;
-    ajustes::leerAjustes(fichero, QLocale(), &esperado);
+    exam_settings::read(fichero, QLocale(), &esperado);
     QCOMPARE(esperado.isEmpty(), !aviso);
 
     Window win(dir, false);
@@ -132,8 +132,8 @@ void TstApp::ventanaPorModo()
     QVERIFY(!win.child<QTimer>("Timer1")->isActive());
     QCOMPARE(win.child<QTimer>("Timer1")->interval(), 1000);
     QCOMPARE(win.child<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
-    QCOMPARE(win.w->state().bytImpresiones, 0);
-    QCOMPARE(win.w->state().bTextoModificado, false);
+    QCOMPARE(win.w->state().printCount, 0);
+    QCOMPARE(win.w->state().textModified, false);
     QCOMPARE(win.seam.clipboardClears, 1);
     QCOMPARE(win.w->rutaAjustes(), dir.file(QStringLiteral("Tecleaduras.ini")));
 }

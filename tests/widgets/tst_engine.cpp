@@ -73,11 +73,11 @@ void compararConFixture(const QString &written, const QString &fixtureName)
 {
     QByteArray expected = fixture::readFile(QStringLiteral(TEST_DATA_DIR "/") + fixtureName);
     QVERIFY(!expected.isEmpty());
-    expected.replace("@FECHA@",
-                     ansi::encode(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+    expected.replace("@FECHA@", ansi_codec::encode(
+                                    QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
     const QByteArray actual = fixture::readFile(written);
     if (actual != expected) {
-        qWarning().noquote() << "written:\n" << ansi::decode(actual);
+        qWarning().noquote() << "written:\n" << ansi_codec::decode(actual);
     }
     QCOMPARE(actual, expected);
 }
@@ -180,7 +180,7 @@ void TstEngine::filtroKeyDown()
     QFETCH(int, keyCode);
     QFETCH(int, shift);
     QFETCH(bool, discarded);
-    QCOMPARE(tecla::teclaDescartada(keyCode, shift), discarded);
+    QCOMPARE(keystroke::isDiscardedKeyDown(keyCode, shift), discarded);
 }
 
 void TstEngine::habilitarIniciar()
@@ -309,8 +309,8 @@ void TstEngine::rechazos()
 void TstEngine::armado()
 {
     Prueba p(QStringLiteral("Uno\r\ndos"), true);
-    QCOMPARE(p.win.w->state().sTextoEsperado, QStringLiteral("Uno\r\ndos"));
-    QCOMPARE(p.win.w->state().sTextoInicial, QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->state().expectedText, QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->state().initialText, QStringLiteral("Uno\r\ndos"));
     QCOMPARE(p.win.w->textoTexto(),
              QStringLiteral("Uno\r\ndos") + QStringLiteral("\r\n").repeated(6));
     QVERIFY(p.texto->isReadOnly());
@@ -328,7 +328,7 @@ void TstEngine::armado()
     QVERIFY(!p.win.child<QPushButton>("cmdIniciar")->isEnabled());
     QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
     QVERIFY(!p.win.child<QAction>("mnu_abrir")->isEnabled());
-    QCOMPARE(p.win.w->state().iTiempoMaximo, 5);
+    QCOMPARE(p.win.w->state().timeMinutes, 5);
 }
 
 void TstEngine::secuenciaAb()
@@ -337,22 +337,22 @@ void TstEngine::secuenciaAb()
     auto *timer = p.win.child<QTimer>("Timer1");
     teclear(p.textoact, QStringLiteral("a"));
     QVERIFY(timer->isActive());
-    QCOMPARE(p.win.w->state().iErrores, 0);
+    QCOMPARE(p.win.w->state().errors, 0);
     QCOMPARE(p.label("lblError"), QStringLiteral("¡¡¡ ERROR !!!"));
     QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
              QColor(231, 3, 0));
     QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 192, 192));
     teclear(p.textoact, QStringLiteral("A"));
-    QCOMPARE(p.win.w->state().iAciertos, 2);
+    QCOMPARE(p.win.w->state().hits, 2);
     QCOMPARE(p.label("lblError"), QString());
     QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("xy"));
-    QCOMPARE(p.win.w->state().iErrores, 1);
+    QCOMPARE(p.win.w->state().errors, 1);
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("b"));
-    QCOMPARE(p.win.w->state().iAciertos, 3);
-    QCOMPARE(p.win.w->state().iErrores, 1);
+    QCOMPARE(p.win.w->state().hits, 3);
+    QCOMPARE(p.win.w->state().errors, 1);
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("Ab"));
     QCOMPARE(p.win.seam.beeps, 3);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
@@ -368,10 +368,10 @@ void TstEngine::pruebaCompletaConSaltos()
     teclear(p.textoact, QStringLiteral("Sí, señor."));
     pulsar(p.textoact, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); // a space at line end
     teclear(p.textoact, QStringLiteral("\r"));
-    QCOMPARE(p.win.w->state().iErrores, 1);
+    QCOMPARE(p.win.w->state().errors, 1);
     pulsar(p.textoact, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     pulsar(p.textoact, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-    QCOMPARE(p.win.w->state().iErrores, 2);
+    QCOMPARE(p.win.w->state().errors, 2);
     teclear(p.textoact, QStringLiteral("¿Qué?"));
     QVERIFY(p.textoact->isEnabled()); // the final line break is still to be typed
     teclear(p.textoact, QStringLiteral("\r"));
@@ -379,8 +379,8 @@ void TstEngine::pruebaCompletaConSaltos()
     QCOMPARE(p.win.w->textoactTexto(), text);
     // S 2, í 2, , 1, space 1, s 1, e 1, ñ 2, o 1, r 1, . 1, Enter 1, ¿ 2, Q 2, u 1, é 2, ? 1, Enter
     // 1
-    QCOMPARE(p.win.w->state().iAciertos, 23);
-    QCOMPARE(p.win.w->state().iErrores, 2);
+    QCOMPARE(p.win.w->state().hits, 23);
+    QCOMPARE(p.win.w->state().errors, 2);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
     // The view shows the text as it was, without the padding and the marks.
     QCOMPARE(p.win.w->textoTexto(), text);
@@ -393,7 +393,7 @@ void TstEngine::teclasQueNoEditan()
     pulsar(p.textoact, Qt::Key_Shift, Qt::ShiftModifier, QString());
     QVERIFY(timer->isActive());
     QCOMPARE(p.label("lblError"), QString());
-    QCOMPARE(p.win.w->state().iErrores, 0);
+    QCOMPARE(p.win.w->state().errors, 0);
     teclear(p.textoact, QStringLiteral("ab"));
     for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End,
                     Qt::Key_Delete, Qt::Key_Insert}) {
@@ -407,10 +407,10 @@ void TstEngine::teclasQueNoEditan()
     teclear(p.textoact, QStringLiteral("c"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(p.textoact->textCursor().position(), 3);
-    QCOMPARE(p.win.w->state().iErrores, 0);
+    QCOMPARE(p.win.w->state().errors, 0);
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
     pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
-    QCOMPARE(p.win.w->state().iErrores, 1);
+    QCOMPARE(p.win.w->state().errors, 1);
     pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
     pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
@@ -426,14 +426,14 @@ void TstEngine::acentoPorComposicion()
     commit(p.textoact, QStringLiteral("á"));
     QVERIFY(timer->isActive()); // a composed letter as first key starts the clock
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
-    QCOMPARE(p.win.w->state().iAciertos, 2);
+    QCOMPARE(p.win.w->state().hits, 2);
     commit(p.textoact, QStringLiteral("€x")); // more than one character: refused
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
     commit(p.textoact, QStringLiteral("中")); // no Windows-1252 code: a wrong key
-    QCOMPARE(p.win.w->state().iErrores, 1);
+    QCOMPARE(p.win.w->state().errors, 1);
     commit(p.textoact, QStringLiteral("€"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á€"));
-    QCOMPARE(p.win.w->state().iAciertos, 4);
+    QCOMPARE(p.win.w->state().hits, 4);
 }
 
 void TstEngine::desplazamientoAnticipado()
@@ -454,7 +454,7 @@ void TstEngine::desplazamientoAnticipado()
     // The next character is still on line 5: nothing moved on lines 0 to 5.
     QCOMPARE(bar->value(), 0);
     teclear(p.textoact, QStringLiteral("\r"));
-    QCOMPARE(p.win.w->state().iUltimaLinea, 6);
+    QCOMPARE(p.win.w->state().lastLine, 6);
     // Line 8 has come into view.
     const int top = p.texto->cursorForPosition(QPoint(2, 2)).blockNumber();
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
@@ -513,21 +513,21 @@ void TstEngine::lineasDeVisualizacion()
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 12 + 30);
     box->setPlainText(QStringLiteral("uno dos tres cuatro cinco\nseis\n"));
     QTest::qWait(0);
-    const int n = Utiles::NumeroLineas(box);
+    const int n = text_lines::lineCount(box);
     QVERIFY2(n >= 4, qPrintable(QString::number(n))); // the first line wraps
     QStringList read;
     for (int i = 1; i <= n; ++i) {
-        read << Utiles::LeerLinea(box, i);
+        read << text_lines::lineText(box, i);
     }
     QCOMPARE(read.join(QString()), QStringLiteral("uno dos tres cuatro cincoseis"));
     QCOMPARE(read.constLast(), QString());
     QCOMPARE(read.at(n - 2), QStringLiteral("seis"));
-    QCOMPARE(Utiles::LeerLinea(box, 0), QString());
-    QCOMPARE(Utiles::LeerLinea(box, n + 1), QString());
+    QCOMPARE(text_lines::lineText(box, 0), QString());
+    QCOMPARE(text_lines::lineText(box, n + 1), QString());
     // Positions count the line break as two characters.
-    QCOMPARE(Utiles::InicioLinea(box, n - 1), 25 + 2);
-    QCOMPARE(Utiles::InicioLinea(box, n), 25 + 2 + 4 + 2);
-    QCOMPARE(Utiles::InicioLinea(box, n + 1), -1);
+    QCOMPARE(text_lines::lineStart(box, n - 1), 25 + 2);
+    QCOMPARE(text_lines::lineStart(box, n), 25 + 2 + 4 + 2);
+    QCOMPARE(text_lines::lineStart(box, n + 1), -1);
 }
 
 void TstEngine::parrafoLargoEnTrozos_data()
@@ -571,7 +571,7 @@ void TstEngine::parrafoLargoEnTrozos()
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     for (const QChar c : text) {
         const bool salto = c == QChar::ParagraphSeparator;
-        box->appendAccepted(salto ? 13 : ansi::codeOf(c));
+        box->appendAccepted(salto ? 13 : ansi_codec::codeOf(c));
         QTextCursor cursor(plain->document());
         cursor.movePosition(QTextCursor::End);
         salto ? cursor.insertBlock() : cursor.insertText(QString(c));
@@ -587,22 +587,22 @@ void TstEngine::parrafoLargoEnTrozos()
         }
     }
     QTest::qWait(0);
-    const int n = Utiles::NumeroLineas(plain);
-    QCOMPARE(Utiles::NumeroLineas(box), n);
+    const int n = text_lines::lineCount(plain);
+    QCOMPARE(text_lines::lineCount(box), n);
     for (int i = 1; i <= n; ++i) {
-        QCOMPARE(Utiles::LeerLinea(box, i), Utiles::LeerLinea(plain, i));
+        QCOMPARE(text_lines::lineText(box, i), text_lines::lineText(plain, i));
     }
     QCOMPARE(box->textoEscrito(), text);
     // Typing goes on at the new width as in one block.
     for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
-        box->appendAccepted(ansi::codeOf(c));
+        box->appendAccepted(ansi_codec::codeOf(c));
         QTextCursor cursor(plain->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QString(c));
     }
-    QCOMPARE(Utiles::NumeroLineas(box), Utiles::NumeroLineas(plain));
-    QCOMPARE(Utiles::LeerLinea(box, Utiles::NumeroLineas(box)),
-             Utiles::LeerLinea(plain, Utiles::NumeroLineas(plain)));
+    QCOMPARE(text_lines::lineCount(box), text_lines::lineCount(plain));
+    QCOMPARE(text_lines::lineText(box, text_lines::lineCount(box)),
+             text_lines::lineText(plain, text_lines::lineCount(plain)));
 }
 
 void TstEngine::finPorTiempo()
@@ -621,7 +621,7 @@ void TstEngine::finPorTiempo()
     QVERIFY(win.seam.messages.isEmpty());
     win.segundos(1);
     QVERIFY(!timer->isActive());
-    QCOMPARE(win.w->state().iSegundos, 60);
+    QCOMPARE(win.w->state().seconds, 60);
     QCOMPARE(win.seam.messages.size(), 1);
     QCOMPARE(win.seam.messages.constFirst().text, QStringLiteral("Finalizó el tiempo"));
     QCOMPARE(win.seam.messages.constFirst().icon, MessageIcon::None);
@@ -767,7 +767,7 @@ void TstEngine::relojNoCuentaTicks()
     } else {
         teclear(p.textoact, accion);
     }
-    QCOMPARE(int(p.win.w->state().iSegundos), segundos);
+    QCOMPARE(int(p.win.w->state().seconds), segundos);
     QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
              mensaje);
     QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);

@@ -129,11 +129,11 @@ struct Ventana
     void imprimir()
     {
         fixture::writeFile(
-            ajustes::unirRuta(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"),
+            exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"),
             "resultado\r\n");
         mnu_imprimir->setEnabled(true);
         mnu_imprimir->trigger();
-        QCOMPARE(win.w->state().bytImpresiones, 1);
+        QCOMPARE(win.w->state().printCount, 1);
         win.seam.messages.clear();
         win.seam.printed.clear();
     }
@@ -188,7 +188,7 @@ void TstLockdown::initTestCase()
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(sodium_init() >= 0);
-    m_hashPrueba = adminpassword::hash(kClavePrueba);
+    m_hashPrueba = admin_password::hash(kClavePrueba);
     QVERIFY(m_hashPrueba.startsWith(QLatin1String("$argon2id$")));
 }
 
@@ -541,7 +541,7 @@ void TstLockdown::pegado()
 
     pegar(via, v.textoact);
     QCOMPARE(v.win.w->textoactTexto(), QString());
-    QCOMPARE(v.win.w->state().iAciertos, 0);
+    QCOMPARE(v.win.w->state().hits, 0);
 
     QPlainTextEdit control;
     control.show();
@@ -564,7 +564,7 @@ void TstLockdown::teclaMuerta()
     commit.setCommitString(QStringLiteral("á"));
     QApplication::sendEvent(v.textoact, &commit);
     QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("á"));
-    QCOMPARE(v.win.w->state().iAciertos, 2);
+    QCOMPARE(v.win.w->state().hits, 2);
 }
 
 // Outside a test in training mode the reference view is an editor: a paste brings
@@ -622,7 +622,7 @@ void TstLockdown::pegadoEnTexto()
         mime->setImageData(imagen);
     } else if (contenido == QLatin1String("justo") || contenido == QLatin1String("largo")) {
         const QString linea = QStringLiteral("x").repeated(99) + QStringLiteral("\r\n");
-        const qsizetype resto = examtext::kMaxBytes - 3; // "abc" is in the view already
+        const qsizetype resto = exam_text::kMaxBytes - 3; // "abc" is in the view already
         QString texto = linea.repeated(resto / linea.size());
         texto += QStringLiteral("y").repeated(resto - texto.size());
         if (contenido == QLatin1String("largo")) {
@@ -748,7 +748,7 @@ void TstLockdown::cierreExamen()
         v.mnu_imprimir->setEnabled(true);
         v.mnu_imprimir->trigger();
         QCOMPARE(v.win.seam.messages.size(), 1);
-        QCOMPARE(v.win.w->state().bytImpresiones, 0);
+        QCOMPARE(v.win.w->state().printCount, 0);
         v.win.seam.messages.clear();
     }
     if (cancelar) {
@@ -792,7 +792,7 @@ void TstLockdown::cierreEntrenamiento()
     v.win.w->ponerTextoTexto(QStringLiteral("texto"));
     if (modificado) {
         QTest::keyClick(v.texto, Qt::Key_X);
-        QVERIFY(v.win.w->state().bTextoModificado);
+        QVERIFY(v.win.w->state().textModified);
         v.win.seam.answers.enqueue(si ? MessageAnswer::Yes : MessageAnswer::No);
     }
     const QString destino = v.dir.file(QStringLiteral("guardado.txt"));
@@ -816,7 +816,7 @@ void TstLockdown::cierreEntrenamiento()
     QCOMPARE(q.icon, MessageIcon::Information);
     QCOMPARE(v.win.seam.saveDialogs.size(), si ? 1 : 0);
     QCOMPARE(QFile::exists(destino), guarda);
-    QCOMPARE(v.win.w->state().bTextoModificado, !guarda);
+    QCOMPARE(v.win.w->state().textModified, !guarda);
 }
 
 // "&Salir" closes through the same guard in training mode and does nothing in exam
@@ -851,7 +851,7 @@ void TstLockdown::cierreEntrenamientoEnPrueba()
     Ventana v(true, {});
     v.win.w->ponerTextoTexto(QStringLiteral("abc"));
     QTest::keyClick(v.texto, Qt::Key_X);
-    QVERIFY(v.win.w->state().bTextoModificado);
+    QVERIFY(v.win.w->state().textModified);
     v.iniciar(v.win.w->textoTexto());
     v.win.seam.saveFiles.enqueue(v.dir.file(QStringLiteral("guardado.txt")));
 
@@ -862,7 +862,7 @@ void TstLockdown::cierreEntrenamientoEnPrueba()
              QStringList{QStringLiteral("Hay una prueba en curso y el texto modificado aún no se "
                                         "ha guardado.\r\nDetenga la prueba antes de cerrar.")});
     QVERIFY(v.textoact->isEnabled());
-    QVERIFY(v.win.w->state().bTextoModificado);
+    QVERIFY(v.win.w->state().textModified);
 }
 
 // Each of the three signals reaches the event loop as one close request.
@@ -919,7 +919,7 @@ void TstLockdown::repetirPrueba()
     QFETCH(bool, inicia);
 
     Ventana v(entrenamiento, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    const QString ruta = ajustes::unirRuta(v.dir.resultsDir(), fichero);
+    const QString ruta = exam_settings::joinPath(v.dir.resultsDir(), fichero);
     if (!fichero.isEmpty()) {
         fixture::writeFile(ruta, "anterior\r\n");
     }

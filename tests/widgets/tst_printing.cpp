@@ -16,7 +16,7 @@
 using fixture::ProgramDir;
 using fixture::Window;
 
-Q_DECLARE_METATYPE(PrintOutcome)
+Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Impresion
     explicit Impresion(bool escribir = true)
         : win(dir), imprimir(win.child<QAction>("mnu_imprimir")),
           lblError(win.child<QLabel>("lblError")),
-          ruta(ajustes::unirRuta(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"))
+          ruta(exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"))
     {
         win.child<QLineEdit>("MaskDNI")->setText(kDni);
         if (escribir) {
@@ -58,7 +58,7 @@ struct Impresion
         }
         imprimir->setEnabled(true);
     }
-    int cuenta() const { return win.w->state().bytImpresiones; }
+    int cuenta() const { return win.w->state().printCount; }
     // Prints with Yes to the question, then forgets what the seam saw.
     void imprimirVeces(int n)
     {
@@ -107,7 +107,7 @@ void TstPrinting::primeraImpresion()
 
     p.imprimir->trigger();
 
-    const QString documento = ansi::decode(kResultados) + QStringLiteral("\r\n");
+    const QString documento = ansi_codec::decode(kResultados) + QStringLiteral("\r\n");
     QVERIFY(documento.contains(QStringLiteral("MECANOGRAFÍA")));
     QVERIFY(documento.contains(QStringLiteral("€ ñ")));
     QCOMPARE(p.win.seam.printed, (QStringList{documento, documento}));
@@ -201,41 +201,43 @@ void TstPrinting::cuentaTope()
 void TstPrinting::fallos_data()
 {
     QTest::addColumn<bool>("fichero");
-    QTest::addColumn<QList<PrintOutcome>>("trabajos");
+    QTest::addColumn<QList<Outcome>>("trabajos");
     QTest::addColumn<QStringList>("texto"); // parts the box must hold
     QTest::addColumn<int>("intentos");
 
     const QString nada = QStringLiteral("No se ha impreso el documento");
     QTest::newRow("no default printer")
         << true
-        << QList<PrintOutcome>{{false, QStringLiteral("No hay ninguna impresora predeterminada.")}}
+        << QList<Outcome>{Outcome::failure(
+               QStringLiteral("No hay ninguna impresora predeterminada."))}
         << QStringList{nada, QStringLiteral("No hay ninguna impresora predeterminada.")} << 1;
     QTest::newRow("job refused")
-        << true << QList<PrintOutcome>{{false, QStringLiteral("La impresora rechazó el trabajo.")}}
+        << true
+        << QList<Outcome>{Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."))}
         << QStringList{nada, QStringLiteral("La impresora rechazó el trabajo.")} << 1;
     QTest::newRow("second copy refused")
         << true
-        << QList<PrintOutcome>{{true, {}},
-                               {false, QStringLiteral("La impresora rechazó el trabajo.")}}
+        << QList<Outcome>{Outcome::success(),
+                          Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."))}
         << QStringList{QStringLiteral("Solo se ha impreso una de las dos copias"),
                        QStringLiteral("La impresora rechazó el trabajo.")}
         << 2;
     QTest::newRow("no results file")
-        << false << QList<PrintOutcome>{}
-        << QStringList{nada, QStringLiteral("EXAMEN-12345678Z.txt")} << 0;
+        << false << QList<Outcome>{} << QStringList{nada, QStringLiteral("EXAMEN-12345678Z.txt")}
+        << 0;
 }
 
 void TstPrinting::fallos()
 {
     QFETCH(bool, fichero);
-    QFETCH(QList<PrintOutcome>, trabajos);
+    QFETCH(QList<Outcome>, trabajos);
     QFETCH(QStringList, texto);
     QFETCH(int, intentos);
 
     Impresion p(fichero);
     int llamadas = 0;
     p.win.seam.onPrint = [&](const QString &) { ++llamadas; };
-    for (const PrintOutcome &t : trabajos) {
+    for (const Outcome &t : trabajos) {
         p.win.seam.printOutcomes.enqueue(t);
     }
 
@@ -252,7 +254,7 @@ void TstPrinting::fallos()
     QCOMPARE(box.buttons, MessageButtons::Ok);
     QCOMPARE(box.icon, MessageIcon::Critical);
     QCOMPARE(p.cuenta(), 0);
-    QVERIFY(p.win.w->state().bImpresionFallida);
+    QVERIFY(p.win.w->state().printFailed);
     QVERIFY(p.imprimir->isEnabled());
     QCOMPARE(p.lblError->text(), QString());
 
@@ -297,7 +299,7 @@ void TstPrinting::trasLaPrueba()
     win.seam.messages.clear();
     imprimir->trigger();
     QCOMPARE(win.seam.printed.size(), detener ? 0 : 2);
-    QCOMPARE(win.w->state().bytImpresiones, detener ? 0 : 1);
+    QCOMPARE(win.w->state().printCount, detener ? 0 : 1);
 }
 
 // A test whose results file could not be written leaves an earlier test's file of
@@ -308,7 +310,7 @@ void TstPrinting::resultadoSinGrabar()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
     const QString ruta =
-        ajustes::unirRuta(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
+        exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
     fixture::writeFile(ruta, kResultados);
     win.child<QLineEdit>("MaskDNI")->setText(kDni);
     win.w->ponerTextoTexto(QStringLiteral("abc"));
@@ -324,7 +326,7 @@ void TstPrinting::resultadoSinGrabar()
     win.seam.messages.clear();
     win.child<QAction>("mnu_imprimir")->trigger();
     QVERIFY(win.seam.printed.isEmpty());
-    QCOMPARE(win.w->state().bytImpresiones, 0);
+    QCOMPARE(win.w->state().printCount, 0);
     QCOMPARE(win.seam.messages.size(), 1);
     QVERIFY2(win.seam.messages.first().text.startsWith(
                  QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no "

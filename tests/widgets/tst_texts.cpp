@@ -118,7 +118,7 @@ struct Editando
         win.seam.messages.clear();
         win.seam.openDialogs.clear();
     }
-    QString editado() const { return QStringLiteral("x") + ansi::decode(bytesA); }
+    QString editado() const { return QStringLiteral("x") + ansi_codec::decode(bytesA); }
 };
 
 } // namespace
@@ -183,18 +183,18 @@ void TstTexts::cargarYGuardarIgual()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), bytes);
     Window win(dir);
-    const QString examen = ajustes::unirRuta(win.w->settings().directorio_texto_examen,
-                                             QStringLiteral("TEXTOEXAMEN.TXT"));
+    const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
+                                                   QStringLiteral("TEXTOEXAMEN.TXT"));
 
     win.w->cargarTextoExamen();
     QCOMPARE(win.w->textoTexto(), shown);
-    QCOMPARE(win.w->state().sFicheroTexto, examen);
+    QCOMPARE(win.w->state().textFile, examen);
 
     const QString copia = dir.file(QStringLiteral("copia.txt"));
     win.seam.saveFiles.enqueue(copia);
     win.w->mnu_guardar_Click();
     QCOMPARE(fixture::readFile(copia), saved);
-    QCOMPARE(win.w->state().sFicheroTexto, copia);
+    QCOMPARE(win.w->state().textFile, copia);
 
     win.seam.openFiles.enqueue(copia);
     win.w->abrirArchivoTexto();
@@ -242,7 +242,7 @@ void TstTexts::fallosDeCarga()
     Editando e;
     const QString destino = e.dir.file(QStringLiteral("TEXTOEXAMEN.TXT"));
     if (kind == QLatin1String("too big")) {
-        ficheroDisperso(destino, examtext::kMaxBytes + 1);
+        ficheroDisperso(destino, exam_text::kMaxBytes + 1);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("TEXTOEXAMEN.TXT")));
     } else if (kind == QLatin1String("nul")) {
@@ -261,8 +261,8 @@ void TstTexts::fallosDeCarga()
     }
     QCOMPARE(cajas(e.win.seam), QStringList{cajaError(message)});
     QCOMPARE(e.win.w->textoTexto(), e.editado());
-    QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
-    QVERIFY(e.win.w->state().bTextoModificado);
+    QCOMPARE(e.win.w->state().textFile, e.a);
+    QVERIFY(e.win.w->state().textModified);
 }
 
 // The open dialog's settings; cancelling it changes nothing, and it offers the name
@@ -273,7 +273,7 @@ void TstTexts::abrirCancelado()
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     e.win.seam.saveFiles.enqueue(b);
     e.win.w->mnu_guardar_Click();
-    QCOMPARE(e.win.w->state().sFicheroTexto, b);
+    QCOMPARE(e.win.w->state().textFile, b);
     e.texto->moveCursor(QTextCursor::Start);
     QTest::keyClick(e.texto, Qt::Key_Y, Qt::NoModifier);
 
@@ -288,8 +288,8 @@ void TstTexts::abrirCancelado()
     QCOMPARE(d.fileName, b);
     QCOMPARE(cajas(e.win.seam), QStringList());
     QCOMPARE(e.win.w->textoTexto(), QStringLiteral("y") + e.editado());
-    QCOMPARE(e.win.w->state().sFicheroTexto, b);
-    QVERIFY(e.win.w->state().bTextoModificado);
+    QCOMPARE(e.win.w->state().textFile, b);
+    QVERIFY(e.win.w->state().textModified);
 }
 
 // Only a key that types something marks the text, and only in training mode.
@@ -314,7 +314,7 @@ void TstTexts::teclear()
         {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
     Window win(dir);
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key(key), Qt::NoModifier);
-    QCOMPARE(win.w->state().bTextoModificado, modified);
+    QCOMPARE(win.w->state().textModified, modified);
 }
 
 // No path to a file dialog for the candidate: in exam mode the four text commands
@@ -434,22 +434,22 @@ void TstTexts::preguntaAntesDeDescartar()
     QCOMPARE(e.win.seam.saveDialogs.size(), answer == int(MessageAnswer::Yes) ? 1 : 0);
     const bool saved = !c.isEmpty() && QFileInfo::exists(c);
     if (saved) {
-        QCOMPARE(ansi::decode(fixture::readFile(c)), e.editado());
+        QCOMPARE(ansi_codec::decode(fixture::readFile(c)), e.editado());
     }
     if (!goesOn) {
         QCOMPARE(e.win.seam.openDialogs.size(), 0);
         QCOMPARE(e.win.w->textoTexto(), e.editado());
-        QVERIFY(e.win.w->state().bTextoModificado);
+        QVERIFY(e.win.w->state().textModified);
         return;
     }
-    QVERIFY(!e.win.w->state().bTextoModificado);
+    QVERIFY(!e.win.w->state().textModified);
     if (command == QLatin1String("mnu_abrir")) {
         QCOMPARE(e.win.seam.openDialogs.size(), 1);
         QCOMPARE(e.win.w->textoTexto(), QStringLiteral("texto B"));
-        QCOMPARE(e.win.w->state().sFicheroTexto, b);
+        QCOMPARE(e.win.w->state().textFile, b);
     } else {
         QCOMPARE(e.win.w->textoTexto(), QString());
-        QCOMPARE(e.win.w->state().sFicheroTexto, saved ? c : e.a);
+        QCOMPARE(e.win.w->state().textFile, saved ? c : e.a);
     }
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
 }
@@ -501,9 +501,9 @@ void TstTexts::reinicio()
 
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
     QCOMPARE(e.win.w->textoTexto(), shown);
-    QVERIFY(!e.win.w->state().bTextoModificado);
-    QCOMPARE(e.win.w->state().sTextoInicial, QString());
-    QCOMPARE(e.win.w->state().sFicheroTexto, shown.isEmpty() ? e.a : b);
+    QVERIFY(!e.win.w->state().textModified);
+    QCOMPARE(e.win.w->state().initialText, QString());
+    QCOMPARE(e.win.w->state().textFile, shown.isEmpty() ? e.a : b);
     QVERIFY(!e.texto->isReadOnly());
     QCOMPARE(e.texto->textCursor().position(), 0);
     QVERIFY(!e.texto->textCursor().hasSelection());
@@ -534,8 +534,8 @@ void TstTexts::rechazoFicheroExamen()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
     Window win(dir);
-    const QString examen = ajustes::unirRuta(win.w->settings().directorio_texto_examen,
-                                             QStringLiteral("TEXTOEXAMEN.TXT"));
+    const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
+                                                   QStringLiteral("TEXTOEXAMEN.TXT"));
     win.w->cargarTextoExamen();
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key_X, Qt::NoModifier);
 
@@ -561,8 +561,8 @@ void TstTexts::rechazoFicheroExamen()
     QCOMPARE(fixture::readFile(examen), kBytes1252);
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("textoexamen.txt"))));
     QCOMPARE(fixture::readFile(otro), "x" + kBytes1252);
-    QCOMPARE(win.w->state().sFicheroTexto, otro);
-    QVERIFY(!win.w->state().bTextoModificado);
+    QCOMPARE(win.w->state().textFile, otro);
+    QVERIFY(!win.w->state().textModified);
 }
 
 // Another existing file is overwritten only after Yes; No brings the dialog back.
@@ -600,11 +600,11 @@ void TstTexts::sobreescritura()
     for (const FileDialogRequest &d : std::as_const(e.win.seam.saveDialogs)) {
         QCOMPARE(d.fileName, e.a);
     }
-    const QByteArray editado = ansi::encode(e.editado());
+    const QByteArray editado = ansi_codec::encode(e.editado());
     QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? editado : e.bytesA);
     QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? editado : "texto B");
-    QCOMPARE(e.win.w->state().bTextoModificado, savedTo.isEmpty());
-    QCOMPARE(e.win.w->state().sFicheroTexto, savedTo == QLatin1String("b") ? b : e.a);
+    QCOMPARE(e.win.w->state().textModified, savedTo.isEmpty());
+    QCOMPARE(e.win.w->state().textFile, savedTo == QLatin1String("b") ? b : e.a);
 }
 
 // A save that fails shows the one message, does not show the dialog again, leaves
@@ -643,8 +643,8 @@ void TstTexts::guardadoFallido()
     QStringList ficheros = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
     ficheros.sort();
     QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
-    QVERIFY(e.win.w->state().bTextoModificado);
-    QCOMPARE(e.win.w->state().sFicheroTexto, e.a);
+    QVERIFY(e.win.w->state().textModified);
+    QCOMPARE(e.win.w->state().textFile, e.a);
 }
 
 namespace {
@@ -662,7 +662,7 @@ void pulsarCombinacion(QWidget *w, QKeySequence::StandardKey accion, int cual = 
 void TstTexts::deshacerYRehacer()
 {
     Editando e;
-    const QString original = ansi::decode(e.bytesA);
+    const QString original = ansi_codec::decode(e.bytesA);
     pulsarCombinacion(e.texto, QKeySequence::Undo);
     QCOMPARE(e.win.w->textoTexto(), original);
     pulsarCombinacion(e.texto, QKeySequence::Redo);

@@ -223,7 +223,7 @@ constexpr QStringView kTypedEnd =
 ResultsFile readResults(const QByteArray &bytes)
 {
     ResultsFile r;
-    QString text = ansi::decode(bytes);
+    QString text = ansi_codec::decode(bytes);
     if (text.endsWith(u"\r\n")) {
         text.chop(2);
     }

@@ -10,12 +10,12 @@
 #include <array>
 #include <cstring>
 
-namespace adminpassword {
+namespace admin_password {
 
-static_assert(kOpsMinimo == crypto_pwhash_OPSLIMIT_INTERACTIVE &&
-              kOpsMaximo == crypto_pwhash_OPSLIMIT_MODERATE &&
-              kMemoriaMinimaKiB * 1024 == crypto_pwhash_MEMLIMIT_INTERACTIVE &&
-              kMemoriaMaximaKiB * 1024 == crypto_pwhash_MEMLIMIT_MODERATE);
+static_assert(kOpsMinimum == crypto_pwhash_OPSLIMIT_INTERACTIVE &&
+              kOpsMaximum == crypto_pwhash_OPSLIMIT_MODERATE &&
+              kMemoryMinimumKiB * 1024 == crypto_pwhash_MEMLIMIT_INTERACTIVE &&
+              kMemoryMaximumKiB * 1024 == crypto_pwhash_MEMLIMIT_MODERATE);
 
 namespace {
 
@@ -105,7 +105,7 @@ std::optional<QString> hashProblem(const QString &hash)
     if (dolar < 0 || !esBase64(resto.left(dolar)) || !esBase64(resto.sliced(dolar + 1))) {
         return malformado;
     }
-    if (*m < kMemoriaMinimaKiB || *m > kMemoriaMaximaKiB || *t < kOpsMinimo || *t > kOpsMaximo ||
+    if (*m < kMemoryMinimumKiB || *m > kMemoryMaximumKiB || *t < kOpsMinimum || *t > kOpsMaximum ||
         *p != 1) {
         return QStringLiteral("Los parámetros de coste de la clave de administración "
                               "(m=%1, t=%2, p=%3) están fuera de los admitidos: "
@@ -113,10 +113,10 @@ std::optional<QString> hashProblem(const QString &hash)
             .arg(*m)
             .arg(*t)
             .arg(*p)
-            .arg(kMemoriaMinimaKiB)
-            .arg(kMemoriaMaximaKiB)
-            .arg(kOpsMinimo)
-            .arg(kOpsMaximo);
+            .arg(kMemoryMinimumKiB)
+            .arg(kMemoryMaximumKiB)
+            .arg(kOpsMinimum)
+            .arg(kOpsMaximum);
     }
     return std::nullopt;
 }
@@ -150,4 +150,4 @@ bool verify(const QString &hash, const QString &password)
     return crypto_pwhash_str_verify(str.data(), bytes.data(), bytes.size()) == 0;
 }
 
-} // namespace adminpassword
+} // namespace admin_password

@@ -8,15 +8,15 @@
 
 #include <optional>
 
-namespace adminpassword {
+namespace admin_password {
 
 // The cost band a stored hash must sit in: from libsodium's interactive limits
 // (t=2, 64 MiB) to its moderate ones (t=3, 256 MiB), one lane. A cheaper hash is
 // easy to crack; a dearer one freezes the window at every close, or never returns.
-inline constexpr unsigned long long kOpsMinimo = 2;
-inline constexpr unsigned long long kOpsMaximo = 3;
-inline constexpr unsigned long long kMemoriaMinimaKiB = 64 * 1024;
-inline constexpr unsigned long long kMemoriaMaximaKiB = 256 * 1024;
+inline constexpr unsigned long long kOpsMinimum = 2;
+inline constexpr unsigned long long kOpsMaximum = 3;
+inline constexpr unsigned long long kMemoryMinimumKiB = 64 * 1024;
+inline constexpr unsigned long long kMemoryMaximumKiB = 256 * 1024;
 
 // Argon2id hash of the password in libsodium's string format, with the interactive
 // limits, ready to be the value of a settings key. Empty if hashing failed.
@@ -32,4 +32,4 @@ std::optional<QString> hashProblem(const QString &hash);
 // hash matches nothing.
 bool verify(const QString &hash, const QString &password);
 
-} // namespace adminpassword
+} // namespace admin_password
