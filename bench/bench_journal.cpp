@@ -2,9 +2,9 @@
 // Per-key cost of the keystroke journal: a session judging 32K keys with the journal
 // listening, each key timed from the call to the line handed to the operating system.
 // Prints the median and the 99th percentile; it passes or fails nothing.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_writer.h"
-#include "texts/ansi_codec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
             if (i % 16 == 0) {
                 session.readTime(ms); // a tick each second: it syncs, and is not a key
             }
-            const int code = ansi::codeOf(text[i]);
+            const int code = ansi_codec::codeOf(text[i]);
             clock.start();
             session.judgeKey({code, false, false}, ms);
             ns.push_back(clock.nsecsElapsed());

@@ -5,12 +5,12 @@
 // 1,000 tests to its first frame (the database opened, the history read, the test's
 // statistics shown, the first paint pass over). Prints figures; passes or fails
 // nothing. With --demo it fills the window the same way and leaves it open.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/history/history_store.h"
 #include "core/statistics/test_statistics.h"
 #include "first_frame.h"
 #include "platform/seam.h"
-#include "texts/ansi_codec.h"
 #include "widgets/statistics/statistics_window.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ public:
     std::optional<QString> askPassword(const QString &, const QString &) override { return {}; }
     QString getOpenFileName(const FileDialogRequest &) override { return {}; }
     QString getSaveFileName(const FileDialogRequest &) override { return {}; }
-    PrintOutcome printText(const QString &) override { return {}; }
+    Outcome printText(const QString &) override { return Outcome::success(); }
     void beep() override {}
     void clearClipboard() override {}
 };
@@ -68,7 +68,7 @@ void typeAll(ExamSession &session, const QString &text, qint64 stepMs, PerKey pe
         if (i % 8 == 0) {
             perKey([&] { session.judgeKey({int('#'), false, false}, ms += stepMs); });
         }
-        const int code = ansi::codeOf(text[i]);
+        const int code = ansi_codec::codeOf(text[i]);
         perKey([&] { session.judgeKey({code, false, false}, ms += stepMs); });
     }
 }

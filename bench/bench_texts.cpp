@@ -5,8 +5,8 @@
 // the milliseconds to decode the file's bytes, to set the view's text, to lay out
 // and paint the first screen, and to read the text back for saving.
 // Run it with QT_QPA_PLATFORM=offscreen where there is no display.
-#include "engine/reference_view.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "widgets/reference_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,10 +19,10 @@ namespace {
 // Spanish prose with accented letters, as exam texts are.
 QByteArray sampleBytes(qsizetype size, bool paragraphs)
 {
-    const QByteArray sentence =
-        ansi::encode(QStringLiteral("La Administración pública sirve con objetividad los "
-                                    "intereses generales y actúa de acuerdo con los principios "
-                                    "de eficacia, jerarquía, descentralización y coordinación. "));
+    const QByteArray sentence = ansi_codec::encode(
+        QStringLiteral("La Administración pública sirve con objetividad los "
+                       "intereses generales y actúa de acuerdo con los principios "
+                       "de eficacia, jerarquía, descentralización y coordinación. "));
     QByteArray out;
     out.reserve(size + sentence.size() + 2);
     qsizetype sinceBreak = 0;
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
 
             t.start();
-            const QString text = ansi::withCrLf(ansi::decode(bytes));
+            const QString text = ansi_codec::withCrLf(ansi_codec::decode(bytes));
             const double decodeMs = millis(t);
 
             view.setPlainText(QString());
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
             const double paintMs = millis(t);
 
             t.start();
-            const QString back = ansi::withCrLf(view.document()->toRawText());
+            const QString back = ansi_codec::withCrLf(view.document()->toRawText());
             const double backMs = millis(t);
             if (back != text) {
                 out << "read back differs\n";

@@ -11,11 +11,11 @@
 // Run it with QT_QPA_PLATFORM=offscreen where there is no display; --help lists the parts.
 #include "first_frame.h"
 
-#include "app/frm_principal.h"
-#include "engine/reference_view.h"
-#include "engine/typing_box.h"
+#include "core/ansi_codec.h"
 #include "platform/qt_seam.h"
-#include "texts/ansi_codec.h"
+#include "widgets/main_window.h"
+#include "widgets/reference_view.h"
+#include "widgets/typing_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +56,7 @@ public:
         mensajes.append(request.text);
         return request.defaultButton;
     }
-    PrintOutcome printText(const QString &) override { return {true, {}}; }
+    Outcome printText(const QString &) override { return Outcome::success(); }
     void beep() override {}
 
     QStringList mensajes;
@@ -190,11 +190,11 @@ void writeProgramFolder(const QString &dir, const QString &examText = {})
                                          "fuente_tam=14,25\r\n"
                                          "fuente_negrita=false\r\n")
                               .arg(QDir(dir).filePath(QStringLiteral("resultados")));
-    ini.write(ansi::encode(lines));
+    ini.write(ansi_codec::encode(lines));
     if (!examText.isEmpty()) {
         QFile text(QDir(dir).filePath(QStringLiteral("TEXTOEXAMEN.TXT")));
         if (text.open(QIODevice::WriteOnly)) {
-            text.write(ansi::encode(examText));
+            text.write(ansi_codec::encode(examText));
         }
     }
 }
@@ -630,7 +630,7 @@ void partReplay()
              "\"Texto completado\" | replay s | lag median ms | lag p99 ms | lag max ms |\n"
           << "|---|---|---|---|---|---|---|---|---|\n"
           << "| " << keys.size() << " | " << arrivals.times.size() << " | "
-          << s.window->state().iErrores << " | " << (same ? "yes" : "NO") << " | "
+          << s.window->state().errors << " | " << (same ? "yes" : "NO") << " | "
           << (completed ? "yes" : "NO") << " | " << ms(seconds, 2) << " | " << ms(median(lag))
           << " | " << ms(percentile(lag, 99)) << " | "
           << ms(lag.empty() ? 0 : *std::max_element(lag.begin(), lag.end())) << " |\n";

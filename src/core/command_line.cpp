@@ -2,7 +2,7 @@
 // The command line read with QCommandLineParser; every text it can show is Spanish.
 #include "core/command_line.h"
 
-#include "app/version.h"
+#include "core/version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -59,9 +59,9 @@ Request parse(const QStringList &arguments)
     if (parser.isSet(version)) {
         return {Request::Action::Print,
                 QStringLiteral("tecleaduras %1.%2.%3\n")
-                    .arg(tecleaduras::kVersionMayor)
-                    .arg(tecleaduras::kVersionMenor)
-                    .arg(tecleaduras::kVersionRevision),
+                    .arg(version::kMajor)
+                    .arg(version::kMinor)
+                    .arg(version::kRevision),
                 {}};
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -2,10 +2,10 @@
 // The rules of one typing test, from the start checks to the close rule.
 #include "core/exam_session.h"
 
-#include "app/numeric.h"
-#include "engine/keystroke.h"
-#include "results/results_document.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/keystroke.h"
+#include "core/numeric.h"
+#include "core/results_document.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -101,7 +101,7 @@ ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
         return refuse(QStringLiteral("Debe introducir su Nombre."), StartField::Name);
     }
     // The D.N.I. becomes part of the results file's name.
-    if (const auto problem = resultados::problemaDni(in.dni)) {
+    if (const auto problem = results_document::dniProblem(in.dni)) {
         return refuse(*problem, StartField::Dni);
     }
     if (in.text.isEmpty()) {
@@ -206,21 +206,21 @@ ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirs
 
     KeyVerdict verdict;
     verdict.judged = true;
-    if (!tecla::esCorrecta(m_expected, m_typed.size(), key.code)) {
+    if (!keystroke::isRight(m_expected, m_typed.size(), key.code)) {
         if (m_lastCorrect) {
             m_lastCorrect = false;
-            m_errors = tecla::sumaAcotada(m_errors, 1);
+            m_errors = keystroke::saturatedAdd(m_errors, 1);
             verdict.errorCounted = true;
         }
     } else {
         m_lastCorrect = true;
         verdict.accepted = true;
-        verdict.weight = tecla::pesoAcierto(key.code);
-        m_hits = tecla::sumaAcotada(m_hits, verdict.weight);
-        if (key.code == tecla::kEnter) {
+        verdict.weight = keystroke::hitWeight(key.code);
+        m_hits = keystroke::saturatedAdd(m_hits, verdict.weight);
+        if (key.code == keystroke::kEnter) {
             m_typed.append(u"\r\n");
         } else {
-            m_typed.append(ansi::charOf(key.code));
+            m_typed.append(ansi_codec::charOf(key.code));
         }
         verdict.complete = m_typed.size() == m_expected.size();
     }
@@ -283,25 +283,25 @@ void ExamSession::end(EndReason reason, std::int16_t seconds)
     report(EndedEvent{reason, seconds});
 }
 
-puntuacion::Entradas ExamSession::scoringInputs() const
+scoring::Inputs ExamSession::scoringInputs() const
 {
-    puntuacion::Entradas e;
-    e.iAciertos = m_hits;
-    e.iErrores = m_errors;
-    e.iSegundos = m_seconds;
-    e.iMinPuntuar = m_limits.minimumToScore;
-    e.iMinAprobar = m_limits.minimumToPass;
-    e.iMaximo = m_limits.maximum;
-    e.iExactitudAprobado = m_limits.accuracyToPass;
-    e.puntuacion_minimo = m_limits.gradeMinimum;
-    e.puntuacion_aprobado = m_limits.gradePass;
-    e.puntuacion_maximo = m_limits.gradeMaximum;
+    scoring::Inputs e;
+    e.hits = m_hits;
+    e.errors = m_errors;
+    e.seconds = m_seconds;
+    e.minimumToScore = m_limits.minimumToScore;
+    e.minimumToPass = m_limits.minimumToPass;
+    e.maximum = m_limits.maximum;
+    e.accuracyToPass = m_limits.accuracyToPass;
+    e.gradeMinimum = m_limits.gradeMinimum;
+    e.gradePass = m_limits.gradePass;
+    e.gradeMaximum = m_limits.gradeMaximum;
     return e;
 }
 
-puntuacion::Notas ExamSession::figures() const
+scoring::Grades ExamSession::figures() const
 {
-    return puntuacion::calcular(scoringInputs());
+    return scoring::grades(scoringInputs());
 }
 
 void ExamSession::recordResultsWritten(const QString &path, const Outcome &outcome)

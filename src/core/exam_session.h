@@ -9,8 +9,8 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "core/scoring.h"
 #include "core/session_event.h"
-#include "engine/scoring.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -128,8 +128,8 @@ public:
     const QString &typedText() const { return m_typed; }
     std::optional<EndReason> endReason() const { return m_endReason; }
 
-    puntuacion::Entradas scoringInputs() const;
-    puntuacion::Notas figures() const;
+    scoring::Inputs scoringInputs() const;
+    scoring::Grades figures() const;
 
     // Reports where the results file was written, or why it was not.
     void recordResultsWritten(const QString &path, const Outcome &outcome);

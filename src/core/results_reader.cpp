@@ -4,7 +4,7 @@
 // fixed items after it are found from the end of the file, not by searching.
 #include "core/results_reader.h"
 
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -276,7 +276,7 @@ void Parser::consistency(Reading &r) const
 Reading Parser::run()
 {
     Reading r;
-    resultados::Documento &d = r.document;
+    results_document::Document &d = r.document;
     for (int i = 1; i <= 4; ++i) {
         empty(i);
     }
@@ -292,7 +292,7 @@ Reading Parser::run()
     if (d.dni.isEmpty()) {
         fail(7, u"D.N.I."_s, u"está vacío."_s);
     }
-    if (const auto why = resultados::problemaDni(d.dni)) {
+    if (const auto why = results_document::dniProblem(d.dni)) {
         fail(7, u"D.N.I."_s, *why);
     }
     d.nombre = after(8, u"NOMBRE Y APELLIDOS: ", u"NOMBRE Y APELLIDOS"_s).toString();
@@ -432,7 +432,7 @@ Reading read(const QByteArray &bytes)
         r.problem = std::move(problem);
         return r;
     }
-    const QString text = ansi::decode(bytes);
+    const QString text = ansi_codec::decode(bytes);
     QList<QStringView> lines = QStringView(text).split(u"\r\n");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView l = lines.at(i);

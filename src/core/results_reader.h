@@ -5,7 +5,7 @@
 // the line and the field that are wrong, in words the exam board can act on.
 #pragma once
 
-#include "results/results_document.h"
+#include "core/results_document.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,7 +47,7 @@ struct Figures
 
 struct Reading
 {
-    resultados::Documento document;
+    results_document::Document document;
     Figures figures;
     std::optional<Problem> problem; // when set, document and figures are not to be used
 

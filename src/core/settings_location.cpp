@@ -3,7 +3,7 @@
 // user.
 #include "core/settings_location.h"
 
-#include "app/exam_settings.h"
+#include "core/exam_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ namespace {
 
 QString inFolder(const QString &folder)
 {
-    return QDir::cleanPath(QDir(folder).absoluteFilePath(QLatin1String(ajustes::kNombreFichero)));
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(QLatin1String(exam_settings::kFileName)));
 }
 
 // The user's configuration folder as the XDG rules give it: $XDG_CONFIG_HOME when it

@@ -107,24 +107,24 @@ QString QtSeam::getSaveFileName(const FileDialogRequest &request)
     return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
 }
 
-PrintOutcome QtSeam::printText(const QString &text)
+Outcome QtSeam::printText(const QString &text)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        return {false, QStringLiteral("No hay ninguna impresora predeterminada.")};
+        return Outcome::failure(QStringLiteral("No hay ninguna impresora predeterminada."));
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("tecleaduras"));
     if (!printer.isValid()) {
-        return {false, QStringLiteral("La impresora predeterminada no está disponible.")};
+        return Outcome::failure(QStringLiteral("La impresora predeterminada no está disponible."));
     }
     QTextDocument document;
     document.setPlainText(forDisplay(text));
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-        return {false, QStringLiteral("La impresora rechazó el trabajo.")};
+        return Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."));
     }
-    return {true, {}};
+    return Outcome::success();
 }
 
 void QtSeam::beep()

@@ -18,7 +18,7 @@ public:
     std::optional<QString> askPassword(const QString &title, const QString &prompt) override;
     QString getOpenFileName(const FileDialogRequest &request) override;
     QString getSaveFileName(const FileDialogRequest &request) override;
-    PrintOutcome printText(const QString &text) override;
+    Outcome printText(const QString &text) override;
     void beep() override;
     void clearClipboard() override;
 

@@ -4,6 +4,8 @@
 // clipboard. The program uses the Qt implementation; tests play back answers.
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QString>
 
 #include <optional>
@@ -46,12 +48,6 @@ struct FileDialogRequest
     QString fileName;      // pre-filled name; survives from one use to the next
 };
 
-struct PrintOutcome
-{
-    bool ok = false;
-    QString error; // why nothing was printed, when !ok
-};
-
 class Seam
 {
 public:
@@ -64,7 +60,7 @@ public:
     virtual QString getOpenFileName(const FileDialogRequest &request) = 0;
     virtual QString getSaveFileName(const FileDialogRequest &request) = 0;
     // One print job of plain text on the default printer.
-    virtual PrintOutcome printText(const QString &text) = 0;
+    virtual Outcome printText(const QString &text) = 0;
     virtual void beep() = 0;
     // Empties the clipboard and, where there is one, the selection clipboard.
     virtual void clearClipboard() = 0;

@@ -8,8 +8,8 @@
 #include "widgets/record/record_pages.h"
 #include "widgets/record/record_window.h"
 
-#include "app/safe_write.h"
-#include "app/translations.h"
+#include "core/safe_write.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -4,7 +4,7 @@
 // rule and the events every listener receives. Links the core alone.
 #include "core/exam_session.h"
 
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
 
 #include <QList>
 #include <QTest>
@@ -58,7 +58,7 @@ QList<Key> keysOf(const QString &text)
         if (c == u'\r') {
             keys.append(plain(13));
         } else if (c != u'\n') {
-            keys.append(plain(ansi::codeOf(c)));
+            keys.append(plain(ansi_codec::codeOf(c)));
         }
     }
     return keys;
@@ -518,19 +518,19 @@ void TstExamSession::scoringInputsCarryLimitsAndCounters()
     typeKeys(session, keysOf(u"Axbc"_s), 0);
     session.readTime(12500);
 
-    const puntuacion::Entradas e = session.scoringInputs();
-    QCOMPARE(e.iAciertos, 4);
-    QCOMPARE(e.iErrores, 1);
-    QCOMPARE(e.iSegundos, 12);
-    QCOMPARE(e.iMinPuntuar, 100);
-    QCOMPARE(e.iMinAprobar, 250);
-    QCOMPARE(e.iMaximo, 400);
-    QCOMPARE(e.iExactitudAprobado, 92);
-    QCOMPARE(e.puntuacion_minimo, 3.0);
-    QCOMPARE(e.puntuacion_aprobado, 5.5);
-    QCOMPARE(e.puntuacion_maximo, 9.0);
-    QCOMPARE(session.figures().final, puntuacion::calcular(e).final);
-    QCOMPARE(session.figures().porcentaje, puntuacion::calcular(e).porcentaje);
+    const scoring::Inputs e = session.scoringInputs();
+    QCOMPARE(e.hits, 4);
+    QCOMPARE(e.errors, 1);
+    QCOMPARE(e.seconds, 12);
+    QCOMPARE(e.minimumToScore, 100);
+    QCOMPARE(e.minimumToPass, 250);
+    QCOMPARE(e.maximum, 400);
+    QCOMPARE(e.accuracyToPass, 92);
+    QCOMPARE(e.gradeMinimum, 3.0);
+    QCOMPARE(e.gradePass, 5.5);
+    QCOMPARE(e.gradeMaximum, 9.0);
+    QCOMPARE(session.figures().final, scoring::grades(e).final);
+    QCOMPARE(session.figures().porcentaje, scoring::grades(e).porcentaje);
 }
 
 void TstExamSession::printing_data()

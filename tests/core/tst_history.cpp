@@ -133,7 +133,7 @@ void TestHistory::recordFromATest()
     stats.hits = 150;
     stats.errors = 3;
     stats.characters[u'a'] = {1, 1, 0, {}};
-    puntuacion::Notas notas;
+    scoring::Grades notas;
     notas.ritmoExacto = 98;
     notas.velocidad = 1.5;
     notas.porcentaje = 98;

@@ -3,13 +3,13 @@
 // finding damaged lines, its replay giving the session's own figures, the results
 // file checked against it, a cut test recovered, and the exam board's tool. Links the
 // core and the journal alone.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
-#include "results/results_document.h"
-#include "texts/ansi_codec.h"
+#include "core/results_document.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,7 @@ using Script = QList<Step>;
 
 int codeOf(QChar c)
 {
-    return c == u'\r' ? 13 : ansi::codeOf(c);
+    return c == u'\r' ? 13 : ansi_codec::codeOf(c);
 }
 
 // A candidate at a workstation: the session, the journal listening to it, and the
@@ -115,9 +115,9 @@ struct Workstation
     void writeResults(int width = 12)
     {
         const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        const auto counters = puntuacion::contadores(session.scoringInputs(), spanish);
-        const auto grades = puntuacion::textos(session.figures(), spanish);
-        resultados::Documento d;
+        const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
+        const auto grades = scoring::gradeTexts(session.figures(), spanish);
+        results_document::Document d;
         d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
         d.dni = session.dni();
         d.nombre = session.name();
@@ -129,14 +129,14 @@ struct Workstation
         d.notaExactitud = grades.exactitud;
         d.notaFinal = grades.final;
         d.lineasEscritas = wrapped(session.typedText(), width);
-        d.valoresNota = resultados::valoresNota(4.99, 5, 10, spanish);
+        d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
         d.tiempo = u"05"_s;
         d.umbrales = u"100;250;400"_s;
         d.exactitudMinima = u"92"_s;
-        d.fecha = resultados::fechaLarga(QDate(2026, 5, 4), spanish);
-        const auto written = resultados::escribir(dir.path(), resultsPath, resultados::componer(d));
-        session.recordResultsWritten(resultsPath, written.ok ? Outcome::success()
-                                                             : Outcome::failure(written.error));
+        d.fecha = results_document::longDate(QDate(2026, 5, 4), spanish);
+        const auto written =
+            results_document::write(dir.path(), resultsPath, results_document::compose(d));
+        session.recordResultsWritten(resultsPath, written);
     }
 
     QByteArray journalBytes() const
@@ -244,7 +244,7 @@ void TestJournal::damageIsFound_data()
         l[1].replace("Escribir", "Escribid");
         const QString text = u"Escribid a máquina\r\nes un oficio antiguo."_s;
         const qsizetype at = l[1].indexOf("sha256=") + 7;
-        l[1].replace(at, 64, journal::sha256Hex(ansi::encode(text)));
+        l[1].replace(at, 64, journal::sha256Hex(ansi_codec::encode(text)));
         l = resealed(l);
     }) << 0 << 0 << 4 + 7;
     QTest::newRow("another text, seal kept") << Damage([](QList<QByteArray> &l) {

@@ -3,13 +3,13 @@
 // file, the same D.N.I. in both rooms, journals that agree and one that does not),
 // the figures summed up, the CSV for a Spanish spreadsheet, outputs kept out of the
 // folders, and the command as a secretary runs it. Links the record and the journal.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_writer.h"
 #include "core/record/record.h"
-#include "engine/scoring.h"
+#include "core/scoring.h"
 #include "results_factory.h"
-#include "texts/ansi_codec.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -49,23 +49,22 @@ QString journaled(const QString &folder, const QString &dni)
     }
     qint64 ms = 0;
     for (const QChar c : text) {
-        session.judgeKey({ansi::codeOf(c), false, false}, ms);
+        session.judgeKey({ansi_codec::codeOf(c), false, false}, ms);
         ms += 100;
     }
-    resultados::Documento d =
+    results_document::Document d =
         results_factory::document(dni, session.name(), session.hits(), session.errors(), 0);
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    const auto counters = puntuacion::contadores(session.scoringInputs(), spanish);
-    const auto grades = puntuacion::textos(session.figures(), spanish);
+    const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
+    const auto grades = scoring::gradeTexts(session.figures(), spanish);
     d.tecleadurasExactas = counters.tecleadurasExactas;
     d.notaVelocidad = grades.velocidad;
     d.porcentajeExactitud = grades.porcentaje;
     d.notaExactitud = grades.exactitud;
     d.notaFinal = grades.final;
     d.lineasEscritas = {text};
-    const auto written = resultados::escribir(folder, resultsPath, resultados::componer(d));
-    session.recordResultsWritten(resultsPath,
-                                 written.ok ? Outcome::success() : Outcome::failure(written.error));
+    const auto written = results_document::write(folder, resultsPath, results_document::compose(d));
+    session.recordResultsWritten(resultsPath, written);
     writer.close();
     return resultsPath;
 }
@@ -212,11 +211,11 @@ void tst_Record::csvForASpanishSpreadsheet()
     candidates[0].document =
         document(u"11111111H"_s, u"=HYPERLINK(\"http://x\";\"y\")"_s, 1500, 10, 300);
     candidates[0].figures =
-        results_reader::read(resultados::componer(candidates[0].document)).figures;
+        results_reader::read(results_document::compose(candidates[0].document)).figures;
     candidates[0].folder = u"/srv/aula 1"_s;
     candidates[1].document = document(u"+34111111"_s, u"Pérez; Ana"_s, 10, 20, 60);
     candidates[1].figures =
-        results_reader::read(resultados::componer(candidates[1].document)).figures;
+        results_reader::read(results_document::compose(candidates[1].document)).figures;
     candidates[1].folder = u"@aula"_s;
     candidates[1].verification = record::Verification::Verified;
     candidates[2] = candidates[0];

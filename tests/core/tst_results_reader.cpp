@@ -4,8 +4,8 @@
 // Links the core alone.
 #include "core/results_reader.h"
 
+#include "core/ansi_codec.h"
 #include "results_factory.h"
-#include "texts/ansi_codec.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,25 +73,26 @@ void tst_ResultsReader::readsBackToTheSameBytes_data()
 
     using results_factory::document;
     QTest::newRow("failed, more errors than hits")
-        << resultados::componer(document(u"11111111H"_s, u"Ana Pérez"_s, 10, 20, 60));
+        << results_document::compose(document(u"11111111H"_s, u"Ana Pérez"_s, 10, 20, 60));
     QTest::newRow("no time, no typing")
-        << resultados::componer(document(u"22222222J"_s, u"Íñigo Ñúñez"_s, 0, 0, 0, {u""_s}));
+        << results_document::compose(document(u"22222222J"_s, u"Íñigo Ñúñez"_s, 0, 0, 0, {u""_s}));
     QTest::newRow("grouped figures")
-        << resultados::componer(document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60));
-    resultados::Documento odd = document(u"X1234567L"_s, u"Mª José «Pepa» 5€"_s, 1500, 10, 300);
+        << results_document::compose(document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60));
+    results_document::Document odd =
+        document(u"X1234567L"_s, u"Mª José «Pepa» 5€"_s, 1500, 10, 300);
     // The candidate typed the closing star line and the signature line themselves.
     odd.lineasEscritas = {
         u"***************************** FIN TEXTO ESCRITO ******************************"_s,
         u"FDO. Nadie"_s, u""_s, u"    ERRORES: 3"_s};
-    QTest::newRow("typed text that looks like the items") << resultados::componer(odd);
-    resultados::Documento point = document(u"44444444A"_s, u"C locale"_s, 1500, 10, 300);
+    QTest::newRow("typed text that looks like the items") << results_document::compose(odd);
+    results_document::Document point = document(u"44444444A"_s, u"C locale"_s, 1500, 10, 300);
     point.tecleadurasExactas = u"298.00"_s;
     point.notaVelocidad = u"6.60"_s;
     point.porcentajeExactitud = u"99.33%"_s;
     point.notaExactitud = u"9.58"_s;
     point.notaFinal = u"8.09"_s;
     point.valoresNota = u"4.99;5;10"_s;
-    QTest::newRow("decimal point") << resultados::componer(point);
+    QTest::newRow("decimal point") << results_document::compose(point);
 }
 
 void tst_ResultsReader::readsBackToTheSameBytes()
@@ -99,7 +100,7 @@ void tst_ResultsReader::readsBackToTheSameBytes()
     QFETCH(QByteArray, bytes);
     const results_reader::Reading r = results_reader::read(bytes);
     QVERIFY2(r.ok(), r.ok() ? "" : qPrintable(r.problem->text()));
-    QCOMPARE(resultados::componer(r.document), bytes);
+    QCOMPARE(results_document::compose(r.document), bytes);
 }
 
 void tst_ResultsReader::figures()
@@ -116,13 +117,13 @@ void tst_ResultsReader::figures()
     QCOMPARE(r.figures.minutes, 5);
     QVERIFY(r.figures.passed());
 
-    const results_reader::Reading big = results_reader::read(
-        resultados::componer(results_factory::document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60)));
+    const results_reader::Reading big = results_reader::read(results_document::compose(
+        results_factory::document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60)));
     QVERIFY(big.ok());
     QCOMPARE(big.document.tecleadurasExactas, u"32.000,00"_s);
     QCOMPARE(big.figures.exactRate, 32000.0);
     const results_reader::Reading failed = results_reader::read(
-        resultados::componer(results_factory::document(u"11111111H"_s, u"Ana"_s, 10, 20, 60)));
+        results_document::compose(results_factory::document(u"11111111H"_s, u"Ana"_s, 10, 20, 60)));
     QVERIFY(failed.ok());
     QCOMPARE(failed.figures.exactRate, -10.0);
     QCOMPARE(failed.figures.accuracy, -100.0);
@@ -184,7 +185,7 @@ void tst_ResultsReader::brokenFile_data()
         << u"Línea 5: los finales de línea no son CR LF (hay un LF o un CR suelto)."_s;
     QTest::newRow("another encoding: UTF-8")
         << Mutation([](QList<QByteArray> &) {})
-        << ansi::decode(fixture(u"resultados_escrito.txt"_s)).toUtf8()
+        << ansi_codec::decode(fixture(u"resultados_escrito.txt"_s)).toUtf8()
         << u"El fichero está en UTF-8, no en Windows-1252."_s;
     QTest::newRow("another encoding: UTF-16")
         << Mutation([](QList<QByteArray> &) {})

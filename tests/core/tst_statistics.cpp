@@ -2,10 +2,10 @@
 // Training statistics from the session's own events: a real exam session in
 // training mode is typed at and the recorder listening to it is read back. Also
 // which keys of the Spanish keyboard make a character. Links the core alone.
+#include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/statistics/spanish_keyboard.h"
 #include "core/statistics/test_statistics.h"
-#include "texts/ansi_codec.h"
 #include "training_inputs.h"
 
 #include <QTest>
@@ -44,7 +44,7 @@ Script parse(const QString &script)
         } else if (what == u"_"_s) {
             s.keys.append({32, ms});
         } else {
-            s.keys.append({ansi::codeOf(what.at(0)), ms});
+            s.keys.append({ansi_codec::codeOf(what.at(0)), ms});
         }
     }
     return s;
@@ -307,7 +307,7 @@ void TestStatistics::keyCountsSpreadOverTheKeysThatMakeACharacter()
         drawn.insert(cap.id);
     }
     for (int code = 32; code < 256; ++code) {
-        for (const QString &id : statistics::keyboard::keysFor(ansi::charOf(code))) {
+        for (const QString &id : statistics::keyboard::keysFor(ansi_codec::charOf(code))) {
             QVERIFY2(drawn.contains(id), qPrintable(id));
         }
     }

@@ -25,7 +25,7 @@ public:
     QQueue<std::optional<QString>> passwords;
     QQueue<QString> openFiles;
     QQueue<QString> saveFiles;
-    QQueue<PrintOutcome> printOutcomes; // empty: every job succeeds
+    QQueue<Outcome> printOutcomes; // empty: every job succeeds
     // Runs at each print job, before its outcome: lets a test look at the window
     // while it prints.
     std::function<void(const QString &text)> onPrint;
@@ -61,14 +61,14 @@ public:
         saveDialogs.append(request);
         return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
     }
-    PrintOutcome printText(const QString &text) override
+    Outcome printText(const QString &text) override
     {
         if (onPrint) {
             onPrint(text);
         }
-        const PrintOutcome outcome =
-            printOutcomes.isEmpty() ? PrintOutcome{true, {}} : printOutcomes.dequeue();
-        if (outcome.ok) {
+        const Outcome outcome =
+            printOutcomes.isEmpty() ? Outcome::success() : printOutcomes.dequeue();
+        if (outcome) {
             printed.append(text);
         }
         return outcome;

@@ -4,8 +4,8 @@
 // a Spanish (Spain) locale, the bytes from the results writer.
 #pragma once
 
-#include "engine/scoring.h"
-#include "results/results_document.h"
+#include "core/results_document.h"
+#include "core/scoring.h"
 
 #include <QDate>
 #include <QDir>
@@ -15,23 +15,23 @@
 
 namespace results_factory {
 
-inline resultados::Documento document(const QString &dni, const QString &name, int hits, int errors,
-                                      int seconds,
-                                      const QStringList &typed = {QStringLiteral("Texto.")})
+inline results_document::Document document(const QString &dni, const QString &name, int hits,
+                                           int errors, int seconds,
+                                           const QStringList &typed = {QStringLiteral("Texto.")})
 {
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    puntuacion::Entradas e;
-    e.iAciertos = std::int16_t(hits);
-    e.iErrores = std::int16_t(errors);
-    e.iSegundos = std::int16_t(seconds);
-    e.iMinPuntuar = 100;
-    e.iMinAprobar = 250;
-    e.iMaximo = 400;
-    e.iExactitudAprobado = 92;
-    const puntuacion::TextosContadores counters = puntuacion::contadores(e, spanish);
-    const puntuacion::TextosNotas grades = puntuacion::textos(puntuacion::calcular(e), spanish);
+    scoring::Inputs e;
+    e.hits = std::int16_t(hits);
+    e.errors = std::int16_t(errors);
+    e.seconds = std::int16_t(seconds);
+    e.minimumToScore = 100;
+    e.minimumToPass = 250;
+    e.maximum = 400;
+    e.accuracyToPass = 92;
+    const scoring::CounterTexts counters = scoring::counterTexts(e, spanish);
+    const scoring::GradeTexts grades = scoring::gradeTexts(scoring::grades(e), spanish);
 
-    resultados::Documento d;
+    results_document::Document d;
     d.titulo = QStringLiteral("PRUEBA DE ACCESO 2024");
     d.dni = dni;
     d.nombre = name;
@@ -43,22 +43,22 @@ inline resultados::Documento document(const QString &dni, const QString &name, i
     d.notaExactitud = grades.exactitud;
     d.notaFinal = grades.final;
     d.lineasEscritas = typed;
-    d.valoresNota = resultados::valoresNota(4.99, 5, 10, spanish);
+    d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
     d.tiempo = QStringLiteral("05");
     d.umbrales = QStringLiteral("100;250;400");
     d.exactitudMinima = QStringLiteral("92");
-    d.fecha = resultados::fechaLarga(QDate(2024, 5, 14), spanish);
+    d.fecha = results_document::longDate(QDate(2024, 5, 14), spanish);
     return d;
 }
 
 // Writes the document as "EXAMEN-<dni>.txt" in `folder`; the path written.
-inline QString write(const QString &folder, const resultados::Documento &d)
+inline QString write(const QString &folder, const results_document::Document &d)
 {
     const QString path =
         QDir(folder).filePath(QStringLiteral("EXAMEN-") + d.dni + QStringLiteral(".txt"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(resultados::componer(d));
+        file.write(results_document::compose(d));
     }
     return path;
 }

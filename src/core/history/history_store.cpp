@@ -65,7 +65,7 @@ QString csvField(const QString &field)
 
 } // namespace
 
-Record Record::fromTest(const statistics::TestStatistics &stats, const puntuacion::Notas &notas,
+Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::Grades &notas,
                         const QString &dni, const QString &textTitle, const QDateTime &takenAt)
 {
     Record r;

@@ -8,8 +8,8 @@
 
 #include "core/exam_session.h"
 #include "core/outcome.h"
+#include "core/scoring.h"
 #include "core/statistics/test_statistics.h"
-#include "engine/scoring.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -50,7 +50,7 @@ struct Record
 
     // A finished test: its statistics, the figures the results frame showed and what
     // the session does not know (who, which text, when).
-    static Record fromTest(const statistics::TestStatistics &stats, const puntuacion::Notas &notas,
+    static Record fromTest(const statistics::TestStatistics &stats, const scoring::Grades &notas,
                            const QString &dni, const QString &textTitle, const QDateTime &takenAt);
 };
 

@@ -2,7 +2,7 @@
 // Escaping, sealing and building the lines of a journal.
 #include "core/journal/journal_format.h"
 
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -223,7 +223,7 @@ constexpr QStringView kTypedEnd =
 ResultsFile readResults(const QByteArray &bytes)
 {
     ResultsFile r;
-    QString text = ansi::decode(bytes);
+    QString text = ansi_codec::decode(bytes);
     if (text.endsWith(u"\r\n")) {
         text.chop(2);
     }

@@ -2,8 +2,8 @@
 // Playing a journal back through the exam session; checking and recovering results.
 #include "core/journal/journal_replay.h"
 
-#include "engine/scoring.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/scoring.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,7 +111,7 @@ Replay replay(const Reading &reading)
                 fieldOr(a, "campo_aprobado", "aprobado"), fieldOr(a, "campo_maximo", "maximo"),
                 fieldOr(a, "campo_exactitud", "exactitud")};
     const QString text = a.text("texto");
-    if (sha256Hex(ansi::encode(text)) != a.text("sha256").toLatin1()) {
+    if (sha256Hex(ansi_codec::encode(text)) != a.text("sha256").toLatin1()) {
         r.problem = Problem{a.line, u"el texto del examen no corresponde a su SHA-256"_s};
         return r;
     }
@@ -152,15 +152,16 @@ void endAtLastEvent(Replay &r)
     }
 }
 
-resultados::Documento document(const Replay &r, const QStringList &typedLines, const QString &date)
+results_document::Document document(const Replay &r, const QStringList &typedLines,
+                                    const QString &date)
 {
     const ExamSession &s = *r.session;
     const QLocale locale(r.context.localeName);
-    const puntuacion::TextosContadores counters = puntuacion::contadores(s.scoringInputs(), locale);
-    const puntuacion::TextosNotas grades = puntuacion::textos(s.figures(), locale);
+    const scoring::CounterTexts counters = scoring::counterTexts(s.scoringInputs(), locale);
+    const scoring::GradeTexts grades = scoring::gradeTexts(s.figures(), locale);
     const ExamLimits &l = s.limits();
 
-    resultados::Documento d;
+    results_document::Document d;
     d.titulo = r.context.title;
     d.dni = s.dni();
     d.nombre = s.name();
@@ -172,7 +173,8 @@ resultados::Documento document(const Replay &r, const QStringList &typedLines, c
     d.notaExactitud = grades.exactitud;
     d.notaFinal = grades.final;
     d.lineasEscritas = typedLines;
-    d.valoresNota = resultados::valoresNota(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
+    d.valoresNota =
+        results_document::gradeValues(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
     d.tiempo = r.fields.time;
     d.umbrales = r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
     d.exactitudMinima = r.fields.accuracyToPass;
@@ -267,7 +269,7 @@ Verification verify(const QString &resultsPath)
                                                  "las teclas aceptadas"_s})};
     }
     const QStringList expected =
-        readResults(resultados::componer(document(r, typed, r.results->text("fecha")))).lines;
+        readResults(results_document::compose(document(r, typed, r.results->text("fecha")))).lines;
     const QStringList actual = readResults(bytes).lines;
     for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i) {
         const QString want = i < expected.size() ? expected[i] : u"(ninguna)"_s;
@@ -319,12 +321,11 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
     }
     endAtLastEvent(r);
     const QLocale locale(r.context.localeName);
-    const QByteArray bytes =
-        resultados::componer(document(r, paragraphLines(r.session->typedText()),
-                                      resultados::fechaLarga(QDate::currentDate(), locale)));
-    const resultados::Escritura written =
-        resultados::escribir(QFileInfo(resultsPath).path(), resultsPath, bytes);
-    const Outcome outcome = written.ok ? Outcome::success() : Outcome::failure(written.error);
+    const QByteArray bytes = results_document::compose(
+        document(r, paragraphLines(r.session->typedText()),
+                 results_document::longDate(QDate::currentDate(), locale)));
+    const Outcome outcome =
+        results_document::write(QFileInfo(resultsPath).path(), resultsPath, bytes);
 
     Writer writer(r.mode);
     Context context = r.context;

@@ -9,7 +9,7 @@
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_writer.h"
 #include "core/outcome.h"
-#include "results/results_document.h"
+#include "core/results_document.h"
 
 #include <QLocale>
 #include <QString>
@@ -42,8 +42,8 @@ Replay replay(const Reading &reading);
 void endAtLastEvent(Replay &replay);
 
 // The results file of the replayed test, with the typed-text lines and date given.
-resultados::Documento document(const Replay &replay, const QStringList &typedLines,
-                               const QString &date);
+results_document::Document document(const Replay &replay, const QStringList &typedLines,
+                                    const QString &date);
 
 // The typed-text lines when no typing box laid them out: one per paragraph.
 QStringList paragraphLines(const QString &typed);

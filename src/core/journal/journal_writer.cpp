@@ -2,8 +2,8 @@
 // The journal's writer: one sealed line per event, written through at once.
 #include "core/journal/journal_writer.h"
 
-#include "app/version.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -147,9 +147,8 @@ Outcome Writer::open(const QString &path, const Context &context)
     m_seal = kFirstSeal;
     m_line.begin("diario");
     m_line.add("formato", 1);
-    m_line.add("version", u"%1.%2.%3"_s.arg(tecleaduras::kVersionMayor)
-                              .arg(tecleaduras::kVersionMenor)
-                              .arg(tecleaduras::kVersionRevision));
+    m_line.add("version",
+               u"%1.%2.%3"_s.arg(version::kMajor).arg(version::kMinor).arg(version::kRevision));
     m_line.addRaw("modo", context.recovery ? "recuperacion" : modeWord(m_mode));
     m_line.add("titulo", context.title);
     m_line.add("idioma", context.localeName);
@@ -243,7 +242,7 @@ void Writer::onEvent(const SessionEvent &event)
             l.add("campo_aprobado", t.minimumToPass);
             l.add("campo_maximo", t.maximum);
             l.add("campo_exactitud", t.accuracyToPass);
-            l.addRaw("sha256", sha256Hex(ansi::encode(e.text)));
+            l.addRaw("sha256", sha256Hex(ansi_codec::encode(e.text)));
             l.add("texto", e.text);
             w.writeLine(true);
         }

@@ -226,7 +226,7 @@ Record collect(const QStringList &folders, const Progress &progress)
         std::vector<std::size_t> distinct;
         std::vector<QByteArray> contents;
         for (const std::size_t index : same) {
-            const QByteArray bytes = resultados::componer(r.candidates[index].document);
+            const QByteArray bytes = results_document::compose(r.candidates[index].document);
             const auto found = std::find(contents.begin(), contents.end(), bytes);
             if (found == contents.end()) {
                 contents.push_back(bytes);

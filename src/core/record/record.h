@@ -29,7 +29,7 @@ struct Candidate
 {
     QString path; // the results file
     QString folder;
-    resultados::Documento document;
+    results_document::Document document;
     results_reader::Figures figures;
     Verification verification = Verification::NoJournal;
     // Another folder holds a different result for the same D.N.I.: the tribunal must

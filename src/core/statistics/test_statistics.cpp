@@ -2,8 +2,8 @@
 // Gathering the statistics of a training test from the session's events.
 #include "core/statistics/test_statistics.h"
 
-#include "engine/keystroke.h"
-#include "texts/ansi_codec.h"
+#include "core/ansi_codec.h"
+#include "core/keystroke.h"
 
 #include <algorithm>
 
@@ -69,13 +69,13 @@ QString describeCode(int code)
     if (code < 0) {
         return QStringLiteral("carácter fuera de Windows-1252");
     }
-    if (code == tecla::kEnter) {
+    if (code == keystroke::kEnter) {
         return describeCharacter(u'\r');
     }
     if (code == 8) {
         return QStringLiteral("Retroceso");
     }
-    return describeCharacter(ansi::charOf(code));
+    return describeCharacter(ansi_codec::charOf(code));
 }
 
 bool Recorder::attachInTraining(ExamSession &session)
@@ -155,7 +155,7 @@ void Recorder::onKey(const KeyJudgedEvent &key)
         window.hits += key.weight;
         m_stats.hits += key.weight;
         m_inRun = false;
-        m_position += tecla::longitudTecla(key.code);
+        m_position += keystroke::keyLength(key.code);
         m_positionSeen = false;
         return;
     }

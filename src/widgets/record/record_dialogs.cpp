@@ -12,7 +12,7 @@ QString QtRecordDialogs::chooseFolder(const QString &title, const QString &start
     return QFileDialog::getExistingDirectory(m_parent, title, start);
 }
 
-PrintOutcome QtRecordDialogs::printPages(const std::function<void(QPagedPaintDevice &)> &paint)
+Outcome QtRecordDialogs::printPages(const std::function<void(QPagedPaintDevice &)> &paint)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -20,11 +20,11 @@ PrintOutcome QtRecordDialogs::printPages(const std::function<void(QPagedPaintDev
     printer.setDocName(QStringLiteral("Acta de la prueba"));
     QPrintDialog dialog(&printer, m_parent);
     if (dialog.exec() != QDialog::Accepted) {
-        return {false, {}};
+        return Outcome::failure({});
     }
     paint(printer);
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-        return {false, QStringLiteral("La impresora rechazó el trabajo.")};
+        return Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."));
     }
-    return {true, {}};
+    return Outcome::success();
 }

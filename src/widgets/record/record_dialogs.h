@@ -4,6 +4,8 @@
 // scripted one for tests.
 #pragma once
 
+#include "core/outcome.h"
+
 #include "platform/seam.h"
 
 #include <QString>
@@ -21,7 +23,7 @@ public:
     virtual QString chooseFolder(const QString &title, const QString &start) = 0;
     // Lets the user pick a printer, then paints the pages on it. Cancelled is not ok
     // and has no error.
-    virtual PrintOutcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) = 0;
+    virtual Outcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) = 0;
 };
 
 class QWidget;
@@ -33,7 +35,7 @@ public:
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 
     QString chooseFolder(const QString &title, const QString &start) override;
-    PrintOutcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) override;
+    Outcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) override;
 
 private:
     QWidget *m_parent = nullptr;

@@ -3,7 +3,7 @@
 // answer; files are only read from the folders, and outputs never go into them.
 #include "widgets/record/record_window.h"
 
-#include "app/safe_write.h"
+#include "core/safe_write.h"
 #include "platform/seam.h"
 #include "widgets/record/record_dialogs.h"
 #include "widgets/record/record_pages.h"
@@ -260,15 +260,15 @@ bool RecordWindow::exportPdf()
 
 bool RecordWindow::print()
 {
-    const PrintOutcome outcome = m_dialogs.printPages(
+    const Outcome outcome = m_dialogs.printPages(
         [this](QPagedPaintDevice &device) { record_pages::paint(device, m_record, order()); });
-    if (!outcome.ok && !outcome.error.isEmpty()) {
-        error(u"No se pudo imprimir el acta: %1"_s.arg(outcome.error));
+    if (!outcome.ok() && !outcome.error().isEmpty()) {
+        error(u"No se pudo imprimir el acta: %1"_s.arg(outcome.error()));
     }
-    if (outcome.ok) {
+    if (outcome.ok()) {
         statusBar()->showMessage(u"Acta enviada a la impresora."_s);
     }
-    return outcome.ok;
+    return outcome.ok();
 }
 
 void RecordWindow::error(const QString &text)

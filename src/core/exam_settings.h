@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything an exam needs that the candidate does not type, read once from
+// Tecleaduras.ini when the main window loads and never written back.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+
+struct ExamSettings
+{
+    double gradePass = 5;
+    double gradeMaximum = 10;
+    double gradeMinimum = 4.99;
+    std::int16_t tiempo = 100;
+    QString directorio_texto_examen;
+    QString texto_examen;
+    QString fichero_resultados;
+    QString directorio_resultados;
+    QString tecleaduras_minimo;
+    QString tecleaduras_aprobado;
+    QString tecleaduras_maximo;
+    bool entrenamiento = false;
+    QString nombreexamen;
+    QString porcentaje_exactitud_aprobado;
+    QString fuente_tipo;
+    QString fuente_tam;
+    bool fuente_negrita = false;
+    QString clave_administracion; // Argon2id hash of the administrator password
+};
+
+namespace exam_settings {
+
+inline constexpr const char *kFileName = "Tecleaduras.ini";
+inline constexpr const char *kSection = "Settings";
+
+// The results folder when the file names none: "C:\resultados prueba" on Windows,
+// "resultados prueba" in the user's home folder elsewhere.
+QString defaultResultsDir();
+
+// Reads every key of the file in order, with its default and its conversion. The
+// conversions use the given locale where they depend on the regional settings.
+// An absent file gives the defaults silently; a file that is there but cannot be
+// read or has no [Settings] section gives them too, and `aviso` (when given) gets
+// the sentence that tells the user so, naming the file.
+ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso = nullptr);
+
+// The size of the two text areas in points: `fuente_tam` under the locale, else
+// with a period as decimal separator, else the default 14.25.
+double fontSize(const QString &fuente_tam, const QLocale &locale);
+
+// Joins a folder from the settings (which may use '\' or '/') and a file name.
+QString joinPath(const QString &directorio, const QString &nombre);
+
+} // namespace exam_settings

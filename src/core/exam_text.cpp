@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading and writing exam text files. The size is checked before the file is
+// opened and the read itself never takes more than the limit, so neither a huge
+// file nor a device that never ends can fill the memory.
+#include "core/exam_text.h"
+
+#include "core/ansi_codec.h"
+
+#include "core/safe_read.h"
+#include "core/safe_write.h"
+
+namespace exam_text {
+
+namespace {
+
+bool tecleable(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\t' || u == u'\r' || u == u'\n') {
+        return true;
+    }
+    if (u < 0x20 || u == 0x7f) {
+        return false;
+    }
+    const int code = ansi_codec::codeOf(c);
+    switch (code) {
+    case -1:
+    case 0x81:
+    case 0x8d:
+    case 0x8f:
+    case 0x90:
+    case 0x9d:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+std::optional<QString> untypable(const QString &text)
+{
+    qsizetype linea = 1;
+    qsizetype inicioLinea = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n') {
+            ++linea;
+            inicioLinea = i + 1;
+            continue;
+        }
+        if (tecleable(c)) {
+            continue;
+        }
+        const char32_t codigo =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(c, text.at(i + 1))
+                : c.unicode();
+        return QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
+                              "se puede teclear (U+%3).")
+            .arg(linea)
+            .arg(i - inicioLinea + 1)
+            .arg(QString::number(static_cast<uint>(codigo), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return std::nullopt;
+}
+
+ReadResult read(const QString &path)
+{
+    ReadResult result;
+    const WholeRead leido = readWhole(path, kMaxBytes);
+    switch (leido.error) {
+    case WholeRead::Error::none:
+        break;
+    case WholeRead::Error::missing:
+        result.error = ReadError::missing;
+        return result;
+    case WholeRead::Error::tooBig:
+        result.error = ReadError::tooBig;
+        return result;
+    case WholeRead::Error::notAFile:
+    case WholeRead::Error::unreadable:
+        result.error = ReadError::other;
+        result.errorString = leido.errorString;
+        return result;
+    }
+    QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(leido.bytes));
+    if (auto por = untypable(text)) {
+        result.error = ReadError::untypable;
+        result.errorString = *por;
+        return result;
+    }
+    result.text = std::move(text);
+    return result;
+}
+
+Outcome write(const QString &path, const QString &text)
+{
+    if (const auto why = writeWhole(path, ansi_codec::encode(text))) {
+        return Outcome::failure(*why);
+    }
+    return Outcome::success();
+}
+
+} // namespace exam_text

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading one key of an INI file, with the rules the exam boards' settings files
+// were written for: section and key names without regard to case, blanks trimmed,
+// one pair of matching quotes removed, values cut to 254 characters, the default
+// only when the key is absent, the first of two lines with the same key winning.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace ini_file {
+
+inline constexpr qsizetype kMaxValueLength = 254;
+
+// A settings file is a few hundred bytes; anything far bigger is the wrong file.
+inline constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+struct Contents
+{
+    QString texto;                   // empty when the file is absent or unreadable
+    bool existe = false;             // something is there under that name
+    std::optional<QString> problema; // why it could not be read, in Spanish
+};
+
+// The text of the INI file `fichero`, UTF-8 or Windows-1252 as its editor saved it.
+// Only a regular file of at most kMaxFileBytes bytes is read.
+Contents readFile(const QString &fichero);
+
+// The value of `clave` in section `seccion` of the file `fichero`, or `porDefecto`
+// when the file, the section or the key is missing or the file cannot be read.
+QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
+                  const QString &porDefecto);
+
+// Whether the text has a section of that name. Lines may end in CR LF, LF or CR.
+bool hasSection(const QString &contenido, const QString &seccion);
+
+// The same lookup on text already read, for callers that read many keys.
+QString valueInText(const QString &contenido, const QString &seccion, const QString &clave,
+                    const QString &porDefecto);
+
+} // namespace ini_file

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The keystroke rule and the key-down filter.
+#include "core/keystroke.h"
+
+#include "core/ansi_codec.h"
+
+#include <limits>
+
+namespace keystroke {
+
+int hitWeight(int code)
+{
+    return (code >= 65 && code <= 90) || (code >= 123 && code <= 255) ? 2 : 1;
+}
+
+int keyLength(int code)
+{
+    return code == kEnter ? 2 : 1;
+}
+
+bool isRight(QStringView esperado, qsizetype escritos, int code)
+{
+    if (code < 0 || code > 255 || escritos < 0) {
+        return false;
+    }
+    if (code == kEnter) {
+        return escritos + 2 <= esperado.size() && esperado.at(escritos) == u'\r' &&
+               esperado.at(escritos + 1) == u'\n';
+    }
+    return escritos < esperado.size() && esperado.at(escritos) == ansi_codec::charOf(code);
+}
+
+bool isDiscardedKeyDown(int keyCode, int shift)
+{
+    return (keyCode >= 36 && keyCode <= 40) || (keyCode >= 91 && keyCode <= 93) || shift == 2 ||
+           shift == 4;
+}
+
+bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::GroupSwitchModifier) {
+        return false;
+    }
+    return bool(modifiers & Qt::ControlModifier) != bool(modifiers & Qt::AltModifier);
+}
+
+int codeToJudge(int code, Qt::KeyboardModifiers modifiers)
+{
+    if (code == kNoCharacter || !ctrlOrAltAlone(modifiers)) {
+        return code;
+    }
+    const bool control = (code >= 0 && code < 32) || code == 127;
+    return control ? kNoCode : kNoCharacter;
+}
+
+std::int16_t saturatedAdd(std::int16_t a, int b)
+{
+    const int sum = int(a) + b;
+    if (sum > std::numeric_limits<std::int16_t>::max()) {
+        return std::numeric_limits<std::int16_t>::max();
+    }
+    if (sum < std::numeric_limits<std::int16_t>::min()) {
+        return std::numeric_limits<std::int16_t>::min();
+    }
+    return static_cast<std::int16_t>(sum);
+}
+
+} // namespace keystroke

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The candidate's results file: the 27 items composed from the on-screen texts,
+// the file's name, the check that keeps a D.N.I. from escaping the results folder
+// or naming a device, and the write that leaves either the whole file or none.
+#include "core/results_document.h"
+
+#include "core/safe_write.h"
+
+#include "core/ansi_codec.h"
+#include "core/exam_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace results_document {
+
+namespace {
+
+constexpr QStringView kInicioTexto =
+    u"**************************** INICIO TEXTO ESCRITO ****************************";
+constexpr QStringView kFinTexto =
+    u"***************************** FIN TEXTO ESCRITO ******************************";
+
+// Windows refuses these characters in a file name.
+constexpr QStringView kProhibidos = u"/\\<>:\"|?*";
+
+// Windows takes the superscript digits ¹ ² ³ for ports too, and the console's two
+// halves have names of their own.
+constexpr std::array<QStringView, 30> kNombresReservados = {
+    u"CON",  u"PRN",  u"AUX",  u"NUL",  u"CONIN$", u"CONOUT$", u"COM1", u"COM2", u"COM3", u"COM4",
+    u"COM5", u"COM6", u"COM7", u"COM8", u"COM9",   u"COM¹",    u"COM²", u"COM³", u"LPT1", u"LPT2",
+    u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7",   u"LPT8",    u"LPT9", u"LPT¹", u"LPT²", u"LPT³"};
+
+// Characters that are invisible or steer the display rather than being written:
+// C0 and C1 controls, DEL, bidirectional overrides and isolates, other format marks
+// and the Unicode line and paragraph separators.
+bool esDeControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The default text of a number, as the platform's own number-to-text conversion
+// gives it: shortest round-trip digits, plain notation for ordinary magnitudes.
+QString numeroPorDefecto(double value, const QLocale &locale)
+{
+    QLocale sinGrupos = locale;
+    sinGrupos.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const double magnitud = std::fabs(value);
+    const bool normal = value == 0 || (magnitud >= 1e-4 && magnitud < 1e15);
+    return sinGrupos.toString(value, normal ? 'f' : 'G', QLocale::FloatingPointShortest);
+}
+
+// Windows maps "CON", "con.txt", "CON .log" and "CON..." alike to the device: what
+// counts is the part before the first dot, without trailing blanks.
+std::optional<QStringView> nombreReservado(QStringView dni)
+{
+    QStringView base = dni;
+    const qsizetype punto = base.indexOf(u'.');
+    if (punto >= 0) {
+        base = base.left(punto);
+    }
+    while (!base.isEmpty() && base.back() == u' ') {
+        base.chop(1);
+    }
+    for (const QStringView nombre : kNombresReservados) {
+        if (base.compare(nombre, Qt::CaseInsensitive) == 0) {
+            return nombre;
+        }
+    }
+    return std::nullopt;
+}
+
+// The folder as the file's path uses it (see exam_settings::joinPath): away from Windows
+// a '\' from the settings is a separator too.
+QString carpetaLocal(const QString &directorio)
+{
+    QString carpeta = directorio;
+#ifndef Q_OS_WIN
+    carpeta.replace(u'\\', u'/');
+#endif
+    return carpeta;
+}
+
+} // namespace
+
+QByteArray compose(const Document &d)
+{
+    QString escrito;
+    for (const QString &linea : d.lineasEscritas) {
+        escrito += linea + u"\r\n"_s;
+    }
+
+    // An empty line of the file is a lone CR before the line end: bytes 0D 0D 0A.
+    const QString vacia = u"\r"_s;
+    const QString cuatro = u"    "_s;
+    const QStringList items = {
+        vacia,
+        vacia,
+        vacia,
+        vacia,
+        u"---- "_s + d.titulo + u" ----"_s,
+        vacia,
+        u"D.N.I.: "_s + d.dni,
+        u"NOMBRE Y APELLIDOS: "_s + d.nombre,
+        vacia,
+        u"ACIERTOS: "_s + d.aciertos + cuatro + u"ERRORES: "_s + d.errores,
+        vacia,
+        u"TECLEADURAS EXACTAS POR MINUTO: "_s + d.tecleadurasExactas + cuatro +
+            u"NOTA VELOCIDAD: "_s + d.notaVelocidad,
+        vacia,
+        u"PORCENTAJE DE EXACTITUD: "_s + d.porcentajeExactitud + cuatro + u"NOTA EXACTITUD: "_s +
+            d.notaExactitud,
+        vacia,
+        u"NOTA FINAL: "_s + d.notaFinal,
+        vacia,
+        kInicioTexto.toString(),
+        escrito,
+        kFinTexto.toString(),
+        u"(pnt["_s + d.valoresNota + u"], tmp["_s + d.tiempo + u"], tcd["_s + d.umbrales +
+            u"], exct_mn["_s + d.exactitudMinima + u"])"_s,
+        vacia,
+        vacia,
+        vacia,
+        vacia,
+        u"FDO. "_s + d.nombre,
+        u"Torvena, "_s + d.fecha,
+    };
+
+    QString texto;
+    for (const QString &item : items) {
+        texto += item + u"\r\n"_s;
+    }
+    return ansi_codec::encode(texto);
+}
+
+QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale)
+{
+    return numeroPorDefecto(minimo, locale) + u';' + numeroPorDefecto(aprobado, locale) + u';' +
+           numeroPorDefecto(maximo, locale);
+}
+
+QString longDate(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, QLocale::LongFormat);
+}
+
+QString path(const QString &directorio, const QString &prefijo, const QString &dni)
+{
+    return exam_settings::joinPath(directorio, prefijo + dni + u".txt"_s);
+}
+
+std::optional<QString> dniProblem(const QString &dni)
+{
+    for (qsizetype i = 0; i < dni.size(); ++i) {
+        const QChar c = dni.at(i);
+        if (esDeControl(c)) {
+            return QStringLiteral("El D.N.I. no puede contener caracteres de control.");
+        }
+        if (kProhibidos.contains(c)) {
+            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(c);
+        }
+        // The file's name and the D.N.I. inside the file must be the same text, and
+        // the file is Windows-1252.
+        if (ansi_codec::codeOf(c) < 0) {
+            QString caracter(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+            if (c.isHighSurrogate() && i + 1 < dni.size() && dni.at(i + 1).isLowSurrogate()) {
+                caracter = dni.mid(i, 2);
+            }
+            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(caracter);
+        }
+    }
+    if (dni.contains(u"..")) {
+        return QStringLiteral("El D.N.I. no puede contener «..».");
+    }
+    if (const auto nombre = nombreReservado(dni)) {
+        return QStringLiteral("El D.N.I. no puede ser un nombre reservado del sistema (%1).")
+            .arg(*nombre);
+    }
+    // Windows drops trailing dots and blanks from names, so the name on a shared
+    // folder would not be the D.N.I. written in the file.
+    if (dni.endsWith(u'.') || dni.endsWith(u' ')) {
+        return QStringLiteral("El D.N.I. no puede terminar en punto ni en espacio.");
+    }
+    return std::nullopt;
+}
+
+Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes)
+{
+    const QString carpeta = carpetaLocal(directorio);
+    // Only the last level is created: a missing parent means a wrong setting, and
+    // creating a whole tree would hide it.
+    if (!carpeta.isEmpty() && !QFileInfo::exists(carpeta)) {
+        errno = 0;
+        if (!QDir().mkdir(carpeta)) {
+            const int causa = errno;
+            QString error = QStringLiteral("No se pudo crear la carpeta «%1»")
+                                .arg(QDir::toNativeSeparators(carpeta));
+            if (causa != 0) {
+                error += u": "_s + qt_error_string(causa);
+            }
+            return Outcome::failure(error + u'.');
+        }
+    }
+
+    if (const auto why = writeWhole(ruta, bytes)) {
+        return Outcome::failure(QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
+                                    .arg(QDir::toNativeSeparators(ruta), *why));
+    }
+    return Outcome::success();
+}
+
+} // namespace results_document

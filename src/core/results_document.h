@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The candidate's results file: its name, its 27 items in Windows-1252 with CR LF
+// after each, and writing it so that it is either whole or absent.
+#pragma once
+
+#include "core/outcome.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace results_document {
+
+// The on-screen texts the file copies, as they stand when it is written.
+struct Document
+{
+    QString titulo;              // nombreexamen
+    QString dni;                 // MaskDNI
+    QString nombre;              // MaskNombre
+    QString aciertos;            // txtAciertos
+    QString errores;             // txtErrores
+    QString tecleadurasExactas;  // lblPuntuacion
+    QString notaVelocidad;       // lblNota
+    QString porcentajeExactitud; // lblPorcExact (ends in "%")
+    QString notaExactitud;       // lblNotaExactitud
+    QString notaFinal;           // lblNotaFinal
+    QStringList lineasEscritas;  // the typing box's display lines, without line ends
+    QString valoresNota;         // "4,99;5;10": see gradeValues()
+    QString tiempo;              // maskTiempo
+    QString umbrales;            // "100;250;400": MaskPuntMin;MaskPuntApr;MaskPuntMax
+    QString exactitudMinima;     // txtExactitud
+    QString fecha;               // see longDate()
+};
+
+// The 27 items in their fixed layout, encoded as Windows-1252.
+QByteArray compose(const Document &d);
+
+// The three grade values in the platform's default text for a number: the locale's
+// decimal separator, no grouping, no trailing zeros, joined by ";".
+QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale);
+
+// Today's date in the locale's long format.
+QString longDate(const QDate &date, const QLocale &locale);
+
+// <directorio> + separator + <prefijo> + <dni> + ".txt"; the folder may use '\' or '/'.
+QString path(const QString &directorio, const QString &prefijo, const QString &dni);
+
+// Why a D.N.I. cannot become part of a file name (a path separator, "..", a
+// character Windows forbids in names, a control character, a reserved device name),
+// or nothing when it can.
+std::optional<QString> dniProblem(const QString &dni);
+
+// Creates the last level of `directorio` when missing, then writes `bytes` to
+// `ruta` through a temporary file that replaces it only once complete.
+Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes);
+
+} // namespace results_document

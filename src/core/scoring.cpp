@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The grading of a test: rates from the counters, the piecewise linear speed and
+// accuracy grades and the final grade, and the texts the results frame shows for
+// them. Every figure is recomputed from the counters on each call.
+#include "core/scoring.h"
+
+#include "core/numeric.h"
+
+#include <cmath>
+
+namespace scoring {
+
+namespace {
+
+double minutosDe(const Inputs &e)
+{
+    return e.seconds / 60.0;
+}
+
+// (hits - errors) / minutes; a test with no elapsed time has no rate.
+double ritmoExactoDe(const Inputs &e, double minutos)
+{
+    if (minutos > 0) {
+        return (e.hits - e.errors) / minutos;
+    }
+    return 0;
+}
+
+double notaVelocidad(const Inputs &e, int r)
+{
+    if (r < e.minimumToPass) {
+        if (r < e.minimumToScore) {
+            return 0;
+        }
+        // Here minimumToScore <= r < minimumToPass, so the divisor is positive.
+        return e.gradeMinimum * (r - e.minimumToScore) / (e.minimumToPass - e.minimumToScore);
+    }
+    if (r > e.maximum) {
+        return e.gradeMaximum;
+    }
+    const int tramo = e.maximum - e.minimumToPass;
+    if (tramo == 0) {
+        // Pass and top thresholds coincide and r sits on them: it reached the top.
+        return e.gradeMaximum;
+    }
+    return e.gradePass + (e.gradeMaximum - e.gradePass) * (r - e.minimumToPass) / tramo;
+}
+
+double porcentajeExactitud(const Inputs &e)
+{
+    if (e.hits == 0 || e.errors == e.hits) {
+        return 0;
+    }
+    return (1 - static_cast<double>(e.errors) / e.hits) * 100;
+}
+
+float notaExactitud(const Inputs &e, double p)
+{
+    const int t = e.accuracyToPass;
+    if (p < t) {
+        return 0;
+    }
+    if (t == 100) {
+        // The formula is 0/0 here (only 100 % reaches a threshold of 100): a
+        // faultless test earns the top grade.
+        return static_cast<float>(e.gradeMaximum);
+    }
+    // Computed in double, kept in single precision: the single-precision value is
+    // what the frame shows and what the final grade averages.
+    return static_cast<float>(e.gradePass + (e.gradeMaximum - e.gradePass) * (p - t) / (100 - t));
+}
+
+} // namespace
+
+CounterTexts counterTexts(const Inputs &e, const QLocale &locale)
+{
+    CounterTexts t;
+    t.aciertos = whole(e.hits);
+    t.errores = whole(e.errors);
+    const double minutos = minutosDe(e);
+    t.minutos = whole(static_cast<int>(std::floor(minutos)));
+    if (minutos > 0) {
+        t.aciertosPorMinuto = twoDecimals(e.hits / minutos, locale);
+    }
+    t.segundos = whole(e.seconds % 60);
+    t.tecleadurasExactas = twoDecimals(ritmoExactoDe(e, minutos), locale);
+    return t;
+}
+
+Grades grades(const Inputs &e)
+{
+    Grades n;
+    const double minutos = minutosDe(e);
+    n.ritmoExacto = ritmoExactoDe(e, minutos);
+    if (minutos > 0) {
+        n.ritmoNota = numeric::saturateToInt16(numeric::roundHalfEven(n.ritmoExacto));
+    }
+    n.velocidad = notaVelocidad(e, n.ritmoNota);
+    n.porcentaje = porcentajeExactitud(e);
+    n.exactitud = notaExactitud(e, n.porcentaje);
+    if (n.velocidad < e.gradePass || n.exactitud < e.gradePass) {
+        n.final = 0;
+    } else {
+        n.final = (n.velocidad + static_cast<double>(n.exactitud)) / 2;
+    }
+    return n;
+}
+
+GradeTexts gradeTexts(const Grades &n, const QLocale &locale)
+{
+    GradeTexts t;
+    t.velocidad = twoDecimals(n.velocidad, locale);
+    t.porcentaje = twoDecimals(n.porcentaje, locale) + u'%';
+    t.exactitud = twoDecimals(static_cast<double>(n.exactitud), locale);
+    t.final = twoDecimals(n.final, locale);
+    return t;
+}
+
+QString twoDecimals(double value, const QLocale &locale)
+{
+    // Qt's data for some locales (Spanish among them) groups thousands only from five
+    // digits (and then writes a million as "1234.567"), but figures are grouped from
+    // four digits on ("1.234,50"). Where Qt groups a four-digit number itself, its
+    // text stands; a locale without a separator, or told to omit it, stays ungrouped.
+    const QString separador = locale.groupSeparator();
+    if (separador.isEmpty() || locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ||
+        locale.toString(1000).contains(separador)) {
+        return locale.toString(value, 'f', 2);
+    }
+    QLocale sinGrupos = locale;
+    sinGrupos.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = sinGrupos.toString(value, 'f', 2);
+    qsizetype primera = 0;
+    while (primera < text.size() && !text.at(primera).isDigit()) {
+        ++primera;
+    }
+    for (qsizetype grupo = text.indexOf(locale.decimalPoint(), primera) - 3; grupo > primera;
+         grupo -= 3) {
+        text.insert(grupo, separador);
+    }
+    return text;
+}
+
+QString whole(int value)
+{
+    return QString::number(value);
+}
+
+} // namespace scoring

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Turns the counters of a test (hits, errors, elapsed seconds) into the figures of
+// the results frame: elapsed time, hits per minute, exact keystrokes per minute and
+// the speed, accuracy and final grades, and into the texts the frame shows.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace scoring {
+
+struct Inputs
+{
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
+    std::int16_t minimumToScore = 0;
+    std::int16_t minimumToPass = 0;
+    std::int16_t maximum = 0;
+    std::int16_t accuracyToPass = 0;
+    double gradeMinimum = 4.99;
+    double gradePass = 5;
+    double gradeMaximum = 10;
+};
+
+// The texts of the counters, the time and the two rates, in the order the results
+// frame is filled while a test runs and at its end.
+struct CounterTexts
+{
+    QString aciertos;                         // txtAciertos
+    QString errores;                          // txtErrores
+    QString minutos;                          // txtTiempoTotalmin: whole minutes
+    std::optional<QString> aciertosPorMinuto; // txtTecleadurasmin; none: leave the box as it is
+    QString segundos;                         // txtTiempoTotalSeg: seconds beyond the minutes
+    QString tecleadurasExactas;               // lblPuntuacion: exact rate, two decimals
+};
+CounterTexts counterTexts(const Inputs &e, const QLocale &locale);
+
+struct Grades
+{
+    double ritmoExacto = 0;     // (hits - errors) / minutes; 0 without time
+    std::int16_t ritmoNota = 0; // the exact rate rounded, halves to the even neighbour
+    double velocidad = 0;       // speed grade
+    double porcentaje = 0;      // accuracy percentage, on the hits
+    float exactitud = 0;        // accuracy grade, in single precision
+    double final = 0;           // final grade
+};
+Grades grades(const Inputs &e);
+
+struct GradeTexts
+{
+    QString velocidad;  // lblNota
+    QString porcentaje; // lblPorcExact, ends in "%"
+    QString exactitud;  // lblNotaExactitud
+    QString final;      // lblNotaFinal
+};
+GradeTexts gradeTexts(const Grades &n, const QLocale &locale);
+
+// Two decimals under the locale's conventions, digit grouping included from four
+// digits on ("1.234,50" with Spanish conventions).
+QString twoDecimals(double value, const QLocale &locale);
+// Whole-number text: plain decimal, minus sign when negative, no grouping.
+QString whole(int value);
+
+} // namespace scoring

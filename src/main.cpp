@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Starts the program: reads the command line, finds the settings file (--ajustes,
+// beside the program, the user's or the system's configuration folder) and opens
+// one main window; the program ends when the window has been unloaded.
+#include "core/command_line.h"
+#include "core/settings_location.h"
+#include "platform/close_signals.h"
+#include "platform/qt_seam.h"
+#include "widgets/main_window.h"
+#include "widgets/translations.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // Help and the version are printed without a window, also where there is no display.
+    if (command_line::onlyPrints(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tecleaduras"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.28"));
+    QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    const auto qtTranslations = translations::install(QLocale::system());
+
+    const command_line::Request request = command_line::parse(QApplication::arguments());
+    if (request.action == command_line::Request::Action::Print) {
+        std::fputs(qPrintable(request.text), stdout);
+        return 0;
+    }
+    if (request.action == command_line::Request::Action::Refuse) {
+        std::fputs(qPrintable(request.text), stderr);
+        return command_line::kExitUsage;
+    }
+    const settings_location::Location settings = settings_location::locate(
+        request.settingsFile,
+        settings_location::fromEnvironment(QApplication::applicationDirPath()));
+    if (!settings.outcome) {
+        std::fprintf(stderr, "%s\n", qPrintable(settings.outcome.error()));
+        return command_line::kExitUsage;
+    }
+
+    // Before the window: a signal that comes while it is being built waits in the
+    // pipe and is decided by the close guard once the window is up.
+    CloseSignals senales;
+    QtSeam seam;
+    frm_principal window(seam, QApplication::applicationDirPath(), nullptr, settings.file);
+    seam.setParentWidget(&window);
+    // A signal is one more close request: the close guard decides, so in exam mode
+    // it only brings up the password box.
+    QObject::connect(&senales, &CloseSignals::closeRequested, &window,
+                     [&window] { window.close(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &manager) { window.commitDataRequest(manager); });
+    window.show();
+    return app.exec();
+}

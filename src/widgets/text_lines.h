@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Display lines of the two text areas: the lines as the box shows them, wrapped
+// lines counting separately. Positions given out count a line break as the two
+// characters CR LF, as the rest of the program does; the *Document helpers work in
+// the document's own positions, where a paragraph break is one character.
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace text_lines {
+
+// Number of display lines of the box.
+int lineCount(QPlainTextEdit *caja);
+
+// Text of display line `numLinea` (counted from 1) without its line break; "" for a
+// line that does not exist. Lines are not cut at 255 characters: nothing typed is lost.
+QString lineText(QPlainTextEdit *caja, int numLinea);
+
+// Position (CR LF counting two) of the first character of display line `numLinea`
+// (counted from 1), or -1 when there is no such line. Every block before the line
+// counts as a line break: it is meant for the reference view, not for the typing
+// box, whose long paragraphs take several blocks.
+int lineStart(QPlainTextEdit *control, int numLinea);
+
+// Lays out every block that has no layout yet at the box's current width, so that
+// line numbers can be read. Cheap when nothing changed.
+void ensureLayout(QPlainTextEdit *caja);
+
+// Display line (from 0) that holds document position `pos`.
+int lineOfDocumentPosition(QPlainTextEdit *caja, int pos);
+
+// Document position where display line `linea` (from 0) starts, or -1.
+int documentLineStart(QPlainTextEdit *caja, int linea);
+
+} // namespace text_lines

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The keystroke rule (which key is right, what it weighs, which key is judged when
+// Ctrl or Alt is held) and the seconds of a test read from the clock.
+#include "core/ansi_codec.h"
+#include "core/exam_clock.h"
+#include "core/keystroke.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstKeystroke : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
+
+    void hitWeight_data();
+    void hitWeight();
+    void reglaDeTecla_data();
+    void reglaDeTecla();
+    void teclaConModificadores_data();
+    void teclaConModificadores();
+    void segundosDeReloj_data();
+    void segundosDeReloj();
+};
+
+void TstKeystroke::hitWeight_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("weight");
+    QTest::newRow("Z 90") << 90 << 2;
+    QTest::newRow("A 65") << 65 << 2;
+    QTest::newRow("{ 123") << 123 << 2;
+    QTest::newRow("z 122") << 122 << 1;
+    QTest::newRow("@ 64") << 64 << 1;
+    QTest::newRow("[ 91") << 91 << 1;
+    QTest::newRow("grave 96") << 96 << 1;
+    QTest::newRow("ñ 241") << 241 << 2;
+    QTest::newRow("á 225") << 225 << 2;
+    QTest::newRow("¿ 191") << 191 << 2;
+    QTest::newRow("¡ 161") << 161 << 2;
+    QTest::newRow("euro 128") << 128 << 2;
+    QTest::newRow("Enter 13") << 13 << 1;
+    QTest::newRow("space 32") << 32 << 1;
+    QTest::newRow("! 33") << 33 << 1;
+    QTest::newRow("? 63") << 63 << 1;
+}
+
+void TstKeystroke::hitWeight()
+{
+    QFETCH(int, code);
+    QFETCH(int, weight);
+    QCOMPARE(keystroke::hitWeight(code), weight);
+}
+
+void TstKeystroke::reglaDeTecla_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("correct");
+    const QString t = QStringLiteral("Añ\r\nb");
+    QTest::newRow("first char") << t << 0 << int('A') << true;
+    QTest::newRow("case counts") << t << 0 << int('a') << false;
+    QTest::newRow("ñ by its code") << t << 1 << 241 << true;
+    QTest::newRow("n for ñ") << t << 1 << int('n') << false;
+    QTest::newRow("Enter at line end") << t << 2 << 13 << true;
+    QTest::newRow("space at line end") << t << 2 << 32 << false;
+    QTest::newRow("Enter elsewhere") << t << 1 << 13 << false;
+    QTest::newRow("line feed alone") << t << 2 << 10 << false;
+    QTest::newRow("after the break") << t << 4 << int('b') << true;
+    QTest::newRow("past the end") << t << 5 << int('b') << false;
+    QTest::newRow("backspace") << t << 1 << 8 << false;
+    QTest::newRow("outside windows-1252") << t << 0 << -1 << false;
+    QTest::newRow("Enter on last CR only") << QStringLiteral("a\r") << 1 << 13 << false;
+}
+
+void TstKeystroke::reglaDeTecla()
+{
+    QFETCH(QString, expected);
+    QFETCH(int, typed);
+    QFETCH(int, code);
+    QFETCH(bool, correct);
+    QCOMPARE(keystroke::isRight(expected, typed, code), correct);
+}
+
+// Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
+void TstKeystroke::teclaConModificadores_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("judged");
+    const int ctrl = Qt::ControlModifier;
+    const int alt = Qt::AltModifier;
+    const int shift = Qt::ShiftModifier;
+    const int group = Qt::GroupSwitchModifier;
+    QTest::newRow("plain x") << int('x') << 0 << int('x');
+    QTest::newRow("Shift+X") << int('X') << shift << int('X');
+    QTest::newRow("plain Enter") << 13 << 0 << 13;
+    QTest::newRow("Alt+x") << int('x') << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+1") << int('1') << ctrl << keystroke::kNoCharacter;
+    QTest::newRow("Alt+Shift+X") << int('X') << (alt | shift) << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+Shift+1") << int('!') << (ctrl | shift) << keystroke::kNoCharacter;
+    QTest::newRow("Alt+ñ") << 241 << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl+V gives 22") << 22 << ctrl << keystroke::kNoCode;
+    QTest::newRow("Ctrl+M is no Enter") << 13 << ctrl << keystroke::kNoCode;
+    QTest::newRow("Alt+Enter") << 13 << alt << keystroke::kNoCode;
+    QTest::newRow("Ctrl+Backspace") << 127 << ctrl << keystroke::kNoCode;
+    QTest::newRow("Ctrl+Alt (AltGr) @") << int('@') << (ctrl | alt) << int('@');
+    QTest::newRow("AltGr as group switch") << int('@') << (alt | group) << int('@');
+    QTest::newRow("Ctrl with group switch") << int('#') << (ctrl | group) << int('#');
+    QTest::newRow("Alt with no character")
+        << keystroke::kNoCharacter << alt << keystroke::kNoCharacter;
+    QTest::newRow("Ctrl, not in Windows-1252")
+        << keystroke::kNoCode << ctrl << keystroke::kNoCharacter;
+}
+
+void TstKeystroke::teclaConModificadores()
+{
+    QFETCH(int, code);
+    QFETCH(int, modifiers);
+    QFETCH(int, judged);
+    QCOMPARE(keystroke::codeToJudge(code, Qt::KeyboardModifiers(modifiers)), judged);
+}
+
+void TstKeystroke::segundosDeReloj_data()
+{
+    QTest::addColumn<qint64>("inicio");
+    QTest::addColumn<qint64>("ahora");
+    QTest::addColumn<int>("limite");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<bool>("cumplido");
+    QTest::newRow("first key") << qint64(500) << qint64(500) << 1 << 0 << false;
+    QTest::newRow("just short of a second") << qint64(500) << qint64(1499) << 1 << 0 << false;
+    QTest::newRow("whole seconds") << qint64(500) << qint64(21700) << 1 << 21 << false;
+    QTest::newRow("one short of the limit") << qint64(0) << qint64(59999) << 1 << 59 << false;
+    QTest::newRow("at the limit") << qint64(0) << qint64(60000) << 1 << 60 << true;
+    QTest::newRow("past the limit: capped") << qint64(0) << qint64(95000) << 1 << 60 << true;
+    QTest::newRow("99 minutes") << qint64(0) << qint64(99 * 60000) << 99 << 5940 << true;
+    QTest::newRow("no limit set") << qint64(0) << qint64(90000) << 0 << 90 << false;
+    QTest::newRow("clock before the start") << qint64(9000) << qint64(1000) << 1 << 0 << false;
+}
+
+void TstKeystroke::segundosDeReloj()
+{
+    QFETCH(qint64, inicio);
+    QFETCH(qint64, ahora);
+    QFETCH(int, limite);
+    QFETCH(int, segundos);
+    QFETCH(bool, cumplido);
+    const std::int16_t s = exam_clock::seconds(inicio, ahora, std::int16_t(limite));
+    QCOMPARE(int(s), segundos);
+    QCOMPARE(exam_clock::timeIsUp(s, std::int16_t(limite)), cumplido);
+}
+
+QTEST_GUILESS_MAIN(TstKeystroke)
+#include "tst_keystroke.moc"

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results file: whole documents against byte-exact fixtures, the texts it is
+// built from, its path, the D.N.I.s that cannot name a file, and a write that either
+// leaves the complete file or keeps what was there.
+#include "core/results_document.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray leer(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return "(no se pudo leer " + path.toUtf8() + ')';
+    }
+    return f.readAll();
+}
+
+bool crear(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+results_document::Document documentoVacio()
+{
+    results_document::Document d;
+    d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
+    d.dni = u"12345678Z"_s;
+    d.nombre = u"José Pérez Núñez"_s;
+    d.aciertos = u"0"_s;
+    d.errores = u"0"_s;
+    d.tecleadurasExactas = u"0,00"_s;
+    d.notaVelocidad = u"0,00"_s;
+    d.porcentajeExactitud = u"0,00%"_s;
+    d.notaExactitud = u"0,00"_s;
+    d.notaFinal = u"0,00"_s;
+    // An empty typing box reports one empty line.
+    d.lineasEscritas = {QString()};
+    d.valoresNota = u"4,99;5;10"_s;
+    d.tiempo = u"10"_s;
+    d.umbrales = u"100;250;400"_s;
+    d.exactitudMinima = u"92"_s;
+    d.fecha = u"miércoles, 15 de mayo de 2024"_s;
+    return d;
+}
+
+results_document::Document documentoEscrito()
+{
+    results_document::Document d;
+    d.titulo = u"PRUEBA DE ACCESO 2024"_s;
+    d.dni = u"X1234567L"_s;
+    d.nombre = u"Begoña Muñoz Ibáñez"_s;
+    d.aciertos = u"320"_s;
+    d.errores = u"8"_s;
+    d.tecleadurasExactas = u"312,00"_s;
+    d.notaVelocidad = u"7,07"_s;
+    d.porcentajeExactitud = u"97,50%"_s;
+    d.notaExactitud = u"8,44"_s;
+    d.notaFinal = u"7,75"_s;
+    // '€' is 0x80 in Windows-1252 and has no Latin-1 code.
+    d.lineasEscritas = {u"El pingüino comió ñoquis en la orilla"_s, u"del río."_s, QString(),
+                        u"«¿Qué tal?», preguntó; costó 5 € y ½."_s};
+    d.valoresNota = u"4,99;5;10"_s;
+    d.tiempo = u"5"_s;
+    d.umbrales = u"100;250;400"_s;
+    d.exactitudMinima = u"92"_s;
+    d.fecha = u"viernes, 3 de enero de 2025"_s;
+    return d;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(results_document::Document)
+
+class TstResultsDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
+
+    void componer_data();
+    void componer();
+    void valoresNota_data();
+    void valoresNota();
+    void fechaLarga();
+    void ruta_data();
+    void ruta();
+    void problemaDni_data();
+    void problemaDni();
+
+    void escribirCreaLaCarpeta_data();
+    void escribirCreaLaCarpeta();
+    void escribirSinCarpetaPadre();
+    void escribirReemplaza();
+    void escribirEnCarpetaQueEsFichero();
+    void escribirFalloAMitadConservaElAnterior();
+};
+
+void TstResultsDocument::componer_data()
+{
+    QTest::addColumn<results_document::Document>("documento");
+    QTest::addColumn<QString>("fixture");
+
+    QTest::newRow("sin texto escrito") << documentoVacio() << u"resultados_vacio.txt"_s;
+    QTest::newRow("varias líneas con acentos") << documentoEscrito() << u"resultados_escrito.txt"_s;
+}
+
+void TstResultsDocument::componer()
+{
+    QFETCH(results_document::Document, documento);
+    QFETCH(QString, fixture);
+
+    const QByteArray esperado = leer(QStringLiteral(TEST_DATA_DIR "/") + fixture);
+    QVERIFY(esperado.startsWith("\r\r\n\r\r\n\r\r\n\r\r\n---- "));
+    QCOMPARE(results_document::compose(documento), esperado);
+}
+
+void TstResultsDocument::valoresNota_data()
+{
+    QTest::addColumn<double>("minimo");
+    QTest::addColumn<double>("aprobado");
+    QTest::addColumn<double>("maximo");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("texto");
+
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    QTest::newRow("por defecto, coma") << 4.99 << 5.0 << 10.0 << es << u"4,99;5;10"_s;
+    QTest::newRow("por defecto, punto") << 4.99 << 5.0 << 10.0 << QLocale::c() << u"4.99;5;10"_s;
+    QTest::newRow("sin separador de miles")
+        << 12345.5 << 1000000.0 << 0.25 << es << u"12345,5;1000000;0,25"_s;
+    QTest::newRow("negativo y cero") << -1.5 << 0.0 << 7.125 << es << u"-1,5;0;7,125"_s;
+}
+
+void TstResultsDocument::valoresNota()
+{
+    QFETCH(double, minimo);
+    QFETCH(double, aprobado);
+    QFETCH(double, maximo);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, texto);
+
+    QCOMPARE(results_document::gradeValues(minimo, aprobado, maximo, locale), texto);
+}
+
+void TstResultsDocument::fechaLarga()
+{
+    QCOMPARE(
+        results_document::longDate(QDate(2024, 5, 15), QLocale(QLocale::Spanish, QLocale::Spain)),
+        u"miércoles, 15 de mayo de 2024"_s);
+}
+
+void TstResultsDocument::ruta_data()
+{
+    QTest::addColumn<QString>("directorio");
+    QTest::addColumn<QString>("prefijo");
+    QTest::addColumn<QString>("dni");
+    QTest::addColumn<QString>("ruta");
+
+    QTest::newRow("carpeta con barras invertidas")
+        << u"C:\\resultados prueba"_s << u"EXAMEN-"_s << u"12345678Z"_s
+        << u"C:/resultados prueba/EXAMEN-12345678Z.txt"_s;
+    QTest::newRow("carpeta con barras") << u"/srv/resultados"_s << u"EXAMEN-"_s << u"X1234567L"_s
+                                        << u"/srv/resultados/EXAMEN-X1234567L.txt"_s;
+    QTest::newRow("carpeta terminada en barra")
+        << u"/srv/resultados/"_s << u"R-"_s << u"1"_s << u"/srv/resultados/R-1.txt"_s;
+    QTest::newRow("carpeta terminada en barra invertida")
+        << u"C:\\res\\"_s << u"EXAMEN-"_s << u"1"_s << u"C:/res/EXAMEN-1.txt"_s;
+}
+
+void TstResultsDocument::ruta()
+{
+    QFETCH(QString, directorio);
+    QFETCH(QString, prefijo);
+    QFETCH(QString, dni);
+    QFETCH(QString, ruta);
+
+    QCOMPARE(results_document::path(directorio, prefijo, dni), QDir::toNativeSeparators(ruta));
+}
+
+void TstResultsDocument::problemaDni_data()
+{
+    QTest::addColumn<QString>("dni");
+    QTest::addColumn<QString>("problema"); // empty: the D.N.I. is accepted
+
+    for (const QString &valido :
+         {u"12345678Z"_s, u"X1234567L"_s, u"12.345.678-Z"_s, u"CONSOLA"_s, u"COM10"_s, u"COM0"_s,
+          u"ÑÚÑEZ"_s, u"COM4²"_s, u" 123"_s, u"€ŒšŸ"_s}) {
+        QTest::addRow("válido %s", qPrintable(valido)) << valido << QString();
+    }
+
+    for (const QChar c : u"/\\<>:\"|?*"_s) {
+        QTest::addRow("carácter %c", c.toLatin1())
+            << u"123"_s + c + u"45Z"_s
+            << u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
+    }
+
+    const QString dosPuntos = u"El D.N.I. no puede contener «..»."_s;
+    QTest::newRow("solo ..") << u".."_s << dosPuntos;
+    QTest::newRow(".. en medio") << u"12..34"_s << dosPuntos;
+
+    const QString control = u"El D.N.I. no puede contener caracteres de control."_s;
+    QTest::newRow("tabulador") << u"12\t34"_s << control;
+    QTest::newRow("retorno de carro") << u"1234\r"_s << control;
+    QTest::newRow("DEL") << u"12\x7f"_s << control;
+    QTest::newRow("C1 CSI") << u"1234567\u009b2J"_s << control;
+    QTest::newRow("C1 primero") << u"\u0080123"_s << control;
+    QTest::newRow("C1 último") << u"123\u009f"_s << control;
+    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << control;
+    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << control;
+    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << control;
+    QTest::newRow("guion blando") << u"123\u00ad45"_s << control;
+
+    const auto caracter = [](const QString &c) {
+        return u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
+    };
+    QTest::newRow("fuera de Windows-1252") << u"1234ł"_s << caracter(u"ł"_s);
+    QTest::newRow("griego") << u"12345678Ω"_s << caracter(u"Ω"_s);
+    QTest::newRow("fuera del plano básico") << u"12\U0001F600"_s << caracter(u"\U0001F600"_s);
+    QTest::newRow("sustituto suelto") << u"12\xd83d"_s << caracter(u"\ufffd"_s);
+
+    const QString final = u"El D.N.I. no puede terminar en punto ni en espacio."_s;
+    QTest::newRow("punto final") << u"12345678Z."_s << final;
+    QTest::newRow("espacio final") << u"12345678Z "_s << final;
+    QTest::newRow("espacio y punto finales") << u"123 ."_s << final;
+
+    const auto reservado = [](const char *nombre) {
+        return u"El D.N.I. no puede ser un nombre reservado del sistema ("_s +
+               QString::fromUtf8(nombre) + u")."_s;
+    };
+    QTest::newRow("CON") << u"CON"_s << reservado("CON");
+    QTest::newRow("con en minúsculas") << u"con"_s << reservado("CON");
+    QTest::newRow("Con con extensión") << u"Con.txt"_s << reservado("CON");
+    QTest::newRow("NUL con blanco final") << u"NUL "_s << reservado("NUL");
+    QTest::newRow("aux con punto final") << u"aux."_s << reservado("AUX");
+    QTest::newRow("PRN blanco y extensión") << u"PRN .log"_s << reservado("PRN");
+    QTest::newRow("COM1") << u"COM1"_s << reservado("COM1");
+    QTest::newRow("lpt9") << u"lpt9"_s << reservado("LPT9");
+    QTest::newRow("CONIN$") << u"conin$"_s << reservado("CONIN$");
+    QTest::newRow("CONOUT$ con extensión") << u"CONOUT$.txt"_s << reservado("CONOUT$");
+    QTest::newRow("COM superíndice 1") << u"COM¹"_s << reservado("COM¹");
+    QTest::newRow("com superíndice 2") << u"com²"_s << reservado("COM²");
+    QTest::newRow("LPT superíndice 3 con extensión") << u"LPT³.x"_s << reservado("LPT³");
+}
+
+void TstResultsDocument::problemaDni()
+{
+    QFETCH(QString, dni);
+    QFETCH(QString, problema);
+
+    QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
+}
+
+void TstResultsDocument::escribirCreaLaCarpeta_data()
+{
+    QTest::addColumn<QChar>("separador");
+    QTest::newRow("/") << QChar(u'/');
+    QTest::newRow("\\") << QChar(u'\\');
+}
+
+// The folder may come from the settings with either separator; the write must
+// create the very folder the path points into.
+void TstResultsDocument::escribirCreaLaCarpeta()
+{
+    QFETCH(QChar, separador);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString directorio = tmp.path() + separador + u"resultados prueba"_s;
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"12345678Z"_s);
+
+    const Outcome e = results_document::write(directorio, ruta, "\r\r\nhola\r\n");
+    QVERIFY2(e.ok(), qPrintable(e.error()));
+    QVERIFY(e.error().isEmpty());
+    QVERIFY(QFileInfo(tmp.filePath(u"resultados prueba"_s)).isDir());
+    QCOMPARE(leer(tmp.filePath(u"resultados prueba/EXAMEN-12345678Z.txt"_s)),
+             QByteArray("\r\r\nhola\r\n"));
+}
+
+// Only the last level is created: a missing parent is a failure, not a new tree.
+void TstResultsDocument::escribirSinCarpetaPadre()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString directorio = tmp.filePath(u"falta/resultados"_s);
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
+
+    const Outcome e = results_document::write(directorio, ruta, "datos");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(directorio)), qPrintable(e.error()));
+    QVERIFY(!QFileInfo::exists(tmp.filePath(u"falta"_s)));
+    QVERIFY(!QFileInfo::exists(ruta));
+}
+
+void TstResultsDocument::escribirReemplaza()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+
+    QVERIFY(results_document::write(tmp.path(), ruta, "primera prueba, bastante más larga").ok());
+    QVERIFY(results_document::write(tmp.path(), ruta, "segunda").ok());
+    QCOMPARE(leer(ruta), QByteArray("segunda"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"EXAMEN-1.txt"_s});
+}
+
+// Permissions do not stop root, a regular file in place of the folder does.
+void TstResultsDocument::escribirEnCarpetaQueEsFichero()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString directorio = tmp.filePath(u"ocupado"_s);
+    QVERIFY(crear(directorio, "no es una carpeta"));
+    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
+
+    const Outcome e = results_document::write(directorio, ruta, "datos");
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
+    QCOMPARE(leer(directorio), QByteArray("no es una carpeta"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"ocupado"_s});
+}
+
+// A write cut short (here by a file size limit) keeps the previous complete file
+// and leaves no temporary file behind.
+void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    QVERIFY(results_document::write(tmp.path(), ruta, "resultado completo anterior").ok());
+
+    Outcome e;
+    {
+        const fixture::LimiteDeTamano limite(4096);
+        e = results_document::write(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
+    }
+
+    QVERIFY(!e.ok());
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
+    QCOMPARE(leer(ruta), QByteArray("resultado completo anterior"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"EXAMEN-1.txt"_s});
+#else
+    QSKIP("The file size limit used to cut the write short is a Unix facility.");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TstResultsDocument)
+#include "tst_results_document.moc"

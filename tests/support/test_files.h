@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers shared by the core and window tests: files written and read back, a
+// program folder with its own settings file, and a size limit that makes writes
+// fail as on a full disk.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace fixture {
+
+// Writes `bytes` to `path`, creating folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
+// [Settings]); results go to <dir>/resultados unless the lines name a folder.
+struct ProgramDir
+{
+    QTemporaryDir dir;
+    explicit ProgramDir(const QStringList &iniLines = {});
+    QString path() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
+};
+
+#ifdef Q_OS_UNIX
+// While it lives, every write past `bytes` in a file fails with "File too large",
+// as on a full disk; this stops even root.
+struct LimiteDeTamano
+{
+    rlimit antes{};
+    void (*senalAntes)(int) = nullptr;
+    explicit LimiteDeTamano(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &antes);
+        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamano()
+    {
+        setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, senalAntes);
+    }
+    LimiteDeTamano(const LimiteDeTamano &) = delete;
+    LimiteDeTamano &operator=(const LimiteDeTamano &) = delete;
+};
+#endif
+
+} // namespace fixture

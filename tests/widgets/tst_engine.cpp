@@ -1,0 +1,856 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The typing test in the window: the start with its refusals, a whole test typed
+// with key events, the clock, the three endings and the window afterwards.
+#include "core/ansi_codec.h"
+#include "core/exam_clock.h"
+#include "core/keystroke.h"
+#include "widgets/text_lines.h"
+#include "widgets/typing_box.h"
+#include "window_fixture.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtMath>
+
+using fixture::ProgramDir;
+using fixture::Window;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("tecleaduras");
+
+// Types `text` into `w` as key events; "\r" is the Enter key.
+void teclear(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c == u'\r') {
+            QTest::keyClick(w, Qt::Key_Return);
+        } else if (c == u'\n') {
+            continue;
+        } else {
+            const int key = c.isLetter() && c.unicode() < 128
+                                ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                : Qt::Key_unknown;
+            QKeyEvent press(QEvent::KeyPress, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier,
+                            QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, key,
+                              c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+}
+
+void pulsar(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void commit(QWidget *w, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(w, &event);
+}
+
+// The results file byte for byte against a fixture whose date is written @FECHA@.
+void compararConFixture(const QString &written, const QString &fixtureName)
+{
+    QByteArray expected = fixture::readFile(QStringLiteral(TEST_DATA_DIR "/") + fixtureName);
+    QVERIFY(!expected.isEmpty());
+    expected.replace("@FECHA@", ansi_codec::encode(
+                                    QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+    const QByteArray actual = fixture::readFile(written);
+    if (actual != expected) {
+        qWarning().noquote() << "written:\n" << ansi_codec::decode(actual);
+    }
+    QCOMPARE(actual, expected);
+}
+
+// A window with the exam text in its reference view and, in exam mode, an identified
+// candidate; the start button has been pressed.
+struct Prueba
+{
+    ProgramDir dir;
+    Window win;
+    QPlainTextEdit *textoact;
+    QPlainTextEdit *texto;
+    Prueba(const QString &text, bool training, const QStringList &extra = {})
+        : dir(QStringList{training ? QStringLiteral("entrenamiento=true")
+                                   : QStringLiteral("entrenamiento=false"),
+                          QStringLiteral("tiempo=5")} +
+              extra),
+          win(dir)
+    {
+        textoact = win.child<QPlainTextEdit>("textoact");
+        texto = win.child<QPlainTextEdit>("texto");
+        win.w->ponerTextoTexto(text);
+        win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
+        win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
+        win.child<QPushButton>("cmdIniciar")->click();
+    }
+    QString label(const char *name) const { return win.child<QLabel>(name)->text(); }
+    QString box(const char *name) const { return win.child<QLineEdit>(name)->text(); }
+    QString resultsFile() const
+    {
+        return dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.txt");
+    }
+};
+
+} // namespace
+
+class TstEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
+    void filtroKeyDown_data();
+    void filtroKeyDown();
+
+    void habilitarIniciar();
+    void enterEnDni();
+    void rechazos_data();
+    void rechazos();
+    void armado();
+
+    void secuenciaAb();
+    void pruebaCompletaConSaltos();
+    void teclasQueNoEditan();
+    void acentoPorComposicion();
+    void desplazamientoAnticipado();
+    void textoNegroSobreBlancoConTemaOscuro();
+    void lineasDeVisualizacion();
+    void parrafoLargoEnTrozos_data();
+    void parrafoLargoEnTrozos();
+
+    void finPorTiempo();
+    void finPorDetener();
+    void estadoTrasFinal_data();
+    void estadoTrasFinal();
+    void resultadosEnVivo();
+    void relojNoCuentaTicks_data();
+    void relojNoCuentaTicks();
+
+    void ficheroConLineasEnvueltas();
+    void ficheroConCifrasDeCuatroDigitos();
+    void reexamenReemplazaFichero();
+    void carpetaSinEscritura();
+};
+
+void TstEngine::filtroKeyDown_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("discarded");
+    QTest::newRow("Home") << 36 << 0 << true;
+    QTest::newRow("Left") << 37 << 0 << true;
+    QTest::newRow("Down") << 40 << 0 << true;
+    QTest::newRow("left Windows") << 91 << 0 << true;
+    QTest::newRow("menu key") << 93 << 0 << true;
+    QTest::newRow("Ctrl alone + V") << 86 << 2 << true;
+    QTest::newRow("Alt alone + F") << 70 << 4 << true;
+    QTest::newRow("End") << 35 << 0 << false;
+    QTest::newRow("Page Up") << 33 << 0 << false;
+    QTest::newRow("Insert") << 45 << 0 << false;
+    QTest::newRow("Delete") << 46 << 0 << false;
+    QTest::newRow("Backspace") << 8 << 0 << false;
+    QTest::newRow("AltGr (Ctrl+Alt)") << 50 << 6 << false;
+    QTest::newRow("Shift+Ctrl") << 86 << 3 << false;
+    QTest::newRow("Shift+Insert") << 45 << 1 << false;
+}
+
+void TstEngine::filtroKeyDown()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    QFETCH(bool, discarded);
+    QCOMPARE(keystroke::isDiscardedKeyDown(keyCode, shift), discarded);
+}
+
+void TstEngine::habilitarIniciar()
+{
+    ProgramDir dir;
+    Window win(dir);
+    auto *dni = win.child<QLineEdit>("MaskDNI");
+    auto *name = win.child<QLineEdit>("MaskNombre");
+    auto *start = win.child<QPushButton>("cmdIniciar");
+    QVERIFY(!start->isEnabled());
+    dni->setText(QStringLiteral("123456"));
+    name->setText(QStringLiteral("Ana María López Fernández"));
+    QVERIFY(!start->isEnabled());
+    dni->setText(QStringLiteral("1234567"));
+    QVERIFY(start->isEnabled());
+    name->setText(QStringLiteral("A"));
+    QVERIFY(start->isEnabled());
+    name->clear();
+    QVERIFY(!start->isEnabled());
+
+    ProgramDir training({QStringLiteral("entrenamiento=true")});
+    Window tw(training);
+    QVERIFY(tw.child<QPushButton>("cmdIniciar")->isEnabled());
+}
+
+void TstEngine::enterEnDni()
+{
+    ProgramDir dir;
+    Window win(dir);
+    QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+    auto *dni = win.child<QLineEdit>("MaskDNI");
+    dni->setFocus();
+    QTest::keyClicks(dni, QStringLiteral("1234"));
+    QTest::keyClick(dni, Qt::Key_Return);
+    QCOMPARE(dni->text(), QStringLiteral("1234"));
+    QCOMPARE(QApplication::focusWidget(), win.child<QLineEdit>("MaskNombre"));
+}
+
+// Field contents given as "name=value"; the message shown and the field that gets
+// the focus ("" when the focus does not move).
+void TstEngine::rechazos_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    const QString t = QStringLiteral("abc");
+    const QStringList ok{"MaskDNI=12345678Z", "MaskNombre=Ana",  "maskTiempo=05",
+                         "MaskPuntMin=100",   "MaskPuntApr=250", "MaskPuntMax=400"};
+    auto with = [&ok](const QString &field) {
+        QStringList l = ok;
+        l.append(field);
+        return l;
+    };
+    QTest::newRow("no dni") << false << t << with("MaskDNI=") << "Debe introducir su D.N.I."
+                            << "MaskDNI";
+    QTest::newRow("no name") << false << t << with("MaskNombre=") << "Debe introducir su Nombre."
+                             << "MaskNombre";
+    QTest::newRow("no text") << true << QString() << ok << "No hay ningún texto para escribir"
+                             << "";
+    QTest::newRow("blank time") << true << t << with("maskTiempo=")
+                                << "Debe especificar el tiempo máximo en minutos."
+                                << "maskTiempo";
+    QTest::newRow("time 00") << true << t << with("maskTiempo=00")
+                             << "Debe especificar el tiempo máximo en minutos."
+                             << "maskTiempo";
+    QTest::newRow("250/250/400")
+        << true << t << with("MaskPuntMin=250")
+        << "El mínimo para puntuar debe ser inferior al mínimo para aprobar."
+        << "MaskPuntMin";
+    QTest::newRow("250/400/400") << true << t << (with("MaskPuntMin=250") << "MaskPuntApr=400")
+                                 << "El mínimo para aprobar debe ser inferior a la nota máxima."
+                                 << "MaskPuntMin";
+    QTest::newRow("empty minimum")
+        << true << t << with("MaskPuntMin=") << "Debe indicar un número en «Mínimo para puntuar»."
+        << "MaskPuntMin";
+    QTest::newRow("empty accuracy") << true << t << with("txtExactitud=")
+                                    << "Debe indicar un número en «Porcentaje mínimo de exactitud»."
+                                    << "txtExactitud";
+    QTest::newRow("dni with slash") << false << t << with("MaskDNI=../1234567") << "*"
+                                    << "MaskDNI";
+    QTest::newRow("dni as device") << false << t << with("MaskDNI=COM1") << "*"
+                                   << "MaskDNI";
+}
+
+void TstEngine::rechazos()
+{
+    QFETCH(bool, training);
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    ProgramDir dir(
+        {training ? QStringLiteral("entrenamiento=true") : QStringLiteral("entrenamiento=false")});
+    // Nothing to load when the view is blank: the exam text file is missing.
+    Window win(dir);
+    QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+    win.w->ponerTextoTexto(text);
+    for (const QString &f : fields) {
+        const QString name = f.section(u'=', 0, 0);
+        auto *edit = win.child<QLineEdit>(name.toLatin1().constData());
+        edit->setEnabled(true);
+        edit->setText(f.section(u'=', 1));
+    }
+    auto *start = win.child<QPushButton>("cmdIniciar");
+    start->setFocus();
+    QWidget *before = QApplication::focusWidget();
+    win.w->cmdIniciar_Click();
+
+    QVERIFY(!win.seam.messages.isEmpty());
+    const MessageBoxRequest shown = win.seam.messages.constLast();
+    if (message != QLatin1String("*")) {
+        QCOMPARE(shown.text, message);
+    }
+    QCOMPARE(shown.caption, kTitulo);
+    QCOMPARE(shown.buttons, MessageButtons::Ok);
+    QWidget *expectedFocus =
+        focus.isEmpty() ? before : win.child<QWidget>(focus.toLatin1().constData());
+    QCOMPARE(QApplication::focusWidget(), expectedFocus);
+    // Nothing was armed.
+    QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
+    QVERIFY(!win.child<QPushButton>("cmdDetener")->isEnabled());
+}
+
+void TstEngine::armado()
+{
+    Prueba p(QStringLiteral("Uno\r\ndos"), true);
+    QCOMPARE(p.win.w->state().expectedText, QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->state().initialText, QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->textoTexto(),
+             QStringLiteral("Uno\r\ndos") + QStringLiteral("\r\n").repeated(6));
+    QVERIFY(p.texto->isReadOnly());
+    QCOMPARE(p.texto->verticalScrollBar()->value(), 0);
+    QVERIFY(p.textoact->isEnabled());
+    QVERIFY(p.textoact->toPlainText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), p.textoact);
+    QCOMPARE(p.label("lblError"), QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
+    QVERIFY(!p.win.child<QTimer>("Timer1")->isActive());
+    QVERIFY(p.win.child<QPushButton>("cmdDetener")->isEnabled());
+    for (const char *name : {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax",
+                             "txtExactitud", "MaskDNI", "MaskNombre"}) {
+        QVERIFY2(!p.win.child<QLineEdit>(name)->isEnabled(), name);
+    }
+    QVERIFY(!p.win.child<QPushButton>("cmdIniciar")->isEnabled());
+    QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
+    QVERIFY(!p.win.child<QAction>("mnu_abrir")->isEnabled());
+    QCOMPARE(p.win.w->state().timeMinutes, 5);
+}
+
+void TstEngine::secuenciaAb()
+{
+    Prueba p(QStringLiteral("Ab"), false);
+    auto *timer = p.win.child<QTimer>("Timer1");
+    teclear(p.textoact, QStringLiteral("a"));
+    QVERIFY(timer->isActive());
+    QCOMPARE(p.win.w->state().errors, 0);
+    QCOMPARE(p.label("lblError"), QStringLiteral("¡¡¡ ERROR !!!"));
+    QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
+             QColor(231, 3, 0));
+    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 192, 192));
+    teclear(p.textoact, QStringLiteral("A"));
+    QCOMPARE(p.win.w->state().hits, 2);
+    QCOMPARE(p.label("lblError"), QString());
+    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
+    teclear(p.textoact, QStringLiteral("xy"));
+    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
+    teclear(p.textoact, QStringLiteral("b"));
+    QCOMPARE(p.win.w->state().hits, 3);
+    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("Ab"));
+    QCOMPARE(p.win.seam.beeps, 3);
+    QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
+    QCOMPARE(p.win.seam.messages.constLast().caption, kTitulo);
+    QVERIFY(!timer->isActive());
+    QVERIFY(!p.textoact->isEnabled());
+}
+
+void TstEngine::pruebaCompletaConSaltos()
+{
+    const QString text = QStringLiteral("Sí, señor.\r\n¿Qué?\r\n");
+    Prueba p(text, false);
+    teclear(p.textoact, QStringLiteral("Sí, señor."));
+    pulsar(p.textoact, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); // a space at line end
+    teclear(p.textoact, QStringLiteral("\r"));
+    QCOMPARE(p.win.w->state().errors, 1);
+    pulsar(p.textoact, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    pulsar(p.textoact, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QCOMPARE(p.win.w->state().errors, 2);
+    teclear(p.textoact, QStringLiteral("¿Qué?"));
+    QVERIFY(p.textoact->isEnabled()); // the final line break is still to be typed
+    teclear(p.textoact, QStringLiteral("\r"));
+    QVERIFY(!p.textoact->isEnabled());
+    QCOMPARE(p.win.w->textoactTexto(), text);
+    // S 2, í 2, , 1, space 1, s 1, e 1, ñ 2, o 1, r 1, . 1, Enter 1, ¿ 2, Q 2, u 1, é 2, ? 1, Enter
+    // 1
+    QCOMPARE(p.win.w->state().hits, 23);
+    QCOMPARE(p.win.w->state().errors, 2);
+    QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
+    // The view shows the text as it was, without the padding and the marks.
+    QCOMPARE(p.win.w->textoTexto(), text);
+}
+
+void TstEngine::teclasQueNoEditan()
+{
+    Prueba p(QStringLiteral("abcd"), false);
+    auto *timer = p.win.child<QTimer>("Timer1");
+    pulsar(p.textoact, Qt::Key_Shift, Qt::ShiftModifier, QString());
+    QVERIFY(timer->isActive());
+    QCOMPARE(p.label("lblError"), QString());
+    QCOMPARE(p.win.w->state().errors, 0);
+    teclear(p.textoact, QStringLiteral("ab"));
+    for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End,
+                    Qt::Key_Delete, Qt::Key_Insert}) {
+        pulsar(p.textoact, key, Qt::NoModifier, QString());
+    }
+    pulsar(p.textoact, Qt::Key_Insert, Qt::ShiftModifier, QString());
+    pulsar(p.textoact, Qt::Key_Left, Qt::ShiftModifier, QString());
+    // X11 gives these the text of the plain key; with Ctrl or Alt alone they type nothing.
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
+    teclear(p.textoact, QStringLiteral("c"));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(p.textoact->textCursor().position(), 3);
+    QCOMPARE(p.win.w->state().errors, 0);
+    // AltGr gives Ctrl+Alt: the character it types is judged like any other.
+    pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
+    QCOMPARE(p.win.w->state().errors, 1);
+    pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
+    pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(p.win.seam.beeps, 2);
+    pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
+    QVERIFY(!p.textoact->isEnabled());
+}
+
+void TstEngine::acentoPorComposicion()
+{
+    Prueba p(QStringLiteral("á€x"), false);
+    auto *timer = p.win.child<QTimer>("Timer1");
+    commit(p.textoact, QStringLiteral("á"));
+    QVERIFY(timer->isActive()); // a composed letter as first key starts the clock
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
+    QCOMPARE(p.win.w->state().hits, 2);
+    commit(p.textoact, QStringLiteral("€x")); // more than one character: refused
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
+    commit(p.textoact, QStringLiteral("中")); // no Windows-1252 code: a wrong key
+    QCOMPARE(p.win.w->state().errors, 1);
+    commit(p.textoact, QStringLiteral("€"));
+    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á€"));
+    QCOMPARE(p.win.w->state().hits, 4);
+}
+
+void TstEngine::desplazamientoAnticipado()
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        lines << QStringLiteral("l%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    Prueba p(text, false);
+    p.texto->setFixedHeight(p.texto->fontMetrics().lineSpacing() * 5);
+    QTest::qWait(0);
+    auto *bar = p.texto->verticalScrollBar();
+    for (int i = 0; i < 5; ++i) {
+        teclear(p.textoact, lines.at(i) + u'\r');
+    }
+    teclear(p.textoact, lines.at(5));
+    // The next character is still on line 5: nothing moved on lines 0 to 5.
+    QCOMPARE(bar->value(), 0);
+    teclear(p.textoact, QStringLiteral("\r"));
+    QCOMPARE(p.win.w->state().lastLine, 6);
+    // Line 8 has come into view.
+    const int top = p.texto->cursorForPosition(QPoint(2, 2)).blockNumber();
+    QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
+    QVERIFY(p.texto->cursorRect(p.texto->textCursor()).bottom() <= p.texto->viewport()->height());
+    QCOMPARE(p.texto->textCursor().blockNumber(), 8);
+    QVERIFY(!p.texto->textCursor().hasSelection()); // nothing stays highlighted
+    const int scrolled = bar->value();
+    teclear(p.textoact, QStringLiteral("l06"));
+    QCOMPARE(bar->value(), scrolled); // once per line
+    // The typed part is marked in the view.
+    QCOMPARE(p.texto->extraSelections().size(), 2);
+    QCOMPARE(p.texto->extraSelections().constLast().cursor.selectionEnd(), 6 * 4 + 3);
+    QCOMPARE(p.texto->extraSelections().constFirst().cursor.selectionStart(), 0);
+    QCOMPARE(p.texto->extraSelections().constLast().format.foreground().color(), QColor(0, 0, 255));
+}
+
+// A dark desktop theme does not reach the reference text: black on white when the
+// window opens and on screen during a test.
+void TstEngine::textoNegroSobreBlancoConTemaOscuro()
+{
+    const QPalette antes = QApplication::palette();
+    QPalette oscuro = antes;
+    oscuro.setColor(QPalette::Window, QColor(40, 40, 40));
+    oscuro.setColor(QPalette::WindowText, Qt::white);
+    oscuro.setColor(QPalette::Base, QColor(30, 30, 30));
+    oscuro.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(oscuro);
+    const auto restaurar = qScopeGuard([&antes] { QApplication::setPalette(antes); });
+
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    const auto *texto = win.child<QPlainTextEdit>("texto");
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(texto->palette().color(grupo, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(texto->palette().color(grupo, QPalette::Base), QColor(Qt::white));
+    }
+
+    Prueba p(QStringLiteral("MMMMMMMM\r\nHHHHHHHH"), false);
+    QVERIFY(QTest::qWaitForWindowExposed(p.win.w.get()));
+    const QImage imagen = p.texto->viewport()->grab().toImage();
+    int oscuros = 0;
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x) {
+            oscuros += qGray(imagen.pixel(x, y)) < 64 ? 1 : 0;
+        }
+    }
+    QCOMPARE(imagen.pixelColor(imagen.width() - 2, imagen.height() - 2), QColor(Qt::white));
+    QVERIFY2(oscuros > 20, qPrintable(QString::number(oscuros)));
+}
+
+void TstEngine::lineasDeVisualizacion()
+{
+    ProgramDir dir;
+    Window win(dir);
+    auto *box = win.child<QPlainTextEdit>("textoact");
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 12 + 30);
+    box->setPlainText(QStringLiteral("uno dos tres cuatro cinco\nseis\n"));
+    QTest::qWait(0);
+    const int n = text_lines::lineCount(box);
+    QVERIFY2(n >= 4, qPrintable(QString::number(n))); // the first line wraps
+    QStringList read;
+    for (int i = 1; i <= n; ++i) {
+        read << text_lines::lineText(box, i);
+    }
+    QCOMPARE(read.join(QString()), QStringLiteral("uno dos tres cuatro cincoseis"));
+    QCOMPARE(read.constLast(), QString());
+    QCOMPARE(read.at(n - 2), QStringLiteral("seis"));
+    QCOMPARE(text_lines::lineText(box, 0), QString());
+    QCOMPARE(text_lines::lineText(box, n + 1), QString());
+    // Positions count the line break as two characters.
+    QCOMPARE(text_lines::lineStart(box, n - 1), 25 + 2);
+    QCOMPARE(text_lines::lineStart(box, n), 25 + 2 + 4 + 2);
+    QCOMPARE(text_lines::lineStart(box, n + 1), -1);
+}
+
+void TstEngine::parrafoLargoEnTrozos_data()
+{
+    QTest::addColumn<int>("cambio");
+    QTest::addColumn<int>("lineasVisibles");
+    QTest::newRow("as typed") << 0 << 5;
+    QTest::newRow("narrower") << 1 << 5;
+    QTest::newRow("wider") << 2 << 5;
+    QTest::newRow("other font") << 3 << 5;
+    // The scroll bar appears, narrowing the box, after the first cuts were made.
+    QTest::newRow("scroll bar after the first cut") << 0 << 20;
+}
+
+// The typing box keeps a long paragraph as several blocks; its display lines, the
+// lines the results file reads and its text must be those of one block, also after
+// the width or the font changed.
+void TstEngine::parrafoLargoEnTrozos()
+{
+    QFETCH(int, cambio);
+    QFETCH(int, lineasVisibles);
+    QString text;
+    for (int i = 0; text.size() < 1600; ++i) {
+        text += QStringLiteral("Área %1 de gestión, señoría; ").arg(i);
+        if (i == 25) {
+            text += QChar::ParagraphSeparator;
+        }
+    }
+    QWidget parent;
+    auto *layout = new QHBoxLayout(&parent);
+    auto *box = new TypingBox;
+    auto *plain = new QPlainTextEdit;
+    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
+        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40,
+                        e->fontMetrics().lineSpacing() * lineasVisibles + 16);
+        layout->addWidget(e);
+    }
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    for (const QChar c : text) {
+        const bool salto = c == QChar::ParagraphSeparator;
+        box->appendAccepted(salto ? 13 : ansi_codec::codeOf(c));
+        QTextCursor cursor(plain->document());
+        cursor.movePosition(QTextCursor::End);
+        salto ? cursor.insertBlock() : cursor.insertText(QString(c));
+    }
+    QVERIFY2(box->document()->blockCount() > 4, "the paragraphs were not cut");
+    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
+        if (cambio == 1 || cambio == 2) {
+            e->setFixedWidth(e->width() * (cambio == 1 ? 2 : 3) / 2 - 7 * (cambio == 1));
+        } else if (cambio == 3) {
+            QFont f = e->font();
+            f.setPointSizeF(f.pointSizeF() * 1.3);
+            e->setFont(f);
+        }
+    }
+    QTest::qWait(0);
+    const int n = text_lines::lineCount(plain);
+    QCOMPARE(text_lines::lineCount(box), n);
+    for (int i = 1; i <= n; ++i) {
+        QCOMPARE(text_lines::lineText(box, i), text_lines::lineText(plain, i));
+    }
+    QCOMPARE(box->textoEscrito(), text);
+    // Typing goes on at the new width as in one block.
+    for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
+        box->appendAccepted(ansi_codec::codeOf(c));
+        QTextCursor cursor(plain->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString(c));
+    }
+    QCOMPARE(text_lines::lineCount(box), text_lines::lineCount(plain));
+    QCOMPARE(text_lines::lineText(box, text_lines::lineCount(box)),
+             text_lines::lineText(plain, text_lines::lineCount(plain)));
+}
+
+void TstEngine::finPorTiempo()
+{
+    ProgramDir dir({QStringLiteral("tiempo=1")});
+    Window win(dir);
+    win.w->ponerTextoTexto(QStringLiteral("abcdef"));
+    win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
+    win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana"));
+    win.w->cmdIniciar_Click();
+    auto *box = win.child<QPlainTextEdit>("textoact");
+    teclear(box, QStringLiteral("abc"));
+    auto *timer = win.child<QTimer>("Timer1");
+    win.segundos(59);
+    QVERIFY(timer->isActive());
+    QVERIFY(win.seam.messages.isEmpty());
+    win.segundos(1);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(win.w->state().seconds, 60);
+    QCOMPARE(win.seam.messages.size(), 1);
+    QCOMPARE(win.seam.messages.constFirst().text, QStringLiteral("Finalizó el tiempo"));
+    QCOMPARE(win.seam.messages.constFirst().icon, MessageIcon::None);
+    QVERIFY(QFile::exists(dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.txt")));
+    QVERIFY(win.child<QAction>("mnu_imprimir")->isEnabled());
+    QVERIFY(win.child<QGroupBox>("FrameResultados")->isVisible());
+    QCOMPARE(win.child<QLineEdit>("txtTiempoTotalmin")->text(), QStringLiteral("1"));
+    QCOMPARE(win.child<QLineEdit>("txtTiempoTotalSeg")->text(), QStringLiteral("0"));
+}
+
+void TstEngine::finPorDetener()
+{
+    Prueba p(QStringLiteral("abc"), true);
+    p.win.child<QPushButton>("cmdDetener")->click();
+    QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Detenido por el usuario."));
+    QCOMPARE(p.box("txtAciertos"), QStringLiteral("0"));
+    QCOMPARE(p.box("txtErrores"), QStringLiteral("0"));
+    QCOMPARE(p.box("txtTiempoTotalmin"), QStringLiteral("0"));
+    QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("0"));
+    QCOMPARE(p.label("lblNota"), QStringLiteral("0,00"));
+    QCOMPARE(p.label("lblNotaFinal"), QStringLiteral("0,00"));
+    QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
+    QVERIFY(QFile::exists(p.resultsFile()));
+}
+
+// How each ending leaves the window, in each mode.
+void TstEngine::estadoTrasFinal_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<QString>("ending");
+    for (bool training : {false, true}) {
+        for (const char *ending : {"completed", "time", "stopped"}) {
+            if (!training && QLatin1String(ending) == QLatin1String("stopped")) {
+                continue; // the stop button is hidden in exam mode
+            }
+            const QByteArray row = QByteArray(training ? "training " : "exam ") + ending;
+            QTest::newRow(row.constData()) << training << QString::fromLatin1(ending);
+        }
+    }
+}
+
+void TstEngine::estadoTrasFinal()
+{
+    QFETCH(bool, training);
+    QFETCH(QString, ending);
+    Prueba p(QStringLiteral("ab"), training);
+    if (ending == QLatin1String("completed")) {
+        teclear(p.textoact, QStringLiteral("ab"));
+    } else if (ending == QLatin1String("time")) {
+        teclear(p.textoact, QStringLiteral("a"));
+        p.win.segundos(5 * 60);
+    } else {
+        p.win.child<QPushButton>("cmdDetener")->click();
+    }
+    QVERIFY(!p.win.child<QTimer>("Timer1")->isActive());
+    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(!p.win.child<QPushButton>("cmdDetener")->isEnabled());
+    QVERIFY(p.win.child<QGroupBox>("FrameResultados")->isVisible());
+    QCOMPARE(p.win.child<QAction>("mnu_imprimir")->isEnabled(), ending != QLatin1String("stopped"));
+    QCOMPARE(p.win.w->textoTexto(), QStringLiteral("ab"));
+    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QVERIFY(p.texto->extraSelections().isEmpty() || !training);
+    QCOMPARE(p.texto->isReadOnly(), !training);
+    QCOMPARE(p.win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
+    QCOMPARE(p.win.child<QAction>("mnu_abrir")->isEnabled(), training);
+    for (const char *name :
+         {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+        QCOMPARE(p.win.child<QLineEdit>(name)->isEnabled(), training);
+    }
+    QVERIFY(!p.win.child<QLineEdit>("MaskDNI")->isEnabled());
+    QVERIFY(!p.win.child<QLineEdit>("MaskNombre")->isEnabled());
+    QVERIFY(QFile::exists(p.resultsFile()));
+    if (training) {
+        QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
+                 QColor(231, 3, 0));
+    }
+}
+
+void TstEngine::resultadosEnVivo()
+{
+    Prueba p(QStringLiteral("abcdefghij"), true);
+    teclear(p.textoact, QStringLiteral("abc"));
+    p.win.segundos(1);
+    QCOMPARE(p.box("txtAciertos"), QStringLiteral("3"));
+    QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("1"));
+    QCOMPARE(p.label("lblPuntuacion"), QStringLiteral("180,00"));
+    QCOMPARE(p.label("lblNota"), QString()); // grades only at the end
+    teclear(p.textoact, QStringLiteral("d"));
+    p.win.segundos(1);
+    QCOMPARE(p.box("txtAciertos"), QStringLiteral("4"));
+    QCOMPARE(p.box("txtTecleadurasmin"), QStringLiteral("120,00"));
+
+    Prueba e(QStringLiteral("abcdefghij"), false);
+    teclear(e.textoact, QStringLiteral("abc"));
+    e.win.segundos(1);
+    QCOMPARE(e.box("txtAciertos"), QString());
+    QVERIFY(!e.win.child<QGroupBox>("FrameResultados")->isVisible());
+}
+
+// The seconds of a test come from the clock, whichever way the test ends and however
+// many ticks came: "ab" of "abcd" is typed at 0 ms, the clock moves on by `espera`
+// with no tick, then one thing happens.
+void TstEngine::relojNoCuentaTicks_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<qint64>("espera");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("escrito");
+    const QString enCurso;
+    const QString tiempo = QStringLiteral("Finalizó el tiempo");
+    QTest::newRow("stalled, then a tick")
+        << true << qint64(20500) << "tick" << 20 << enCurso << "ab";
+    QTest::newRow("late tick past the limit")
+        << false << qint64(301700) << "tick" << 300 << tiempo << "ab";
+    QTest::newRow("completed between ticks")
+        << false << qint64(1700) << "cd" << 1 << QStringLiteral("Texto completado") << "abcd";
+    QTest::newRow("key after the limit") << false << qint64(300000) << "c" << 300 << tiempo << "ab";
+    QTest::newRow("composed key after the limit")
+        << false << qint64(315000) << "commit" << 300 << tiempo << "ab";
+    QTest::newRow("stopped") << true << qint64(12345) << "stop" << 12
+                             << QStringLiteral("Detenido por el usuario.") << "ab";
+}
+
+void TstEngine::relojNoCuentaTicks()
+{
+    QFETCH(bool, training);
+    QFETCH(qint64, espera);
+    QFETCH(QString, accion);
+    QFETCH(int, segundos);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, escrito);
+    Prueba p(QStringLiteral("abcd"), training); // a limit of 5 minutes
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.ms += espera;
+    if (accion == QLatin1String("tick")) {
+        p.win.w->Timer1_Timer();
+    } else if (accion == QLatin1String("stop")) {
+        p.win.child<QPushButton>("cmdDetener")->click();
+    } else if (accion == QLatin1String("commit")) {
+        commit(p.textoact, QStringLiteral("c"));
+    } else {
+        teclear(p.textoact, accion);
+    }
+    QCOMPARE(int(p.win.w->state().seconds), segundos);
+    QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
+             mensaje);
+    QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
+    QCOMPARE(p.win.w->textoactTexto(), escrito);
+    QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
+    QCOMPARE(p.box("txtTiempoTotalSeg"), QString::number(segundos % 60));
+    QCOMPARE(p.box("txtTiempoTotalmin"), QString::number(segundos / 60));
+    if (!mensaje.isEmpty()) {
+        QVERIFY(QFile::exists(p.resultsFile()));
+    }
+}
+
+// The typed text goes into the file as the typing box shows it: one line per
+// wrapped piece. The box is made 20 characters wide so that the wrap points are known.
+void TstEngine::ficheroConLineasEnvueltas()
+{
+    const QString text = QStringLiteral("Escribir a máquina es un oficio antiguo.");
+    Prueba p(text, false);
+    const QFontMetricsF fm(p.textoact->font());
+    p.textoact->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p.textoact->setFixedWidth(qCeil(fm.horizontalAdvance(QStringLiteral("x")) * 20.5 +
+                                    2 * p.textoact->document()->documentMargin() +
+                                    2 * p.textoact->frameWidth()));
+    QTest::qWait(0);
+    teclear(p.textoact, text.left(text.size() - 1));
+    p.win.segundos(30);
+    teclear(p.textoact, QStringLiteral("x."));
+    QVERIFY(!p.textoact->isEnabled());
+
+    compararConFixture(p.resultsFile(), u"resultados_envuelto.txt"_s);
+}
+
+// Figures of four digits are grouped on screen and in the file ("1.260,00"); whole
+// counters are not. Limits with leading zeros go into the file as the settings wrote
+// them.
+void TstEngine::ficheroConCifrasDeCuatroDigitos()
+{
+    const QString text = QStringLiteral("abcdefghijklmnopqrstu");
+    Prueba p(text, false, {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
+    teclear(p.textoact, text.left(20));
+    p.win.segundos(1);
+    teclear(p.textoact, text.right(1));
+    QVERIFY(!p.textoact->isEnabled());
+    QCOMPARE(p.box("txtTecleadurasmin"), u"1.260,00"_s);
+    QCOMPARE(p.label("lblPuntuacion"), u"1.260,00"_s);
+    compararConFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
+}
+
+void TstEngine::reexamenReemplazaFichero()
+{
+    Prueba p(QStringLiteral("abc"), true);
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    QVERIFY(fixture::readFile(p.resultsFile()).contains("\r\nab\r\n\r\n"));
+    p.win.child<QPushButton>("cmdIniciar")->click();
+    teclear(p.textoact, QStringLiteral("a"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    const QByteArray again = fixture::readFile(p.resultsFile());
+    QVERIFY(again.contains("*\r\na\r\n\r\n*"));
+    QVERIFY(!again.contains("ab"));
+    QCOMPARE(QDir(p.dir.resultsDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("EXAMEN-12345678Z.txt")});
+}
+
+void TstEngine::carpetaSinEscritura()
+{
+    ProgramDir probe;
+    const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
+    Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
+    teclear(p.textoact, QStringLiteral("ab"));
+    p.win.child<QPushButton>("cmdDetener")->click();
+    const QList<MessageBoxRequest> &shown = p.win.seam.messages;
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
+    QCOMPARE(shown.at(0).caption, kTitulo);
+    QVERIFY2(shown.at(0).text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(shown.at(0).text));
+    QVERIFY(shown.at(0).text.startsWith(QStringLiteral("No se ha podido guardar el resultado")));
+    QCOMPARE(shown.at(1).text, QStringLiteral("Detenido por el usuario."));
+    QVERIFY(!QFileInfo::exists(missing));
+    // The figures stay on screen.
+    QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
+}
+
+QTEST_MAIN(TstEngine)
+#include "tst_engine.moc"
