@@ -30,7 +30,7 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void ReferenceView::marcarHasta(int end, int inicioLinea)
+void ReferenceView::markUpTo(int end, int inicioLinea)
 {
     if (end == m_marca) {
         return;
@@ -70,7 +70,7 @@ void ReferenceView::marcarHasta(int end, int inicioLinea)
     setExtraSelections(selections);
 }
 
-void ReferenceView::ponerFondo(const QColor &color)
+void ReferenceView::setBackground(const QColor &color)
 {
     if (color == m_fondo) {
         return;

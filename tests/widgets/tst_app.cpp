@@ -132,10 +132,10 @@ void TstApp::ventanaPorModo()
     QVERIFY(!win.child<QTimer>("Timer1")->isActive());
     QCOMPARE(win.child<QTimer>("Timer1")->interval(), 1000);
     QCOMPARE(win.child<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
-    QCOMPARE(win.w->state().printCount, 0);
-    QCOMPARE(win.w->state().textModified, false);
+    QCOMPARE(win.w->session().printCount(), 0);
+    QCOMPARE(win.w->session().textModified(), false);
     QCOMPARE(win.seam.clipboardClears, 1);
-    QCOMPARE(win.w->rutaAjustes(), dir.file(QStringLiteral("Tecleaduras.ini")));
+    QCOMPARE(win.w->settingsPath(), dir.file(QStringLiteral("Tecleaduras.ini")));
 }
 
 void TstApp::controlesYMenu()
@@ -306,11 +306,11 @@ void TstApp::focoAlActivar()
     QLineEdit *name = win.child<QLineEdit>("MaskNombre");
     name->setFocus();
     dni->setEnabled(false);
-    win.w->Form_Activate();
+    win.w->activate();
     QCOMPARE(QApplication::focusWidget(), name);
     dni->setEnabled(true);
     dni->hide();
-    win.w->Form_Activate();
+    win.w->activate();
     QCOMPARE(QApplication::focusWidget(), name);
 }
 
@@ -320,7 +320,7 @@ void TstApp::bloqueoHastaDescargar()
     Window win(dir);
     QLineEdit *box = win.child<QLineEdit>("txtAciertos");
     QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
-    win.w->Form_Unload();
+    win.w->unload();
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
