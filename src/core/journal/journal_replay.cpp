@@ -162,23 +162,24 @@ results_document::Document document(const Replay &r, const QStringList &typedLin
     const ExamLimits &l = s.limits();
 
     results_document::Document d;
-    d.titulo = r.context.title;
+    d.title = r.context.title;
     d.dni = s.dni();
-    d.nombre = s.name();
-    d.aciertos = counters.aciertos;
-    d.errores = counters.errores;
-    d.tecleadurasExactas = counters.tecleadurasExactas;
-    d.notaVelocidad = grades.velocidad;
-    d.porcentajeExactitud = grades.porcentaje;
-    d.notaExactitud = grades.exactitud;
-    d.notaFinal = grades.final;
-    d.lineasEscritas = typedLines;
-    d.valoresNota =
+    d.name = s.name();
+    d.hits = counters.hits;
+    d.errors = counters.errors;
+    d.exactRate = counters.exactRate;
+    d.speedGrade = grades.speed;
+    d.accuracyPercent = grades.accuracyPercent;
+    d.accuracyGrade = grades.accuracy;
+    d.finalGrade = grades.total;
+    d.typedLines = typedLines;
+    d.gradeValues =
         results_document::gradeValues(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
-    d.tiempo = r.fields.time;
-    d.umbrales = r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
-    d.exactitudMinima = r.fields.accuracyToPass;
-    d.fecha = date;
+    d.time = r.fields.time;
+    d.limitTexts =
+        r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
+    d.minimumAccuracy = r.fields.accuracyToPass;
+    d.date = date;
     return d;
 }
 
