@@ -97,6 +97,18 @@ QString carpetaLocal(const QString &directorio)
 
 } // namespace
 
+void setFigures(Document &d, const scoring::CounterTexts &counters,
+                const scoring::GradeTexts &grades)
+{
+    d.hits = counters.hits;
+    d.errors = counters.errors;
+    d.exactRate = counters.exactRate;
+    d.speedGrade = grades.speed;
+    d.accuracyPercent = grades.accuracyPercent;
+    d.accuracyGrade = grades.accuracy;
+    d.finalGrade = grades.total;
+}
+
 QByteArray compose(const Document &d)
 {
     QString escrito;

@@ -121,13 +121,7 @@ struct Workstation
         d.title = u"EXAMEN DE MECANOGRAFÍA"_s;
         d.dni = session.dni();
         d.name = session.name();
-        d.hits = counters.hits;
-        d.errors = counters.errors;
-        d.exactRate = counters.exactRate;
-        d.speedGrade = grades.speed;
-        d.accuracyPercent = grades.accuracyPercent;
-        d.accuracyGrade = grades.accuracy;
-        d.finalGrade = grades.total;
+        results_document::setFigures(d, counters, grades);
         d.typedLines = wrapped(session.typedText(), width);
         d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
         d.time = u"05"_s;

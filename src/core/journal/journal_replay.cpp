@@ -165,13 +165,7 @@ results_document::Document document(const Replay &r, const QStringList &typedLin
     d.title = r.context.title;
     d.dni = s.dni();
     d.name = s.name();
-    d.hits = counters.hits;
-    d.errors = counters.errors;
-    d.exactRate = counters.exactRate;
-    d.speedGrade = grades.speed;
-    d.accuracyPercent = grades.accuracyPercent;
-    d.accuracyGrade = grades.accuracy;
-    d.finalGrade = grades.total;
+    results_document::setFigures(d, counters, grades);
     d.typedLines = typedLines;
     d.gradeValues =
         results_document::gradeValues(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
