@@ -118,7 +118,7 @@ QString paraCampo(const QString &value, int digits)
 MainWindow::MainWindow(Seam &seam, const QString &programDir, QWidget *parent)
     : QMainWindow(parent), m_seam(seam), m_programDir(programDir)
 {
-    setObjectName(QStringLiteral("frm_principal"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
     buildForm();
     buildMenu();
@@ -303,7 +303,7 @@ void MainWindow::buildForm()
     auto *cuerpo = new QHBoxLayout;
     cuerpo->addLayout(izquierda, 1);
     auto *columna = new QWidget(central);
-    columna->setObjectName(QStringLiteral("columnaDerecha"));
+    columna->setObjectName(QStringLiteral("rightColumn"));
     columna->setLayout(derecha);
     columna->setFixedWidth(430);
     cuerpo->addWidget(columna);
