@@ -153,6 +153,18 @@ QString gradeValues(double minimo, double aprobado, double maximo, const QLocale
            numeroPorDefecto(maximo, locale);
 }
 
+void setFigures(Document &d, const scoring::CounterTexts &counters,
+                const scoring::GradeTexts &grades)
+{
+    d.aciertos = counters.aciertos;
+    d.errores = counters.errores;
+    d.tecleadurasExactas = counters.tecleadurasExactas;
+    d.notaVelocidad = grades.velocidad;
+    d.porcentajeExactitud = grades.porcentaje;
+    d.notaExactitud = grades.exactitud;
+    d.notaFinal = grades.final;
+}
+
 QString longDate(const QDate &date, const QLocale &locale)
 {
     return locale.toString(date, QLocale::LongFormat);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "core/scoring.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -35,6 +36,10 @@ struct Document
     QString exactitudMinima;     // txtExactitud
     QString fecha;               // see longDate()
 };
+
+// The counters, rates and grades as the scoring writes them for the results frame.
+void setFigures(Document &d, const scoring::CounterTexts &counters,
+                const scoring::GradeTexts &grades);
 
 // The 27 items in their fixed layout, encoded as Windows-1252.
 QByteArray compose(const Document &d);

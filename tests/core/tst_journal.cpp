@@ -121,13 +121,7 @@ struct Workstation
         d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
         d.dni = session.dni();
         d.nombre = session.name();
-        d.aciertos = counters.aciertos;
-        d.errores = counters.errores;
-        d.tecleadurasExactas = counters.tecleadurasExactas;
-        d.notaVelocidad = grades.velocidad;
-        d.porcentajeExactitud = grades.porcentaje;
-        d.notaExactitud = grades.exactitud;
-        d.notaFinal = grades.final;
+        results_document::setFigures(d, counters, grades);
         d.lineasEscritas = wrapped(session.typedText(), width);
         d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
         d.tiempo = u"05"_s;

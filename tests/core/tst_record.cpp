@@ -57,11 +57,7 @@ QString journaled(const QString &folder, const QString &dni)
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
     const auto grades = scoring::gradeTexts(session.figures(), spanish);
-    d.tecleadurasExactas = counters.tecleadurasExactas;
-    d.notaVelocidad = grades.velocidad;
-    d.porcentajeExactitud = grades.porcentaje;
-    d.notaExactitud = grades.exactitud;
-    d.notaFinal = grades.final;
+    results_document::setFigures(d, counters, grades);
     d.lineasEscritas = {text};
     const auto written = results_document::write(folder, resultsPath, results_document::compose(d));
     session.recordResultsWritten(resultsPath, written);

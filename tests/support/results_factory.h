@@ -35,13 +35,7 @@ inline results_document::Document document(const QString &dni, const QString &na
     d.titulo = QStringLiteral("PRUEBA DE ACCESO 2024");
     d.dni = dni;
     d.nombre = name;
-    d.aciertos = counters.aciertos;
-    d.errores = counters.errores;
-    d.tecleadurasExactas = counters.tecleadurasExactas;
-    d.notaVelocidad = grades.velocidad;
-    d.porcentajeExactitud = grades.porcentaje;
-    d.notaExactitud = grades.exactitud;
-    d.notaFinal = grades.final;
+    results_document::setFigures(d, counters, grades);
     d.lineasEscritas = typed;
     d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
     d.tiempo = QStringLiteral("05");

@@ -165,13 +165,7 @@ results_document::Document document(const Replay &r, const QStringList &typedLin
     d.titulo = r.context.title;
     d.dni = s.dni();
     d.nombre = s.name();
-    d.aciertos = counters.aciertos;
-    d.errores = counters.errores;
-    d.tecleadurasExactas = counters.tecleadurasExactas;
-    d.notaVelocidad = grades.velocidad;
-    d.porcentajeExactitud = grades.porcentaje;
-    d.notaExactitud = grades.exactitud;
-    d.notaFinal = grades.final;
+    results_document::setFigures(d, counters, grades);
     d.lineasEscritas = typedLines;
     d.valoresNota =
         results_document::gradeValues(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
