@@ -205,26 +205,26 @@ struct Session
 {
     QTemporaryDir dir;
     SilentSeam seam;
-    std::unique_ptr<frm_principal> window;
+    std::unique_ptr<MainWindow> window;
     TypingBox *box = nullptr;
     ReferenceView *view = nullptr;
 
     explicit Session(const QString &text)
     {
         writeProgramFolder(dir.path());
-        window = std::make_unique<frm_principal>(seam, dir.path());
+        window = std::make_unique<MainWindow>(seam, dir.path());
         window->show();
         window->activateWindow();
         waitExposed(window.get());
         box = window->findChild<TypingBox *>(QStringLiteral("textoact"));
         view = window->findChild<ReferenceView *>(QStringLiteral("texto"));
-        window->ponerTextoTexto(text);
+        window->setReferenceText(text);
         QApplication::processEvents();
     }
 
     void start()
     {
-        window->cmdIniciar_Click();
+        window->startTest();
         QApplication::processEvents();
         if (!box->isEnabled()) {
             qFatal("the test did not start: %s", qPrintable(seam.mensajes.join(u'|')));
@@ -353,7 +353,7 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
     s.send(text.at(last));
     m.lastKeyCpu = double(bench::threadCpuNs() - c0) / 1e6;
     m.lastKeyWall = double(bench::monotonicNs() - w0) / 1e6;
-    if (s.box->isEnabled() || s.window->textoactTexto() != text) {
+    if (s.box->isEnabled() || s.window->typedText() != text) {
         qFatal("the last key did not end the test with the whole text typed");
     }
 }
@@ -623,14 +623,14 @@ void partReplay()
     }
     const double seconds =
         arrivals.times.empty() ? 0 : double(arrivals.times.back() - arrivals.times.front()) / 1e9;
-    const bool same = s.window->textoactTexto() == text;
+    const bool same = s.window->typedText() == text;
     const bool completed = s.seam.mensajes.contains(QStringLiteral("Texto completado"));
     out() << "\n### Replay of the 32K paragraph at one key per millisecond\n\n"
           << "| keys posted | keys received | errors counted | typing box equals the text | "
              "\"Texto completado\" | replay s | lag median ms | lag p99 ms | lag max ms |\n"
           << "|---|---|---|---|---|---|---|---|---|\n"
           << "| " << keys.size() << " | " << arrivals.times.size() << " | "
-          << s.window->state().errors << " | " << (same ? "yes" : "NO") << " | "
+          << s.window->session().errors() << " | " << (same ? "yes" : "NO") << " | "
           << (completed ? "yes" : "NO") << " | " << ms(seconds, 2) << " | " << ms(median(lag))
           << " | " << ms(percentile(lag, 99)) << " | "
           << ms(lag.empty() ? 0 : *std::max_element(lag.begin(), lag.end())) << " |\n";
@@ -641,7 +641,7 @@ int startupChild(const QString &dir)
 {
     QApplication::setApplicationName(QStringLiteral("tecleaduras"));
     SilentSeam seam;
-    frm_principal window(seam, dir);
+    MainWindow window(seam, dir);
     const bench::FirstFrame watch(&window, bench::printStartupAndQuit);
     window.show();
     return QApplication::exec();
@@ -656,7 +656,7 @@ int memoryChild(Shape shape)
     typeUntimed(s, text, 0, int(text.size()), 1);
     std::printf("typed-peak-kb %ld\ntyped-rss-kb %ld\n", bench::statusKb("VmHWM"),
                 bench::statusKb("VmRSS"));
-    return s.window->textoactTexto() == text ? 0 : 1;
+    return s.window->typedText() == text ? 0 : 1;
 }
 
 int callgrindChild(int length, Shape shape, Callgrind mode, const QString &keysFile)

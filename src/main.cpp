@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     // pipe and is decided by the close guard once the window is up.
     CloseSignals senales;
     QtSeam seam;
-    frm_principal window(seam, QApplication::applicationDirPath(), nullptr, settings.file);
+    MainWindow window(seam, QApplication::applicationDirPath(), nullptr, settings.file);
     seam.setParentWidget(&window);
     // A signal is one more close request: the close guard decides, so in exam mode
     // it only brings up the password box.

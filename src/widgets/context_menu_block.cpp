@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QWidget>
 
-BlockMenuContextual::BlockMenuContextual(QObject *parent) : QObject(parent) {}
+ContextMenuBlock::ContextMenuBlock(QObject *parent) : QObject(parent) {}
 
 namespace {
 
@@ -22,7 +22,7 @@ QList<QWidget *> partes(QWidget *caja)
 
 } // namespace
 
-void BlockMenuContextual::bloqueaMenuContextual(QWidget *caja)
+void ContextMenuBlock::block(QWidget *caja)
 {
     if (!caja || bloqueada(caja)) {
         return;
@@ -34,7 +34,7 @@ void BlockMenuContextual::bloqueaMenuContextual(QWidget *caja)
     }
 }
 
-void BlockMenuContextual::desbloqueaMenuContextual(QWidget *caja)
+void ContextMenuBlock::desbloqueaMenuContextual(QWidget *caja)
 {
     for (qsizetype i = 0; i < m_anteriores.size(); ++i) {
         if (m_anteriores.at(i).caja == caja) {
@@ -48,7 +48,7 @@ void BlockMenuContextual::desbloqueaMenuContextual(QWidget *caja)
     }
 }
 
-bool BlockMenuContextual::bloqueada(const QWidget *caja) const
+bool ContextMenuBlock::bloqueada(const QWidget *caja) const
 {
     for (const Anterior &a : m_anteriores) {
         if (a.caja == caja) {
@@ -58,7 +58,7 @@ bool BlockMenuContextual::bloqueada(const QWidget *caja) const
     return false;
 }
 
-bool BlockMenuContextual::eventFilter(QObject *watched, QEvent *event)
+bool ContextMenuBlock::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ContextMenu) {
         return true;

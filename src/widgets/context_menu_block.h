@@ -9,14 +9,14 @@
 
 class QWidget;
 
-class BlockMenuContextual : public QObject
+class ContextMenuBlock : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit BlockMenuContextual(QObject *parent = nullptr);
+    explicit ContextMenuBlock(QObject *parent = nullptr);
 
-    void bloqueaMenuContextual(QWidget *caja);
+    void block(QWidget *caja);
     void desbloqueaMenuContextual(QWidget *caja);
     bool bloqueada(const QWidget *caja) const;
 

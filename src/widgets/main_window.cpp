@@ -117,183 +117,190 @@ QString paraCampo(const QString &value, int digits)
 
 } // namespace
 
-frm_principal::frm_principal(Seam &seam, const QString &programDir, QWidget *parent,
-                             const QString &settingsFile)
-    : QMainWindow(parent), m_seam(seam), m_programDir(programDir), m_sINIFile(settingsFile)
+MainWindow::MainWindow(Seam &seam, const QString &programDir, QWidget *parent,
+                       const QString &settingsFile)
+    : QMainWindow(parent), m_seam(seam), m_programDir(programDir), m_settingsPath(settingsFile)
 {
     setObjectName(QStringLiteral("frm_principal"));
     setWindowTitle(QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
-    crearControles();
-    crearMenu();
-    Form_Load();
+    buildForm();
+    buildMenu();
+    load();
 }
 
-frm_principal::~frm_principal()
+MainWindow::~MainWindow()
 {
-    if (!m_descargado) {
-        Form_Unload();
+    if (!m_unloaded) {
+        unload();
     }
 }
 
-void frm_principal::crearControles()
+void MainWindow::buildForm()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
 
-    texto = new ReferenceView(central);
-    texto->setObjectName(QStringLiteral("texto"));
-    Label10 = etiqueta("Label10", QStringLiteral("TEXTO"), central);
-    QFont heading = Label10->font();
+    m_referenceView = new ReferenceView(central);
+    m_referenceView->setObjectName(QStringLiteral("texto"));
+    auto *textHeading = etiqueta("Label10", QStringLiteral("TEXTO"), central);
+    QFont heading = textHeading->font();
     heading.setBold(true);
-    Label10->setFont(heading);
-    textoact = new TypingBox(central);
-    textoact->setObjectName(QStringLiteral("textoact"));
+    textHeading->setFont(heading);
+    m_typingBox = new TypingBox(central);
+    m_typingBox->setObjectName(QStringLiteral("textoact"));
 
-    Label16 = etiqueta("Label16", QStringLiteral("D.N.I.:"), central);
-    MaskDNI = new QLineEdit(central);
-    MaskDNI->setObjectName(QStringLiteral("MaskDNI"));
-    MaskDNI->setMaxLength(20);
-    Label17 = etiqueta("Label17", QStringLiteral("Nombre y Apellidos:"), central);
-    MaskNombre = new QLineEdit(central);
-    MaskNombre->setObjectName(QStringLiteral("MaskNombre"));
-    MaskNombre->setMaxLength(80);
-    Label16->setBuddy(MaskDNI);
-    Label17->setBuddy(MaskNombre);
+    auto *dniLabel = etiqueta("Label16", QStringLiteral("D.N.I.:"), central);
+    m_dniEdit = new QLineEdit(central);
+    m_dniEdit->setObjectName(QStringLiteral("MaskDNI"));
+    m_dniEdit->setMaxLength(20);
+    auto *nameLabel = etiqueta("Label17", QStringLiteral("Nombre y Apellidos:"), central);
+    m_nameEdit = new QLineEdit(central);
+    m_nameEdit->setObjectName(QStringLiteral("MaskNombre"));
+    m_nameEdit->setMaxLength(80);
+    dniLabel->setBuddy(m_dniEdit);
+    nameLabel->setBuddy(m_nameEdit);
 
-    cmdIniciar = new QPushButton(QStringLiteral("&Iniciar"), central);
-    cmdIniciar->setObjectName(QStringLiteral("cmdIniciar"));
-    cmdDetener = new QPushButton(QStringLiteral("&Detener"), central);
-    cmdDetener->setObjectName(QStringLiteral("cmdDetener"));
-    lblError = etiqueta("lblError", QString(), central);
-    lblError->setMinimumHeight(24);
-    QFont statusFont = lblError->font();
+    m_startButton = new QPushButton(QStringLiteral("&Iniciar"), central);
+    m_startButton->setObjectName(QStringLiteral("cmdIniciar"));
+    m_stopButton = new QPushButton(QStringLiteral("&Detener"), central);
+    m_stopButton->setObjectName(QStringLiteral("cmdDetener"));
+    m_statusLabel = etiqueta("lblError", QString(), central);
+    m_statusLabel->setMinimumHeight(24);
+    QFont statusFont = m_statusLabel->font();
     statusFont.setBold(true);
-    lblError->setFont(statusFont);
+    m_statusLabel->setFont(statusFont);
 
-    Frame3 = new QGroupBox(QStringLiteral("Tiempo"), central);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    maskTiempo = campoNumerico("maskTiempo", 2, Frame3);
-    label1 = etiqueta("label1", QStringLiteral("Minutos:"), Frame3);
-    auto *l3 = new QHBoxLayout(Frame3);
-    l3->addWidget(label1);
-    l3->addWidget(maskTiempo);
+    auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), central);
+    timeFrame->setObjectName(QStringLiteral("Frame3"));
+    m_timeEdit = campoNumerico("maskTiempo", 2, timeFrame);
+    auto *minutesLabel = etiqueta("label1", QStringLiteral("Minutos:"), timeFrame);
+    auto *l3 = new QHBoxLayout(timeFrame);
+    l3->addWidget(minutesLabel);
+    l3->addWidget(m_timeEdit);
 
-    Frame2 = new QGroupBox(QStringLiteral("Exactitud"), central);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    txtExactitud = campoNumerico("txtExactitud", 3, Frame2);
-    Label15 = etiqueta("Label15", QStringLiteral("Porcentaje mínimo de exactitud:"), Frame2);
-    auto *l2 = new QHBoxLayout(Frame2);
-    l2->addWidget(Label15);
-    l2->addWidget(txtExactitud);
+    auto *accuracyFrame = new QGroupBox(QStringLiteral("Exactitud"), central);
+    accuracyFrame->setObjectName(QStringLiteral("Frame2"));
+    m_accuracyEdit = campoNumerico("txtExactitud", 3, accuracyFrame);
+    auto *accuracyLabel =
+        etiqueta("Label15", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame);
+    auto *l2 = new QHBoxLayout(accuracyFrame);
+    l2->addWidget(accuracyLabel);
+    l2->addWidget(m_accuracyEdit);
 
-    Frame1 = new QGroupBox(
+    auto *rangesFrame = new QGroupBox(
         QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"), central);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    MaskPuntMin = campoNumerico("MaskPuntMin", 3, Frame1);
-    Label14 = etiqueta("Label14", QStringLiteral("Mínimo para puntuar:"), Frame1);
-    MaskPuntApr = campoNumerico("MaskPuntApr", 3, Frame1);
-    Label12 = etiqueta("Label12", QStringLiteral("Aprobado:"), Frame1);
-    MaskPuntMax = campoNumerico("MaskPuntMax", 3, Frame1);
-    Label13 = etiqueta("Label13", QStringLiteral("Nota Máxima:"), Frame1);
-    auto *l1 = new QGridLayout(Frame1);
-    l1->addWidget(Label14, 0, 0);
-    l1->addWidget(MaskPuntMin, 0, 1);
-    l1->addWidget(Label12, 1, 0);
-    l1->addWidget(MaskPuntApr, 1, 1);
-    l1->addWidget(Label13, 2, 0);
-    l1->addWidget(MaskPuntMax, 2, 1);
+    rangesFrame->setObjectName(QStringLiteral("Frame1"));
+    m_minimumToScoreEdit = campoNumerico("MaskPuntMin", 3, rangesFrame);
+    auto *minimumToScoreLabel =
+        etiqueta("Label14", QStringLiteral("Mínimo para puntuar:"), rangesFrame);
+    m_minimumToPassEdit = campoNumerico("MaskPuntApr", 3, rangesFrame);
+    auto *minimumToPassLabel = etiqueta("Label12", QStringLiteral("Aprobado:"), rangesFrame);
+    m_maximumEdit = campoNumerico("MaskPuntMax", 3, rangesFrame);
+    auto *maximumLabel = etiqueta("Label13", QStringLiteral("Nota Máxima:"), rangesFrame);
+    auto *l1 = new QGridLayout(rangesFrame);
+    l1->addWidget(minimumToScoreLabel, 0, 0);
+    l1->addWidget(m_minimumToScoreEdit, 0, 1);
+    l1->addWidget(minimumToPassLabel, 1, 0);
+    l1->addWidget(m_minimumToPassEdit, 1, 1);
+    l1->addWidget(maximumLabel, 2, 0);
+    l1->addWidget(m_maximumEdit, 2, 1);
 
-    FrameResultados = new QGroupBox(central);
-    FrameResultados->setObjectName(QStringLiteral("FrameResultados"));
-    txtAciertos = cajaResultado("txtAciertos", FrameResultados);
-    txtErrores = cajaResultado("txtErrores", FrameResultados);
-    txtTecleadurasmin = cajaResultado("txtTecleadurasmin", FrameResultados);
-    txtTiempoTotalmin = cajaResultado("txtTiempoTotalmin", FrameResultados);
-    txtTiempoTotalSeg = cajaResultado("txtTiempoTotalSeg", FrameResultados);
-    txtTiempoTotalmin->setMaximumWidth(48);
-    txtTiempoTotalSeg->setMaximumWidth(48);
-    Label2 = etiqueta("Label2", QStringLiteral(" Aciertos "), FrameResultados);
-    Label3 = etiqueta("Label3", QStringLiteral(" Errores "), FrameResultados);
-    Label4 = etiqueta("Label4", QStringLiteral(" Aciertos/Min. "), FrameResultados);
-    Label5 = etiqueta("Label5", QStringLiteral(" Tiempo "), FrameResultados);
-    Label7 = etiqueta("Label7", QStringLiteral("min."), FrameResultados);
-    Label8 = etiqueta("Label8", QStringLiteral("seg."), FrameResultados);
-    lblPuntuacion = valorResultado("lblPuntuacion", FrameResultados);
-    lblNota = valorResultado("lblNota", FrameResultados);
-    lblPorcExact = valorResultado("lblPorcExact", FrameResultados);
-    lblNotaExactitud = valorResultado("lblNotaExactitud", FrameResultados);
-    lblNotaFinal = valorResultado("lblNotaFinal", FrameResultados);
-    Label9 = etiqueta("Label9", QStringLiteral(" Teclead. exactas/Min. "), FrameResultados);
-    Label11 = etiqueta("Label11", QStringLiteral(" Nota Velocidad"), FrameResultados);
-    Label20 = etiqueta("Label20", QStringLiteral(" % Exactitud"), FrameResultados);
-    Label18 = etiqueta("Label18", QStringLiteral(" Nota Exactitud"), FrameResultados);
-    Label21 = etiqueta("Label21", QStringLiteral(" Nota Total"), FrameResultados);
-    QFont finalFont = lblNotaFinal->font();
+    m_resultsFrame = new QGroupBox(central);
+    m_resultsFrame->setObjectName(QStringLiteral("FrameResultados"));
+    m_hitsBox = cajaResultado("txtAciertos", m_resultsFrame);
+    m_errorsBox = cajaResultado("txtErrores", m_resultsFrame);
+    m_hitsPerMinuteBox = cajaResultado("txtTecleadurasmin", m_resultsFrame);
+    m_minutesBox = cajaResultado("txtTiempoTotalmin", m_resultsFrame);
+    m_secondsBox = cajaResultado("txtTiempoTotalSeg", m_resultsFrame);
+    m_minutesBox->setMaximumWidth(48);
+    m_secondsBox->setMaximumWidth(48);
+    auto *hitsLabel = etiqueta("Label2", QStringLiteral(" Aciertos "), m_resultsFrame);
+    auto *errorsLabel = etiqueta("Label3", QStringLiteral(" Errores "), m_resultsFrame);
+    auto *hitsPerMinuteLabel =
+        etiqueta("Label4", QStringLiteral(" Aciertos/Min. "), m_resultsFrame);
+    auto *timeLabel = etiqueta("Label5", QStringLiteral(" Tiempo "), m_resultsFrame);
+    auto *minutesUnitLabel = etiqueta("Label7", QStringLiteral("min."), m_resultsFrame);
+    auto *secondsUnitLabel = etiqueta("Label8", QStringLiteral("seg."), m_resultsFrame);
+    m_exactRateLabel = valorResultado("lblPuntuacion", m_resultsFrame);
+    m_speedGradeLabel = valorResultado("lblNota", m_resultsFrame);
+    m_accuracyPercentLabel = valorResultado("lblPorcExact", m_resultsFrame);
+    m_accuracyGradeLabel = valorResultado("lblNotaExactitud", m_resultsFrame);
+    m_finalGradeLabel = valorResultado("lblNotaFinal", m_resultsFrame);
+    auto *exactRateCaption =
+        etiqueta("Label9", QStringLiteral(" Teclead. exactas/Min. "), m_resultsFrame);
+    auto *speedGradeCaption =
+        etiqueta("Label11", QStringLiteral(" Nota Velocidad"), m_resultsFrame);
+    auto *accuracyPercentCaption =
+        etiqueta("Label20", QStringLiteral(" % Exactitud"), m_resultsFrame);
+    auto *accuracyGradeCaption =
+        etiqueta("Label18", QStringLiteral(" Nota Exactitud"), m_resultsFrame);
+    auto *finalGradeCaption = etiqueta("Label21", QStringLiteral(" Nota Total"), m_resultsFrame);
+    QFont finalFont = m_finalGradeLabel->font();
     finalFont.setBold(true);
-    lblNotaFinal->setFont(finalFont);
-    Label21->setFont(finalFont);
+    m_finalGradeLabel->setFont(finalFont);
+    finalGradeCaption->setFont(finalFont);
 
-    auto *lr = new QGridLayout(FrameResultados);
-    lr->addWidget(Label2, 0, 0);
-    lr->addWidget(txtAciertos, 0, 1, 1, 3);
-    lr->addWidget(Label3, 1, 0);
-    lr->addWidget(txtErrores, 1, 1, 1, 3);
-    lr->addWidget(Label4, 2, 0);
-    lr->addWidget(txtTecleadurasmin, 2, 1, 1, 3);
-    lr->addWidget(Label5, 3, 0);
+    auto *lr = new QGridLayout(m_resultsFrame);
+    lr->addWidget(hitsLabel, 0, 0);
+    lr->addWidget(m_hitsBox, 0, 1, 1, 3);
+    lr->addWidget(errorsLabel, 1, 0);
+    lr->addWidget(m_errorsBox, 1, 1, 1, 3);
+    lr->addWidget(hitsPerMinuteLabel, 2, 0);
+    lr->addWidget(m_hitsPerMinuteBox, 2, 1, 1, 3);
+    lr->addWidget(timeLabel, 3, 0);
     auto *tiempo = new QHBoxLayout;
-    tiempo->addWidget(txtTiempoTotalmin);
-    tiempo->addWidget(Label7);
-    tiempo->addWidget(txtTiempoTotalSeg);
-    tiempo->addWidget(Label8);
+    tiempo->addWidget(m_minutesBox);
+    tiempo->addWidget(minutesUnitLabel);
+    tiempo->addWidget(m_secondsBox);
+    tiempo->addWidget(secondsUnitLabel);
     tiempo->addStretch();
     lr->addLayout(tiempo, 3, 1, 1, 3);
-    lr->addWidget(Label9, 4, 0);
-    lr->addWidget(lblPuntuacion, 4, 1, 1, 3);
-    lr->addWidget(Label11, 5, 0);
-    lr->addWidget(lblNota, 5, 1, 1, 3);
-    lr->addWidget(Label20, 6, 0);
-    lr->addWidget(lblPorcExact, 6, 1, 1, 3);
-    lr->addWidget(Label18, 7, 0);
-    lr->addWidget(lblNotaExactitud, 7, 1, 1, 3);
-    lr->addWidget(Label21, 8, 0);
-    lr->addWidget(lblNotaFinal, 8, 1, 1, 3);
+    lr->addWidget(exactRateCaption, 4, 0);
+    lr->addWidget(m_exactRateLabel, 4, 1, 1, 3);
+    lr->addWidget(speedGradeCaption, 5, 0);
+    lr->addWidget(m_speedGradeLabel, 5, 1, 1, 3);
+    lr->addWidget(accuracyPercentCaption, 6, 0);
+    lr->addWidget(m_accuracyPercentLabel, 6, 1, 1, 3);
+    lr->addWidget(accuracyGradeCaption, 7, 0);
+    lr->addWidget(m_accuracyGradeLabel, 7, 1, 1, 3);
+    lr->addWidget(finalGradeCaption, 8, 0);
+    lr->addWidget(m_finalGradeLabel, 8, 1, 1, 3);
     lr->setVerticalSpacing(3);
 
-    Label6 =
+    m_creditLabel =
         etiqueta("Label6", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
                  central);
-    Image1 = new QLabel(central);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(dibujoTeclado());
+    auto *keyboardImage = new QLabel(central);
+    keyboardImage->setObjectName(QStringLiteral("Image1"));
+    keyboardImage->setPixmap(dibujoTeclado());
 
     // Reference text large on the left, the typing box below it; identification,
     // limits and results in a column on the right.
     auto *izquierda = new QVBoxLayout;
-    izquierda->addWidget(Label10);
-    izquierda->addWidget(texto, 3);
-    izquierda->addWidget(textoact, 2);
+    izquierda->addWidget(textHeading);
+    izquierda->addWidget(m_referenceView, 3);
+    izquierda->addWidget(m_typingBox, 2);
 
     auto *identidad = new QGridLayout;
-    identidad->addWidget(Label16, 0, 0);
-    identidad->addWidget(MaskDNI, 0, 1);
-    identidad->addWidget(Label17, 1, 0);
-    identidad->addWidget(MaskNombre, 1, 1);
+    identidad->addWidget(dniLabel, 0, 0);
+    identidad->addWidget(m_dniEdit, 0, 1);
+    identidad->addWidget(nameLabel, 1, 0);
+    identidad->addWidget(m_nameEdit, 1, 1);
     auto *botones = new QHBoxLayout;
-    botones->addWidget(cmdIniciar);
-    botones->addWidget(cmdDetener);
+    botones->addWidget(m_startButton);
+    botones->addWidget(m_stopButton);
     auto *limites = new QHBoxLayout;
-    limites->addWidget(Frame3);
-    limites->addWidget(Frame2);
+    limites->addWidget(timeFrame);
+    limites->addWidget(accuracyFrame);
 
     auto *derecha = new QVBoxLayout;
     derecha->addLayout(identidad);
     derecha->addLayout(botones);
-    derecha->addWidget(lblError);
+    derecha->addWidget(m_statusLabel);
     derecha->addLayout(limites);
-    derecha->addWidget(Frame1);
-    derecha->addWidget(FrameResultados);
+    derecha->addWidget(rangesFrame);
+    derecha->addWidget(m_resultsFrame);
     derecha->addStretch();
 
     auto *cuerpo = new QHBoxLayout;
@@ -305,87 +312,90 @@ void frm_principal::crearControles()
     cuerpo->addWidget(columna);
 
     auto *pie = new QHBoxLayout;
-    pie->addWidget(Image1);
-    pie->addWidget(Label6, 1);
+    pie->addWidget(keyboardImage);
+    pie->addWidget(m_creditLabel, 1);
 
     auto *todo = new QVBoxLayout(central);
     todo->addLayout(cuerpo, 1);
     todo->addLayout(pie);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    Timer1->setTimerType(Qt::PreciseTimer);
+    m_tickTimer = new QTimer(this);
+    m_tickTimer->setObjectName(QStringLiteral("Timer1"));
+    m_tickTimer->setInterval(1000);
+    m_tickTimer->setTimerType(Qt::PreciseTimer);
 
-    setTabOrder(MaskDNI, MaskNombre);
-    setTabOrder(MaskNombre, cmdIniciar);
+    setTabOrder(m_dniEdit, m_nameEdit);
+    setTabOrder(m_nameEdit, m_startButton);
     resize(1280, 700);
 
-    connect(MaskDNI, &QLineEdit::textChanged, this, [this] { enabledCmdIniciar(); });
-    connect(MaskNombre, &QLineEdit::textChanged, this, [this] { enabledCmdIniciar(); });
-    connect(cmdIniciar, &QPushButton::clicked, this, [this] { cmdIniciar_Click(); });
-    connect(cmdDetener, &QPushButton::clicked, this, [this] { cmdDetener_Click(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(m_dniEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
+    connect(m_nameEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { startTest(); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { stopTest(); });
+    connect(m_tickTimer, &QTimer::timeout, this, [this] { tick(); });
 
-    textoact->onKeyDown = [this](int &keyCode, int shift) { textoact_KeyDown(keyCode, shift); };
-    textoact->onKeyPress = [this](int &keyAscii) { textoact_KeyPress(keyAscii); };
-    textoact->onMouseDown = [this](Qt::MouseButton b, QPoint p) { textoact_MouseDown(b, p); };
-    textoact->onMouseUp = [this](Qt::MouseButton b) { textoact_MouseUp(b); };
-    texto->onKeyPress = [this](int &keyAscii) { texto_KeyPress(keyAscii); };
-    texto->onPegar = [this](qsizetype longitud) { return texto_Pegar(longitud); };
-    texto->onMouseDown = [this](Qt::MouseButton b, QPoint p) { texto_MouseDown(b, p); };
-    texto->onMouseUp = [this](Qt::MouseButton b) { texto_MouseUp(b); };
-    MaskDNI->installEventFilter(this);
+    m_typingBox->onKeyDown = [this](int &keyCode, int shift) { typingKeyDown(keyCode, shift); };
+    m_typingBox->onKeyPress = [this](int &keyAscii) { typingKeyPress(keyAscii); };
+    m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
+    m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
+    m_referenceView->onKeyPress = [this](int &keyAscii) { referenceKeyPress(keyAscii); };
+    m_referenceView->onPegar = [this](qsizetype longitud) {
+        return referencePasteAllowed(longitud);
+    };
+    m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
+        referenceMouseDown(b, p);
+    };
+    m_referenceView->onMouseUp = [this](Qt::MouseButton b) { referenceMouseUp(b); };
+    m_dniEdit->installEventFilter(this);
 }
 
-void frm_principal::crearMenu()
+void MainWindow::buildMenu()
 {
-    mnu_archivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
-    mnu_archivo->setObjectName(QStringLiteral("mnu_archivo"));
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    m_fileMenu->setObjectName(QStringLiteral("mnu_archivo"));
     const auto item = [this](const char *name, const QString &caption, const QKeySequence &keys) {
-        QAction *action = mnu_archivo->addAction(caption);
+        QAction *action = m_fileMenu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
         return action;
     };
-    mnu_nuevo = item("mnu_nuevo", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnu_abrir = item("mnu_abrir", QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnu_guardar =
+    m_newAction = item("mnu_nuevo", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_openAction = item("mnu_abrir", QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveAction =
         item("mnu_guardar", QStringLiteral("&Guardar"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnu_cerrar = item("mnu_cerrar", QStringLiteral("&Cerrar"), QKeySequence());
-    mnu_sep1 = mnu_archivo->addSeparator();
-    mnu_sep1->setObjectName(QStringLiteral("mnu_sep1"));
-    mnu_imprimir =
+    m_closeTextAction = item("mnu_cerrar", QStringLiteral("&Cerrar"), QKeySequence());
+    auto *separatorBeforePrint = m_fileMenu->addSeparator();
+    separatorBeforePrint->setObjectName(QStringLiteral("mnu_sep1"));
+    m_printAction =
         item("mnu_imprimir", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    mnu_sep2 = mnu_archivo->addSeparator();
-    mnu_sep2->setObjectName(QStringLiteral("mnu_sep2"));
-    mnu_salir = item("mnu_salir", QStringLiteral("&Salir"), QKeySequence());
+    auto *separatorBeforeQuit = m_fileMenu->addSeparator();
+    separatorBeforeQuit->setObjectName(QStringLiteral("mnu_sep2"));
+    m_quitAction = item("mnu_salir", QStringLiteral("&Salir"), QKeySequence());
 
-    connect(mnu_nuevo, &QAction::triggered, this, [this] { mnu_nuevo_Click(); });
-    connect(mnu_abrir, &QAction::triggered, this, [this] { mnu_abrir_Click(); });
-    connect(mnu_guardar, &QAction::triggered, this, [this] { mnu_guardar_Click(); });
-    connect(mnu_cerrar, &QAction::triggered, this, [this] { mnu_cerrar_Click(); });
-    connect(mnu_imprimir, &QAction::triggered, this, [this] { mnu_imprimir_Click(); });
-    connect(mnu_salir, &QAction::triggered, this, [this] { mnu_salir_Click(); });
+    connect(m_newAction, &QAction::triggered, this, [this] { newCommand(); });
+    connect(m_openAction, &QAction::triggered, this, [this] { openCommand(); });
+    connect(m_saveAction, &QAction::triggered, this, [this] { saveCommand(); });
+    connect(m_closeTextAction, &QAction::triggered, this, [this] { closeTextCommand(); });
+    connect(m_printAction, &QAction::triggered, this, [this] { printCommand(); });
+    connect(m_quitAction, &QAction::triggered, this, [this] { quitCommand(); });
 }
 
-QList<QWidget *> frm_principal::cajasDeTexto() const
+QList<QWidget *> MainWindow::textBoxes() const
 {
-    return {textoact,          txtAciertos,       txtErrores,
-            txtTecleadurasmin, txtTiempoTotalmin, txtTiempoTotalSeg};
+    return {m_typingBox, m_hitsBox, m_errorsBox, m_hitsPerMinuteBox, m_minutesBox, m_secondsBox};
 }
 
-void frm_principal::LeeINI(const QString &sINIFile)
+void MainWindow::readSettings(const QString &sINIFile)
 {
     QString aviso;
     m_settings = exam_settings::read(sINIFile, QLocale(), &aviso);
     if (!aviso.isEmpty()) {
-        mensaje(aviso, MessageIcon::Exclamation);
+        message(aviso, MessageIcon::Exclamation);
     }
     // Said now, not at the first close: by then the exam is over and nobody can
     // close the window (every close is refused while the hash is unusable).
     if (const auto problema = admin_password::hashProblem(m_settings.clave_administracion)) {
-        mensaje(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
+        message(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
                                "Mientras no se corrija, el programa no se podrá cerrar en modo "
                                "examen. Genere el valor con tecleaduras-clave.")
                     .arg(*problema, QDir::toNativeSeparators(sINIFile)),
@@ -393,122 +403,121 @@ void frm_principal::LeeINI(const QString &sINIFile)
     }
 }
 
-void frm_principal::Form_Load()
+void MainWindow::load()
 {
-    if (m_sINIFile.isEmpty()) {
-        m_sINIFile = QDir(m_programDir).filePath(QLatin1String(exam_settings::kFileName));
+    if (m_settingsPath.isEmpty()) {
+        m_settingsPath = QDir(m_programDir).filePath(QLatin1String(exam_settings::kFileName));
     }
-    LeeINI(m_sINIFile);
+    readSettings(m_settingsPath);
 
     m_seam.clearClipboard();
 
-    m_bloqueo = new BlockMenuContextual(this);
-    for (QWidget *caja : cajasDeTexto()) {
-        m_bloqueo->bloqueaMenuContextual(caja);
+    m_contextMenuBlock = new ContextMenuBlock(this);
+    for (QWidget *caja : textBoxes()) {
+        m_contextMenuBlock->block(caja);
     }
 
-    formatearTexto();
+    resetReferenceFormat();
+    m_typingBox->setFont(examFont());
 
-    QFont fuente(m_settings.fuente_tipo);
-    fuente.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
-    fuente.setBold(m_settings.fuente_negrita);
-    textoact->setFont(fuente);
+    m_session = ExamSession(m_settings.entrenamiento ? ExamSession::Mode::Training
+                                                     : ExamSession::Mode::Exam);
 
-    m_state = ExamState{};
-
-    Timer1->stop();
+    m_tickTimer->stop();
 
     const bool e = m_settings.entrenamiento;
-    cmdIniciar->setEnabled(e);
-    cmdDetener->setVisible(e);
-    cmdDetener->setEnabled(false);
-    for (QAction *comando : {mnu_nuevo, mnu_abrir, mnu_guardar, mnu_cerrar}) {
+    m_startButton->setEnabled(e);
+    m_stopButton->setVisible(e);
+    m_stopButton->setEnabled(false);
+    for (QAction *comando : {m_newAction, m_openAction, m_saveAction, m_closeTextAction}) {
         comando->setVisible(e);
     }
-    ponerComandosTexto(e);
-    mnu_salir->setVisible(e);
-    mnu_salir->setEnabled(e);
-    mnu_imprimir->setEnabled(false);
-    FrameResultados->setVisible(e);
-    texto->setReadOnly(!e);
-    for (QLineEdit *campo : {maskTiempo, MaskPuntMin, MaskPuntApr, MaskPuntMax, txtExactitud}) {
+    setTextCommandsEnabled(e);
+    m_quitAction->setVisible(e);
+    m_quitAction->setEnabled(e);
+    m_printAction->setEnabled(false);
+    m_resultsFrame->setVisible(e);
+    m_referenceView->setReadOnly(!e);
+    for (QLineEdit *campo :
+         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
         campo->setEnabled(e);
     }
 
-    maskTiempo->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.tiempo), 2),
+    m_timeEdit->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.tiempo), 2),
                                                  2, QLatin1Char('0')));
-    if (maskTiempo->text().trimmed().isEmpty()) {
-        maskTiempo->clear();
+    if (m_timeEdit->text().trimmed().isEmpty()) {
+        m_timeEdit->clear();
     }
-    MaskPuntMin->setText(paraCampo(m_settings.tecleaduras_minimo, 3));
-    MaskPuntApr->setText(paraCampo(m_settings.tecleaduras_aprobado, 3));
-    MaskPuntMax->setText(paraCampo(m_settings.tecleaduras_maximo, 3));
-    txtExactitud->setText(paraCampo(m_settings.porcentaje_exactitud_aprobado, 3));
+    m_minimumToScoreEdit->setText(paraCampo(m_settings.tecleaduras_minimo, 3));
+    m_minimumToPassEdit->setText(paraCampo(m_settings.tecleaduras_aprobado, 3));
+    m_maximumEdit->setText(paraCampo(m_settings.tecleaduras_maximo, 3));
+    m_accuracyEdit->setText(paraCampo(m_settings.porcentaje_exactitud_aprobado, 3));
 
-    textoact->setEnabled(false);
+    m_typingBox->setEnabled(false);
 
-    Label6->setText(Label6->text() + QStringLiteral("(versión %1.%2.%3)")
-                                         .arg(version::kMajor)
-                                         .arg(version::kMinor)
-                                         .arg(version::kRevision));
-    Label6->setToolTip(settings_location::describe(m_sINIFile, QFileInfo::exists(m_sINIFile)));
+    m_creditLabel->setText(m_creditLabel->text() + QStringLiteral("(versión %1.%2.%3)")
+                                                       .arg(version::kMajor)
+                                                       .arg(version::kMinor)
+                                                       .arg(version::kRevision));
+    m_creditLabel->setToolTip(
+        settings_location::describe(m_settingsPath, QFileInfo::exists(m_settingsPath)));
 }
 
-void frm_principal::Form_Activate()
+void MainWindow::activate()
 {
-    if (MaskDNI->isEnabled() && MaskDNI->isVisible()) {
-        MaskDNI->setFocus(Qt::ActiveWindowFocusReason);
+    if (m_dniEdit->isEnabled() && m_dniEdit->isVisible()) {
+        m_dniEdit->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 
-void frm_principal::Form_Unload()
+void MainWindow::unload()
 {
-    if (m_descargado) {
+    if (m_unloaded) {
         return;
     }
-    m_descargado = true;
-    Timer1->stop();
-    if (m_bloqueo) {
-        for (QWidget *caja : cajasDeTexto()) {
-            m_bloqueo->desbloqueaMenuContextual(caja);
+    m_unloaded = true;
+    m_tickTimer->stop();
+    if (m_contextMenuBlock) {
+        for (QWidget *caja : textBoxes()) {
+            m_contextMenuBlock->desbloqueaMenuContextual(caja);
         }
     }
 }
 
-void frm_principal::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Form_Activate();
+        activate();
     }
 }
 
-void frm_principal::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_decidiendoCierre) {
+    if (m_decidingClose) {
         event->ignore();
         return;
     }
     bool cancel = false;
-    m_decidiendoCierre = true;
-    Form_QueryUnload(cancel);
-    m_decidiendoCierre = false;
+    m_decidingClose = true;
+    queryClose(cancel);
+    m_decidingClose = false;
     if (cancel) {
         event->ignore();
         return;
     }
-    Form_Unload();
+    unload();
     event->accept();
 }
 
-bool frm_principal::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == MaskDNI && event->type() == QEvent::KeyPress) {
+    if (watched == m_dniEdit && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const int code = TypingBox::characterCodeOf(*key);
         if (code >= 0) {
             int keyAscii = code;
-            MaskDNI_KeyPress(keyAscii);
+            dniKeyPress(keyAscii);
             if (keyAscii == 0) {
                 return true;
             }
@@ -519,23 +528,23 @@ bool frm_principal::eventFilter(QObject *watched, QEvent *event)
 
 // The document's raw text keeps every character as typed (a no-break space stays
 // one); its paragraph separators become CR LF.
-QString frm_principal::textoTexto() const
+QString MainWindow::referenceText() const
 {
-    return ansi_codec::withCrLf(texto->document()->toRawText());
+    return ansi_codec::withCrLf(m_referenceView->document()->toRawText());
 }
 
-void frm_principal::ponerTextoTexto(const QString &text)
+void MainWindow::setReferenceText(const QString &text)
 {
-    texto->marcarHasta(0);
-    texto->setPlainText(text);
+    m_referenceView->markUpTo(0);
+    m_referenceView->setPlainText(text);
 }
 
-QString frm_principal::textoactTexto() const
+QString MainWindow::typedText() const
 {
-    return ansi_codec::withCrLf(textoact->textoEscrito());
+    return ansi_codec::withCrLf(m_typingBox->textoEscrito());
 }
 
-MessageAnswer frm_principal::mensaje(const QString &text, MessageIcon icon)
+MessageAnswer MainWindow::message(const QString &text, MessageIcon icon)
 {
     return m_seam.showMessage(
         {text, QString(version::kApplicationTitle), MessageButtons::Ok, icon, MessageAnswer::Ok});

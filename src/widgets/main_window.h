@@ -6,12 +6,15 @@
 #pragma once
 
 #include "core/exam_clock.h"
+#include "core/exam_session.h"
 #include "core/exam_settings.h"
-#include "core/exam_state.h"
 #include "platform/seam.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPoint>
+
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -24,78 +27,84 @@ class QTimer;
 class QSessionManager;
 class ReferenceView;
 class TypingBox;
-class BlockMenuContextual;
+class ContextMenuBlock;
 
-class frm_principal : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     // `programDir` is the folder that holds the program. The settings come from
     // `settingsFile` when given, else from the Tecleaduras.ini in that folder.
-    explicit frm_principal(Seam &seam, const QString &programDir, QWidget *parent = nullptr,
-                           const QString &settingsFile = QString());
-    ~frm_principal() override;
+    explicit MainWindow(Seam &seam, const QString &programDir, QWidget *parent = nullptr,
+                        const QString &settingsFile = QString());
+    ~MainWindow() override;
 
     const ExamSettings &settings() const { return m_settings; }
-    const ExamState &state() const { return m_state; }
-    const QString &rutaAjustes() const { return m_sINIFile; }
+    const ExamSession &session() const { return m_session; }
+    // The file the reference view's text was last opened from or saved to.
+    const QString &textFile() const { return m_textFile; }
+    // The reference text as the last test started (empty after the text is closed),
+    // and the last display line of the view brought into sight while typing it.
+    const QString &initialText() const { return m_initialText; }
+    int lastLine() const { return m_lastLine; }
+    const QString &settingsPath() const { return m_settingsPath; }
 
     // The reference view's text with CR LF line breaks, the positions the engine uses.
-    QString textoTexto() const;
-    void ponerTextoTexto(const QString &text);
+    QString referenceText() const;
+    void setReferenceText(const QString &text);
     // The typing box's text with CR LF line breaks.
-    QString textoactTexto() const;
+    QString typedText() const;
 
     // Start-up and shutdown.
-    void LeeINI(const QString &sINIFile);
-    void Form_Load();
-    void Form_Activate();
-    void Form_Unload();
+    void readSettings(const QString &sINIFile);
+    void load();
+    void activate();
+    void unload();
 
     // Identification and start.
-    void enabledCmdIniciar();
-    void MaskDNI_KeyPress(int &KeyAscii);
-    void cmdIniciar_Click();
-    void formatearTexto();
+    void updateStartEnabled();
+    void dniKeyPress(int &KeyAscii);
+    void startTest();
+    void resetReferenceFormat();
 
     // Keystroke evaluation.
-    void textoact_KeyDown(int &KeyCode, int Shift);
-    void textoact_KeyPress(int &KeyAscii);
-    void marcarTextoEscrito();
+    void typingKeyDown(int &KeyCode, int Shift);
+    void typingKeyPress(int &KeyAscii);
+    void markTyped();
 
     // Clock, end of test and scoring. The clock the seconds of a test are read from
     // is the system's monotonic clock unless another is handed in.
-    void ponerReloj(exam_clock::Source fuente) { m_reloj = std::move(fuente); }
-    void Timer1_Timer();
-    void cmdDetener_Click();
-    void finalizarPrueba();
-    void mostrarResultados();
-    void calcularNotas();
+    void setClock(exam_clock::Source fuente) { m_clock = std::move(fuente); }
+    void tick();
+    void stopTest();
+    void endTest();
+    void showCounters();
+    void showGrades();
 
     // Results file and printing.
-    void grabarResultados();
-    void mnu_imprimir_Click();
-    void imprimirResultados();
+    void writeResults();
+    void printCommand();
+    void printResults();
 
     // Exam texts.
-    void cargarTextoExamen();
-    void abrirArchivoTexto();
-    void mnu_abrir_Click();
-    bool confirmarGuardar();
-    void mnu_nuevo_Click();
-    void mnu_cerrar_Click();
-    void mnu_guardar_Click();
-    void texto_KeyPress(int &KeyAscii);
-    bool texto_Pegar(qsizetype longitud);
+    void loadExamText();
+    void openTextFile();
+    void openCommand();
+    bool confirmSave();
+    void newCommand();
+    void closeTextCommand();
+    void saveCommand();
+    void referenceKeyPress(int &KeyAscii);
+    bool referencePasteAllowed(qsizetype longitud);
 
     // Lockdown and close guard.
-    void texto_MouseDown(Qt::MouseButton Button, QPoint globalPos);
-    void texto_MouseUp(Qt::MouseButton Button);
-    void textoact_MouseDown(Qt::MouseButton Button, QPoint globalPos);
-    void textoact_MouseUp(Qt::MouseButton Button);
-    void Form_QueryUnload(bool &Cancel);
-    void mnu_salir_Click();
+    void referenceMouseDown(Qt::MouseButton Button, QPoint globalPos);
+    void referenceMouseUp(Qt::MouseButton Button);
+    void typingMouseDown(Qt::MouseButton Button, QPoint globalPos);
+    void typingMouseUp(Qt::MouseButton Button);
+    void queryClose(bool &Cancel);
+    void quitCommand();
     void commitDataRequest(QSessionManager &manager);
 
 protected:
@@ -104,96 +113,84 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void crearControles();
-    void crearMenu();
-    QList<QWidget *> cajasDeTexto() const; // the six plain text boxes
-    MessageAnswer mensaje(const QString &text, MessageIcon icon = MessageIcon::None);
-    void enviarTeclaFin();
-    bool pruebaEnCurso() const;
+    void buildForm();
+    void buildMenu();
+    QList<QWidget *> textBoxes() const; // the six plain text boxes
+    MessageAnswer message(const QString &text, MessageIcon icon = MessageIcon::None);
+    void sendEndKey();
+    bool testInProgress() const;
     // The commands that open, create, save or close a text: only in training mode,
     // and never while a test is armed or running.
-    bool comandosTextoDisponibles() const;
-    void ponerComandosTexto(bool activos);
+    bool textCommandsAvailable() const;
+    void setTextCommandsEnabled(bool activos);
     // In exam mode, a D.N.I. that already has a results file starts again only with
     // the administration password.
-    bool permitirRepetirPrueba();
-    void leerReloj();
-    bool finSiTiempoCumplido();
+    bool allowRetest();
+    // The results file of the D.N.I. typed, found whatever its letter case; empty
+    // when there is none.
+    QString existingResult() const;
+    // Milliseconds on the test clock since the first key of the test.
+    qint64 msSinceFirstKey() const;
+    // Ends the test when its clock has reached the time limit; true when it did.
+    bool endIfTimeIsUp();
+    void endByTime();
+    QFont examFont() const;
 
     Seam &m_seam;
     ExamSettings m_settings;
-    ExamState m_state;
-    exam_clock::Source m_reloj = exam_clock::monotonic();
+    // The one owner of the test: phase, counters, clock, verdicts, print count and
+    // the close rule. Made again for the mode the settings give at each load.
+    ExamSession m_session{ExamSession::Mode::Exam};
+    std::optional<qint64> m_firstKeyMs; // the clock's reading at the first key
+    QString m_initialText;              // the reference text as the test started
+    QString m_textFile;
+    int m_lastLine = 0; // the last display line brought into view
+    exam_clock::Source m_clock = exam_clock::monotonic();
     QString m_programDir;
-    QString m_sINIFile;
-    FileDialogRequest comDlg1; // shared by the open and save dialogs; keeps the last name
-    BlockMenuContextual *m_bloqueo = nullptr;
-    bool m_descargado = false;
+    QString m_settingsPath;
+    FileDialogRequest m_fileDialog; // shared by the open and save dialogs; keeps the last name
+    ContextMenuBlock *m_contextMenuBlock = nullptr;
+    bool m_unloaded = false;
     // A close request is being decided; another one meanwhile (a second signal, a
     // second click) is ignored instead of opening a second password box.
-    bool m_decidiendoCierre = false;
+    bool m_decidingClose = false;
     // The last test's results file could not be written: whatever the file holds
     // (an earlier test of the same D.N.I.) is not this result and is not printed.
-    bool m_resultadoSinGrabar = false;
+    bool m_resultNotWritten = false;
     // Document position of the end of the typed text in the reference view: the
     // engine counts a line break as two characters, the document as one.
-    int m_posMarca = 0;
+    int m_markPosition = 0;
 
-    ReferenceView *texto = nullptr;
-    QLabel *Label10 = nullptr;
-    TypingBox *textoact = nullptr;
-    QLabel *Label16 = nullptr;
-    QLineEdit *MaskDNI = nullptr;
-    QLabel *Label17 = nullptr;
-    QLineEdit *MaskNombre = nullptr;
-    QPushButton *cmdIniciar = nullptr;
-    QPushButton *cmdDetener = nullptr;
-    QLabel *lblError = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QLineEdit *maskTiempo = nullptr;
-    QLabel *label1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QLineEdit *txtExactitud = nullptr;
-    QLabel *Label15 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QLineEdit *MaskPuntMin = nullptr;
-    QLabel *Label14 = nullptr;
-    QLineEdit *MaskPuntApr = nullptr;
-    QLabel *Label12 = nullptr;
-    QLineEdit *MaskPuntMax = nullptr;
-    QLabel *Label13 = nullptr;
-    QGroupBox *FrameResultados = nullptr;
-    QLineEdit *txtAciertos = nullptr;
-    QLineEdit *txtErrores = nullptr;
-    QLineEdit *txtTecleadurasmin = nullptr;
-    QLineEdit *txtTiempoTotalmin = nullptr;
-    QLineEdit *txtTiempoTotalSeg = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLabel *lblPuntuacion = nullptr;
-    QLabel *lblNota = nullptr;
-    QLabel *lblPorcExact = nullptr;
-    QLabel *lblNotaExactitud = nullptr;
-    QLabel *lblNotaFinal = nullptr;
-    QLabel *Label9 = nullptr;
-    QLabel *Label11 = nullptr;
-    QLabel *Label20 = nullptr;
-    QLabel *Label18 = nullptr;
-    QLabel *Label21 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Image1 = nullptr;
-    QTimer *Timer1 = nullptr;
-    QMenu *mnu_archivo = nullptr;
-    QAction *mnu_nuevo = nullptr;
-    QAction *mnu_abrir = nullptr;
-    QAction *mnu_guardar = nullptr;
-    QAction *mnu_cerrar = nullptr;
-    QAction *mnu_sep1 = nullptr;
-    QAction *mnu_imprimir = nullptr;
-    QAction *mnu_sep2 = nullptr;
-    QAction *mnu_salir = nullptr;
+    ReferenceView *m_referenceView = nullptr;
+    TypingBox *m_typingBox = nullptr;
+    QLineEdit *m_dniEdit = nullptr;
+    QLineEdit *m_nameEdit = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLineEdit *m_timeEdit = nullptr;
+    QLineEdit *m_accuracyEdit = nullptr;
+    QLineEdit *m_minimumToScoreEdit = nullptr;
+    QLineEdit *m_minimumToPassEdit = nullptr;
+    QLineEdit *m_maximumEdit = nullptr;
+    QGroupBox *m_resultsFrame = nullptr;
+    QLineEdit *m_hitsBox = nullptr;
+    QLineEdit *m_errorsBox = nullptr;
+    QLineEdit *m_hitsPerMinuteBox = nullptr;
+    QLineEdit *m_minutesBox = nullptr;
+    QLineEdit *m_secondsBox = nullptr;
+    QLabel *m_exactRateLabel = nullptr;
+    QLabel *m_speedGradeLabel = nullptr;
+    QLabel *m_accuracyPercentLabel = nullptr;
+    QLabel *m_accuracyGradeLabel = nullptr;
+    QLabel *m_finalGradeLabel = nullptr;
+    QLabel *m_creditLabel = nullptr;
+    QTimer *m_tickTimer = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QAction *m_newAction = nullptr;
+    QAction *m_openAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_closeTextAction = nullptr;
+    QAction *m_printAction = nullptr;
+    QAction *m_quitAction = nullptr;
 };

@@ -2,7 +2,7 @@
 // Mouse and clipboard handling of the two text areas, and the close guard. The
 // mouse may not help the candidate: it selects nothing in the reference text, it
 // cannot move the typing position, and every press over the reference text empties
-// the clipboard. Closing is decided in Form_QueryUnload, whoever asks for it.
+// the clipboard. Closing is decided in queryClose, whoever asks for it.
 #include "widgets/main_window.h"
 
 #include "core/password/admin_password.h"
@@ -19,103 +19,99 @@
 #include <QMenu>
 #include <QSessionManager>
 
-void frm_principal::texto_MouseDown(Qt::MouseButton Button, QPoint globalPos)
+void MainWindow::referenceMouseDown(Qt::MouseButton Button, QPoint globalPos)
 {
     // The view itself ignores moves with a button held, so a press never turns
     // into a selection or a drag (see ReferenceView::mouseMoveEvent).
     m_seam.clearClipboard();
-    QTextCursor cursor = texto->textCursor();
+    QTextCursor cursor = m_referenceView->textCursor();
     if (cursor.hasSelection()) {
         cursor.setPosition(cursor.selectionStart());
-        texto->setTextCursor(cursor);
+        m_referenceView->setTextCursor(cursor);
     }
     if (Button == Qt::RightButton) {
-        mnu_archivo->popup(globalPos);
+        m_fileMenu->popup(globalPos);
     }
 }
 
-void frm_principal::texto_MouseUp(Qt::MouseButton)
+void MainWindow::referenceMouseUp(Qt::MouseButton)
 {
-    if (!pruebaEnCurso()) {
+    if (!testInProgress()) {
         return;
     }
-    textoact->setFocus(Qt::MouseFocusReason);
-    enviarTeclaFin();
+    m_typingBox->setFocus(Qt::MouseFocusReason);
+    sendEndKey();
     m_seam.clearClipboard();
 }
 
-void frm_principal::textoact_MouseDown(Qt::MouseButton Button, QPoint globalPos)
+void MainWindow::typingMouseDown(Qt::MouseButton Button, QPoint globalPos)
 {
     if (Button == Qt::RightButton) {
-        textoact->setFocus(Qt::MouseFocusReason);
+        m_typingBox->setFocus(Qt::MouseFocusReason);
         // The End key follows the menu, as it would after a menu that blocks. The
         // menu may become visible only once the event loop has run, so the key is
         // tied to its closing rather than to whether it shows at once.
         connect(
-            mnu_archivo, &QMenu::aboutToHide, this, [this] { enviarTeclaFin(); },
+            m_fileMenu, &QMenu::aboutToHide, this, [this] { sendEndKey(); },
             Qt::SingleShotConnection);
-        mnu_archivo->popup(globalPos);
+        m_fileMenu->popup(globalPos);
         return;
     }
-    enviarTeclaFin();
+    sendEndKey();
 }
 
-void frm_principal::textoact_MouseUp(Qt::MouseButton)
+void MainWindow::typingMouseUp(Qt::MouseButton)
 {
-    enviarTeclaFin();
+    sendEndKey();
 }
 
 // Queued, not sent: it arrives after the mouse event has been handled, as a key the
 // candidate pressed. The typing box treats it as a key-down (which starts the clock
 // of an armed test) and keeps its caret at the end.
-void frm_principal::enviarTeclaFin()
+void MainWindow::sendEndKey()
 {
-    QCoreApplication::postEvent(textoact,
+    QCoreApplication::postEvent(m_typingBox,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
 }
 
-void frm_principal::Form_QueryUnload(bool &Cancel)
+void MainWindow::queryClose(bool &Cancel)
 {
     // A session end that was allowed has unloaded the window already; the close
     // that follows it must not ask again.
-    if (m_descargado) {
+    if (m_unloaded) {
         Cancel = false;
         return;
     }
     if (m_settings.entrenamiento) {
-        if (m_state.textModified && pruebaEnCurso()) {
+        if (m_session.textModified() && testInProgress()) {
             // No save dialog while a test runs: the text is kept and the window too.
-            mensaje(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
+            message(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
                                    "guardado.\r\nDetenga la prueba antes de cerrar."),
                     MessageIcon::Exclamation);
             Cancel = true;
             return;
         }
         // The question and the save are those of the other commands that drop a text.
-        Cancel = !confirmarGuardar();
+        Cancel = !confirmSave();
         return;
     }
     const std::optional<QString> respuesta = m_seam.askPassword(
         QString(version::kApplicationTitle), QStringLiteral("Contraseña de administración"));
     // A print that could not be made must not keep the window open for ever: after
     // a failed attempt the password alone decides.
-    const bool impreso = m_state.printCount > 0 || m_state.printFailed;
-    const bool permitido = impreso && respuesta.has_value() &&
-                           admin_password::verify(m_settings.clave_administracion, *respuesta);
-    Cancel = !permitido;
+    const bool passwordRight = respuesta.has_value() &&
+                               admin_password::verify(m_settings.clave_administracion, *respuesta);
+    Cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
 }
 
 // A results file of the same name means this D.N.I. has taken the test before (or a
 // run was ended by force). Letter case is not looked at: on a shared folder of a
 // system that ignores it both names are one file, and a D.N.I. typed in the other
 // case is the same candidate.
-bool frm_principal::permitirRepetirPrueba()
+QString MainWindow::existingResult() const
 {
-    if (m_settings.entrenamiento) {
-        return true;
-    }
     const QFileInfo ruta(results_document::path(m_settings.directorio_resultados,
-                                                m_settings.fichero_resultados, MaskDNI->text()));
+                                                m_settings.fichero_resultados, m_dniEdit->text()));
     const QDir carpeta = ruta.absoluteDir();
     QString existente;
     for (const QString &nombre :
@@ -125,9 +121,12 @@ bool frm_principal::permitirRepetirPrueba()
             break;
         }
     }
-    if (existente.isEmpty()) {
-        return true;
-    }
+    return existente;
+}
+
+bool MainWindow::allowRetest()
+{
+    const QString existente = existingResult();
     const std::optional<QString> respuesta =
         m_seam.askPassword(QString(version::kApplicationTitle),
                            QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
@@ -136,39 +135,39 @@ bool frm_principal::permitirRepetirPrueba()
     if (respuesta && admin_password::verify(m_settings.clave_administracion, *respuesta)) {
         return true;
     }
-    mensaje(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
+    message(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
                            "en\r\n%2\r\n\r\nSolo el administrador puede autorizar que se "
                            "repita.")
-                .arg(MaskDNI->text(), existente),
+                .arg(m_dniEdit->text(), existente),
             MessageIcon::Exclamation);
-    MaskDNI->setFocus(Qt::OtherFocusReason);
+    m_dniEdit->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
-void frm_principal::mnu_salir_Click()
+void MainWindow::quitCommand()
 {
     if (m_settings.entrenamiento) {
         close();
     }
 }
 
-void frm_principal::commitDataRequest(QSessionManager &manager)
+void MainWindow::commitDataRequest(QSessionManager &manager)
 {
-    if (m_descargado) {
+    if (m_unloaded) {
         return;
     }
     bool cancel = true;
     if (manager.allowsInteraction()) {
-        Form_QueryUnload(cancel);
+        queryClose(cancel);
         manager.release();
     } else {
         // Without boxes nothing can be asked: only a training window with nothing
         // to lose lets the session end.
-        cancel = !m_settings.entrenamiento || m_state.textModified;
+        cancel = !m_settings.entrenamiento || m_session.textModified();
     }
     if (cancel) {
         manager.cancel();
         return;
     }
-    Form_Unload();
+    unload();
 }

@@ -15,56 +15,54 @@
 #include <QLineEdit>
 #include <QLocale>
 
-#include <limits>
-
 namespace {
 
 const QString kTituloImprimir = QStringLiteral("Imprimir examen");
 
 } // namespace
 
-void frm_principal::mnu_imprimir_Click()
+void MainWindow::printCommand()
 {
-    imprimirResultados();
+    printResults();
 }
 
-void frm_principal::imprimirResultados()
+void MainWindow::printResults()
 {
-    mnu_imprimir->setEnabled(false);
+    m_printAction->setEnabled(false);
 
-    if (m_state.printCount != 0) {
+    if (m_session.printCount() != 0) {
         const QString vez =
-            m_state.printCount == 1 ? QStringLiteral("vez") : QStringLiteral("veces");
+            m_session.printCount() == 1 ? QStringLiteral("vez") : QStringLiteral("veces");
         const QString pregunta =
             QStringLiteral("El documento ya ha sido impreso %1 %2.\rDesea volver a imprimirlo?")
-                .arg(QLocale().toString(m_state.printCount), vez);
+                .arg(QLocale().toString(m_session.printCount()), vez);
         if (m_seam.showMessage({pregunta, kTituloImprimir, MessageButtons::YesNo,
                                 MessageIcon::Question, MessageAnswer::No}) != MessageAnswer::Yes) {
-            mnu_imprimir->setEnabled(true);
+            m_printAction->setEnabled(true);
             return;
         }
     }
 
-    lblError->setText(QStringLiteral("Enviando resultado a impresora ..."));
+    m_statusLabel->setText(QStringLiteral("Enviando resultado a impresora ..."));
     // Printing blocks the window; paint the status now so it is seen meanwhile.
-    lblError->repaint();
+    m_statusLabel->repaint();
 
     const auto fallo = [this](QString porque) {
-        lblError->clear();
+        m_statusLabel->clear();
+        m_session.recordPrintAttempt(Outcome::failure(porque));
         if (!m_settings.entrenamiento) {
-            m_state.printFailed = true;
             porque += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
                                      "puede cerrar el programa con la contraseña de "
                                      "administración.");
         }
         m_seam.showMessage({porque, kTituloImprimir, MessageButtons::Ok, MessageIcon::Critical,
                             MessageAnswer::Ok});
-        mnu_imprimir->setEnabled(true);
+        m_printAction->setEnabled(true);
     };
 
     const QString ruta = results_document::path(m_settings.directorio_resultados,
-                                                m_settings.fichero_resultados, MaskDNI->text());
-    if (m_resultadoSinGrabar) {
+                                                m_settings.fichero_resultados, m_dniEdit->text());
+    if (m_resultNotWritten) {
         fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
                              "podido guardar en el fichero de resultados %1.")
                   .arg(QDir::toNativeSeparators(ruta)));
@@ -96,12 +94,10 @@ void frm_principal::imprimirResultados()
         return;
     }
 
-    if (m_state.printCount < std::numeric_limits<decltype(m_state.printCount)>::max()) {
-        ++m_state.printCount;
-    }
-    lblError->clear();
+    m_session.recordPrintAttempt(Outcome::success());
+    m_statusLabel->clear();
     m_seam.showMessage({QStringLiteral("El documento ha sido enviado a la impresora."),
                         kTituloImprimir, MessageButtons::Ok, MessageIcon::Information,
                         MessageAnswer::Ok});
-    mnu_imprimir->setEnabled(true);
+    m_printAction->setEnabled(true);
 }

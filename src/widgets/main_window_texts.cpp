@@ -44,27 +44,27 @@ bool esMismaRutaSinMayusculas(const QString &a, const QString &b)
 // for a missing file.
 void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QString &noExiste)
 {
-    QString texto;
+    QString text;
     switch (leido.error) {
     case exam_text::ReadError::missing:
-        texto = noExiste;
+        text = noExiste;
         break;
     case exam_text::ReadError::tooBig:
-        texto = QStringLiteral("El archivo es demasiado grande.");
+        text = QStringLiteral("El archivo es demasiado grande.");
         break;
     case exam_text::ReadError::untypable:
     case exam_text::ReadError::other:
     case exam_text::ReadError::none:
-        texto = leido.errorString;
+        text = leido.errorString;
         break;
     }
-    seam.showMessage({texto, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
+    seam.showMessage({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
                       MessageAnswer::Ok});
 }
 
 } // namespace
 
-void frm_principal::cargarTextoExamen()
+void MainWindow::loadExamText()
 {
     const QString ruta =
         exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
@@ -74,53 +74,53 @@ void frm_principal::cargarTextoExamen()
                            QStringLiteral("No existe el archivo con el texto a mecanografiar."));
         return;
     }
-    ponerTextoTexto(leido.text);
-    m_state.textFile = ruta;
+    setReferenceText(leido.text);
+    m_textFile = ruta;
 }
 
-void frm_principal::abrirArchivoTexto()
+void MainWindow::openTextFile()
 {
-    configurarDialogo(comDlg1, QStringLiteral("Cargar archivo de texto"));
-    const QString nombre = m_seam.getOpenFileName(comDlg1);
+    configurarDialogo(m_fileDialog, QStringLiteral("Cargar archivo de texto"));
+    const QString nombre = m_seam.getOpenFileName(m_fileDialog);
     if (nombre.isEmpty()) {
         return;
     }
-    comDlg1.fileName = nombre;
+    m_fileDialog.fileName = nombre;
     const exam_text::ReadResult leido = exam_text::read(nombre);
     if (!leido.ok()) {
         avisarFalloLectura(m_seam, leido, QStringLiteral("El archivo no existe."));
         return;
     }
-    m_state.textModified = false;
-    mnu_cerrar_Click();
-    ponerTextoTexto(leido.text);
-    m_state.textFile = nombre;
+    m_session.setTextModified(false);
+    closeTextCommand();
+    setReferenceText(leido.text);
+    m_textFile = nombre;
 }
 
-void frm_principal::mnu_abrir_Click()
+void MainWindow::openCommand()
 {
-    if (comandosTextoDisponibles() && confirmarGuardar()) {
-        abrirArchivoTexto();
+    if (textCommandsAvailable() && confirmSave()) {
+        openTextFile();
     }
 }
 
 // The menu hides or disables them; the handlers check again, so that no other path
 // (a shortcut, a pop-up menu, the close guard) reaches a file dialog.
-bool frm_principal::comandosTextoDisponibles() const
+bool MainWindow::textCommandsAvailable() const
 {
-    return m_settings.entrenamiento && !pruebaEnCurso();
+    return m_settings.entrenamiento && !testInProgress();
 }
 
-void frm_principal::ponerComandosTexto(bool activos)
+void MainWindow::setTextCommandsEnabled(bool activos)
 {
-    for (QAction *comando : {mnu_nuevo, mnu_abrir, mnu_guardar, mnu_cerrar}) {
+    for (QAction *comando : {m_newAction, m_openAction, m_saveAction, m_closeTextAction}) {
         comando->setEnabled(activos && m_settings.entrenamiento);
     }
 }
 
-bool frm_principal::confirmarGuardar()
+bool MainWindow::confirmSave()
 {
-    if (!m_state.textModified || !m_settings.entrenamiento) {
+    if (!m_session.textModified() || !m_settings.entrenamiento) {
         return true;
     }
     const MessageAnswer respuesta = m_seam.showMessage(
@@ -130,63 +130,62 @@ bool frm_principal::confirmarGuardar()
     if (respuesta != MessageAnswer::Yes) {
         return true;
     }
-    mnu_guardar_Click();
-    return !m_state.textModified;
+    saveCommand();
+    return !m_session.textModified();
 }
 
-void frm_principal::mnu_nuevo_Click()
+void MainWindow::newCommand()
 {
-    mnu_cerrar_Click();
+    closeTextCommand();
 }
 
-void frm_principal::mnu_cerrar_Click()
+void MainWindow::closeTextCommand()
 {
-    if (!comandosTextoDisponibles() || !confirmarGuardar()) {
+    if (!textCommandsAvailable() || !confirmSave()) {
         return;
     }
-    m_state.initialText.clear();
-    texto->setReadOnly(false);
-    ponerTextoTexto(m_state.initialText);
-    textoact->clear();
-    // The engine keeps what the typing box holds alongside it.
-    m_state.typedText.clear();
-    QTextCursor inicio = texto->textCursor();
+    m_initialText.clear();
+    m_referenceView->setReadOnly(false);
+    setReferenceText(m_initialText);
+    m_typingBox->clear();
+    QTextCursor inicio = m_referenceView->textCursor();
     inicio.setPosition(0);
-    texto->setTextCursor(inicio);
-    ponerComandosTexto(true);
-    cmdIniciar->setEnabled(true);
-    for (QLineEdit *campo : {maskTiempo, MaskPuntMin, MaskPuntApr, MaskPuntMax, txtExactitud}) {
+    m_referenceView->setTextCursor(inicio);
+    setTextCommandsEnabled(true);
+    m_startButton->setEnabled(true);
+    for (QLineEdit *campo :
+         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
         campo->setEnabled(m_settings.entrenamiento);
     }
-    QPalette colores = lblError->palette();
+    QPalette colores = m_statusLabel->palette();
     colores.setColor(QPalette::WindowText, QColor(231, 3, 0));
-    lblError->setPalette(colores);
-    m_state.textModified = false;
+    m_statusLabel->setPalette(colores);
+    m_session.setTextModified(false);
 }
 
-void frm_principal::mnu_guardar_Click()
+void MainWindow::saveCommand()
 {
-    if (!comandosTextoDisponibles()) {
+    if (!textCommandsAvailable()) {
         return;
     }
     const QString ficheroExamen =
         exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
     for (;;) {
-        configurarDialogo(comDlg1, QStringLiteral("Guardar archivo de texto"));
-        if (!m_state.textFile.isEmpty()) {
-            comDlg1.fileName = m_state.textFile;
+        configurarDialogo(m_fileDialog, QStringLiteral("Guardar archivo de texto"));
+        if (!m_textFile.isEmpty()) {
+            m_fileDialog.fileName = m_textFile;
         }
-        const QString nombre = m_seam.getSaveFileName(comDlg1);
+        const QString nombre = m_seam.getSaveFileName(m_fileDialog);
         if (nombre.isEmpty()) {
             return;
         }
-        comDlg1.fileName = nombre;
+        m_fileDialog.fileName = nombre;
         if (esMismaRutaSinMayusculas(nombre, ficheroExamen)) {
-            mensaje(QStringLiteral("No se puede grabar en el fichero de examen.\r\n"
+            message(QStringLiteral("No se puede grabar en el fichero de examen.\r\n"
                                    "Elija otro nombre."));
             continue;
         }
-        if (QFileInfo::exists(nombre) && nombre != m_state.textFile) {
+        if (QFileInfo::exists(nombre) && nombre != m_textFile) {
             // No is the default: Enter alone does not destroy a file.
             const MessageAnswer respuesta = m_seam.showMessage(
                 {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), kTituloGuardar,
@@ -195,19 +194,19 @@ void frm_principal::mnu_guardar_Click()
                 continue;
             }
         }
-        if (!exam_text::write(nombre, textoTexto())) {
-            mensaje(QStringLiteral("Se produjo un error al guarda."), MessageIcon::Critical);
+        if (!exam_text::write(nombre, referenceText())) {
+            message(QStringLiteral("Se produjo un error al guarda."), MessageIcon::Critical);
             return;
         }
-        m_state.textFile = nombre;
-        m_state.textModified = false;
+        m_textFile = nombre;
+        m_session.setTextModified(false);
         return;
     }
 }
 
-void frm_principal::texto_KeyPress(int &)
+void MainWindow::referenceKeyPress(int &)
 {
     if (m_settings.entrenamiento) {
-        m_state.textModified = true;
+        m_session.setTextModified(true);
     }
 }

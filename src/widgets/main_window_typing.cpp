@@ -50,187 +50,142 @@ void ponerColor(QLabel *label, const QString &numero)
     }
 }
 
-// The number a limit field holds: digits only, as its validator lets in. Empty when
-// the field holds no number at all.
-std::optional<std::int16_t> numeroDeCampo(const QLineEdit *campo)
+QString fieldText(const QLineEdit *field)
 {
-    const QString t = campo->text().trimmed();
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (!ok || t.isEmpty()) {
-        return std::nullopt;
-    }
-    return numeric::saturateToInt16(n);
-}
-
-scoring::Inputs entradas(const ExamState &s, const ExamSettings &a)
-{
-    scoring::Inputs e;
-    e.hits = s.hits;
-    e.errors = s.errors;
-    e.seconds = s.seconds;
-    e.minimumToScore = s.minimumToScore;
-    e.minimumToPass = s.minimumToPass;
-    e.maximum = s.maximum;
-    e.accuracyToPass = s.accuracyToPass;
-    e.gradeMinimum = a.gradeMinimum;
-    e.gradePass = a.gradePass;
-    e.gradeMaximum = a.gradeMaximum;
-    return e;
+    return field->text();
 }
 
 } // namespace
 
-void frm_principal::enabledCmdIniciar()
+void MainWindow::updateStartEnabled()
 {
-    cmdIniciar->setEnabled((MaskDNI->text().size() >= 7 && MaskNombre->text().size() >= 1) ||
-                           m_settings.entrenamiento);
+    m_startButton->setEnabled((m_dniEdit->text().size() >= 7 && m_nameEdit->text().size() >= 1) ||
+                              m_settings.entrenamiento);
 }
 
-void frm_principal::MaskDNI_KeyPress(int &KeyAscii)
+void MainWindow::dniKeyPress(int &KeyAscii)
 {
     if (KeyAscii == keystroke::kEnter) {
         KeyAscii = 0;
-        if (MaskNombre->isEnabled() && MaskNombre->isVisible()) {
-            MaskNombre->setFocus(Qt::OtherFocusReason);
+        if (m_nameEdit->isEnabled() && m_nameEdit->isVisible()) {
+            m_nameEdit->setFocus(Qt::OtherFocusReason);
         }
     }
 }
 
-void frm_principal::formatearTexto()
+QFont MainWindow::examFont() const
 {
-    QFont fuente(m_settings.fuente_tipo);
-    fuente.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
-    fuente.setBold(m_settings.fuente_negrita);
-    texto->setFont(fuente);
+    QFont font(m_settings.fuente_tipo);
+    font.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
+    font.setBold(m_settings.fuente_negrita);
+    return font;
+}
+
+void MainWindow::resetReferenceFormat()
+{
+    m_referenceView->setFont(examFont());
     // The whole text black and without emphasis: the typed mark is removed.
-    texto->marcarHasta(0);
+    m_referenceView->markUpTo(0);
 }
 
-void frm_principal::cmdIniciar_Click()
+void MainWindow::startTest()
 {
-    // 1. A blank view (nothing but spaces) gets the configured exam text.
-    if (textoTexto().remove(u' ').isEmpty()) {
-        cargarTextoExamen();
+    // A blank view (nothing but spaces) gets the configured exam text.
+    if (referenceText().remove(u' ').isEmpty()) {
+        loadExamText();
     }
 
-    // 2. The limits in force come from the fields, not from the settings.
-    m_state.timeMinutes = numeric::saturateToInt16(numeric::parseLeadingNumber(maskTiempo->text()));
-    const auto minimo = numeroDeCampo(MaskPuntMin);
-    const auto aprobado = numeroDeCampo(MaskPuntApr);
-    const auto maximo = numeroDeCampo(MaskPuntMax);
-    const auto exactitud = numeroDeCampo(txtExactitud);
-    m_state.minimumToScore = minimo.value_or(0);
-    m_state.minimumToPass = aprobado.value_or(0);
-    m_state.maximum = maximo.value_or(0);
-    m_state.accuracyToPass = exactitud.value_or(0);
+    // The limits in force come from the fields, not from the settings.
+    ExamSession::StartInputs in;
+    in.dni = m_dniEdit->text();
+    in.name = m_nameEdit->text();
+    in.text = referenceText();
+    in.time = fieldText(m_timeEdit);
+    in.minimumToScore = fieldText(m_minimumToScoreEdit);
+    in.minimumToPass = fieldText(m_minimumToPassEdit);
+    in.maximum = fieldText(m_maximumEdit);
+    in.accuracyToPass = fieldText(m_accuracyEdit);
+    in.gradeMinimum = m_settings.gradeMinimum;
+    in.gradePass = m_settings.gradePass;
+    in.gradeMaximum = m_settings.gradeMaximum;
+    in.resultExists = !m_settings.entrenamiento && !existingResult().isEmpty();
 
-    // 3. The checks, in order; the first that fails ends the start.
-    const auto rechazar = [this](const QString &text, QWidget *foco) {
-        mensaje(text);
-        if (foco) {
-            foco->setFocus(Qt::OtherFocusReason);
+    ExamSession::StartAnswer answer = m_session.start(in);
+    if (answer.needsAdministrator) {
+        if (!allowRetest()) {
+            return;
         }
-    };
-    if (!m_settings.entrenamiento && MaskDNI->text().isEmpty()) {
-        return rechazar(QStringLiteral("Debe introducir su D.N.I."), MaskDNI);
+        in.retestAllowed = true;
+        answer = m_session.start(in);
     }
-    if (!m_settings.entrenamiento && MaskNombre->text().isEmpty()) {
-        return rechazar(QStringLiteral("Debe introducir su Nombre."), MaskNombre);
-    }
-    // The D.N.I. becomes part of the results file's name.
-    if (const auto problema = results_document::dniProblem(MaskDNI->text())) {
-        return rechazar(*problema, MaskDNI);
-    }
-    if (textoTexto().isEmpty()) {
-        return rechazar(QStringLiteral("No hay ningún texto para escribir"), nullptr);
-    }
-    if (m_state.timeMinutes == 0) {
-        return rechazar(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
-                        maskTiempo);
-    }
-    const std::pair<const std::optional<std::int16_t> &, QLineEdit *> campos[] = {
-        {minimo, MaskPuntMin},
-        {aprobado, MaskPuntApr},
-        {maximo, MaskPuntMax},
-        {exactitud, txtExactitud}};
-    const QString nombresCampo[] = {
-        QStringLiteral("Debe indicar un número en «Mínimo para puntuar»."),
-        QStringLiteral("Debe indicar un número en «Aprobado»."),
-        QStringLiteral("Debe indicar un número en «Nota Máxima»."),
-        QStringLiteral("Debe indicar un número en «Porcentaje mínimo de exactitud»."),
-    };
-    for (size_t i = 0; i < std::size(campos); ++i) {
-        if (!campos[i].first) {
-            return rechazar(nombresCampo[i], campos[i].second);
+    if (!answer.ok()) {
+        message(answer.outcome.error());
+        QWidget *const focus[] = {nullptr,
+                                  m_dniEdit,
+                                  m_nameEdit,
+                                  m_timeEdit,
+                                  m_minimumToScoreEdit,
+                                  m_minimumToPassEdit,
+                                  m_maximumEdit,
+                                  m_accuracyEdit};
+        if (QWidget *w = focus[static_cast<int>(answer.focus)]) {
+            w->setFocus(Qt::OtherFocusReason);
         }
-    }
-    if (m_state.minimumToScore >= m_state.minimumToPass) {
-        return rechazar(
-            QStringLiteral("El mínimo para puntuar debe ser inferior al mínimo para aprobar."),
-            MaskPuntMin);
-    }
-    if (m_state.minimumToPass >= m_state.maximum) {
-        return rechazar(
-            QStringLiteral("El mínimo para aprobar debe ser inferior a la nota máxima."),
-            MaskPuntMin);
-    }
-
-    if (!permitirRepetirPrueba()) {
         return;
     }
 
-    // 4. Arm the test.
-    formatearTexto();
-    m_state.stopped = false;
-    m_state.hits = 0;
-    m_state.errors = 0;
-    m_state.seconds = 0;
-    m_state.firstKeyMs.reset();
-    m_state.lastLine = 0;
-    m_state.expectedText = textoTexto();
-    m_state.initialText = m_state.expectedText;
+    // Arm the test.
+    resetReferenceFormat();
+    m_firstKeyMs.reset();
+    m_lastLine = 0;
+    m_initialText = m_session.expectedText();
     // Six line breaks below the text keep the look-ahead scrolling inside the view.
-    ponerTextoTexto(m_state.initialText + QStringLiteral("\r\n").repeated(6));
-    textoact->clear();
-    m_state.typedText.clear();
-    m_posMarca = 0;
-    texto->ponerFondo(kFondoNormal);
-    texto->setFocus(Qt::OtherFocusReason);
-    texto->moveCursor(QTextCursor::Start);
-    texto->verticalScrollBar()->setValue(0);
-    text_lines::ensureLayout(texto);
+    setReferenceText(m_initialText + QStringLiteral("\r\n").repeated(6));
+    m_typingBox->clear();
+    m_markPosition = 0;
+    m_referenceView->setBackground(kFondoNormal);
+    m_referenceView->setFocus(Qt::OtherFocusReason);
+    m_referenceView->moveCursor(QTextCursor::Start);
+    m_referenceView->verticalScrollBar()->setValue(0);
+    text_lines::ensureLayout(m_referenceView);
 
     for (QLineEdit *campo :
-         {txtAciertos, txtErrores, txtTecleadurasmin, txtTiempoTotalmin, txtTiempoTotalSeg}) {
+         {m_hitsBox, m_errorsBox, m_hitsPerMinuteBox, m_minutesBox, m_secondsBox}) {
         campo->clear();
     }
-    for (QLabel *label : {lblPuntuacion, lblError, lblNota, lblPorcExact, lblNotaExactitud}) {
+    for (QLabel *label : {m_exactRateLabel, m_statusLabel, m_speedGradeLabel,
+                          m_accuracyPercentLabel, m_accuracyGradeLabel}) {
         label->clear();
     }
-    m_state.lastCorrect = false;
-    texto->setReadOnly(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{maskTiempo, MaskPuntMin, MaskPuntApr,
-                                                       MaskPuntMax, txtExactitud, cmdIniciar}) {
+    m_referenceView->setReadOnly(true);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit,
+                                          m_maximumEdit, m_accuracyEdit, m_startButton}) {
         w->setEnabled(false);
     }
-    mnu_imprimir->setEnabled(false);
-    ponerComandosTexto(false);
-    cmdDetener->setEnabled(true);
-    MaskNombre->setEnabled(false);
-    MaskDNI->setEnabled(false);
-    lblError->setText(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
-    textoact->setEnabled(true);
-    textoact->setFocus(Qt::OtherFocusReason);
+    m_printAction->setEnabled(false);
+    setTextCommandsEnabled(false);
+    m_stopButton->setEnabled(true);
+    m_nameEdit->setEnabled(false);
+    m_dniEdit->setEnabled(false);
+    m_statusLabel->setText(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
+    m_typingBox->setEnabled(true);
+    m_typingBox->setFocus(Qt::OtherFocusReason);
 }
 
-void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
+qint64 MainWindow::msSinceFirstKey() const
 {
-    if (!Timer1->isActive()) {
-        m_state.firstKeyMs = m_reloj();
-        Timer1->start();
-        lblError->clear();
-    } else if (finSiTiempoCumplido()) {
+    return m_firstKeyMs ? m_clock() - *m_firstKeyMs : 0;
+}
+
+void MainWindow::typingKeyDown(int &KeyCode, int Shift)
+{
+    if (m_session.phase() == ExamSession::Phase::Armed) {
+        m_firstKeyMs = m_clock();
+        m_session.keyDown();
+        m_tickTimer->start();
+        m_statusLabel->clear();
+    } else if (endIfTimeIsUp()) {
         // The tick that would have ended the test is late: the key comes after the
         // end of time and is not judged.
         KeyCode = 0;
@@ -241,162 +196,170 @@ void frm_principal::textoact_KeyDown(int &KeyCode, int Shift)
     }
 }
 
-void frm_principal::textoact_KeyPress(int &KeyAscii)
+void MainWindow::typingKeyPress(int &KeyAscii)
 {
     const int code = KeyAscii;
-    if (!keystroke::isRight(m_state.expectedText, m_state.typedText.size(), code)) {
+    if (m_session.phase() == ExamSession::Phase::Armed) {
+        m_firstKeyMs = m_clock();
+        m_tickTimer->start();
+    }
+    const ExamSession::KeyVerdict verdict = m_session.judgeKey({code}, msSinceFirstKey());
+    KeyAscii = 0;
+    if (verdict.timeUp) {
+        endByTime();
+        return;
+    }
+    if (!verdict.judged) {
+        return;
+    }
+    if (!verdict.accepted) {
         m_seam.beep();
-        ponerColor(lblError, kColorError);
-        lblError->setText(QStringLiteral("¡¡¡ ERROR !!!"));
-        texto->ponerFondo(kFondoError);
-        if (m_state.lastCorrect) {
-            m_state.lastCorrect = false;
-            m_state.errors = keystroke::saturatedAdd(m_state.errors, 1);
-        }
-        KeyAscii = 0;
+        ponerColor(m_statusLabel, kColorError);
+        m_statusLabel->setText(QStringLiteral("¡¡¡ ERROR !!!"));
+        m_referenceView->setBackground(kFondoError);
         return;
     }
 
-    m_state.lastCorrect = true;
-    m_state.hits = keystroke::saturatedAdd(m_state.hits, keystroke::hitWeight(code));
-    ponerColor(lblError, kColorNormal);
-    texto->ponerFondo(kFondoNormal);
-    if (code == keystroke::kEnter) {
-        m_state.typedText.append(u"\r\n");
-    } else {
-        m_state.typedText.append(ansi_codec::charOf(code));
-    }
-    ++m_posMarca;
-    marcarTextoEscrito();
-    lblError->clear();
-    textoact->setFocus(Qt::OtherFocusReason);
+    ponerColor(m_statusLabel, kColorNormal);
+    m_referenceView->setBackground(kFondoNormal);
+    ++m_markPosition;
+    markTyped();
+    m_statusLabel->clear();
+    m_typingBox->setFocus(Qt::OtherFocusReason);
 
-    if (m_state.typedText.size() == m_state.expectedText.size()) {
+    if (verdict.complete) {
         // The box must hold the whole text before the results file is written.
-        textoact->appendAccepted(code);
-        KeyAscii = 0;
-        finalizarPrueba();
-        mensaje(QStringLiteral("Texto completado"));
+        m_typingBox->appendAccepted(code);
+        endTest();
+        message(QStringLiteral("Texto completado"));
+        return;
     }
+    KeyAscii = code;
 }
 
-void frm_principal::marcarTextoEscrito()
+void MainWindow::markTyped()
 {
-    const int linea = text_lines::lineOfDocumentPosition(texto, m_posMarca);
-    if (linea > 5 && linea != m_state.lastLine) {
+    const int linea = text_lines::lineOfDocumentPosition(m_referenceView, m_markPosition);
+    if (linea > 5 && linea != m_lastLine) {
         // Bring the line two below the current one into view, once per new line. The
         // cursor goes to its start without selecting anything: a selection would stay
         // highlighted in the view for the rest of the test.
-        const int inicio = text_lines::documentLineStart(texto, linea + 2);
+        const int inicio = text_lines::documentLineStart(m_referenceView, linea + 2);
         if (inicio >= 0) {
-            QTextCursor cursor(texto->document());
+            QTextCursor cursor(m_referenceView->document());
             cursor.setPosition(inicio);
-            texto->setTextCursor(cursor);
-            texto->ensureCursorVisible();
+            m_referenceView->setTextCursor(cursor);
+            m_referenceView->ensureCursorVisible();
         }
-        m_state.lastLine = numeric::saturateToInt16(linea);
+        m_lastLine = linea;
     }
-    texto->marcarHasta(m_posMarca, text_lines::documentLineStart(texto, linea));
+    m_referenceView->markUpTo(m_markPosition,
+                              text_lines::documentLineStart(m_referenceView, linea));
 }
 
 // The tick only wakes the window: the seconds come from the clock, so a tick that
 // comes late, or several that never came, neither give nor take time.
-void frm_principal::Timer1_Timer()
+void MainWindow::tick()
 {
-    if (!finSiTiempoCumplido() && m_settings.entrenamiento) {
-        mostrarResultados();
+    if (!endIfTimeIsUp() && m_settings.entrenamiento) {
+        showCounters();
     }
 }
 
-void frm_principal::leerReloj()
+bool MainWindow::endIfTimeIsUp()
 {
-    if (m_state.firstKeyMs) {
-        m_state.seconds = exam_clock::seconds(*m_state.firstKeyMs, m_reloj(), m_state.timeMinutes);
-    }
-}
-
-// Ends the test when its clock has reached the time limit; true when it did.
-bool frm_principal::finSiTiempoCumplido()
-{
-    leerReloj();
-    if (!exam_clock::timeIsUp(m_state.seconds, m_state.timeMinutes)) {
+    if (m_session.phase() != ExamSession::Phase::Running || !m_firstKeyMs) {
         return false;
     }
-    finalizarPrueba();
-    mensaje(QStringLiteral("Finalizó el tiempo"));
+    if (!m_session.readTime(msSinceFirstKey()).timeUp) {
+        return false;
+    }
+    endByTime();
     return true;
 }
 
-void frm_principal::cmdDetener_Click()
+void MainWindow::endByTime()
 {
-    m_state.stopped = true;
-    cmdDetener->setEnabled(false);
-    finalizarPrueba();
-    mensaje(QStringLiteral("Detenido por el usuario."));
+    endTest();
+    message(QStringLiteral("Finalizó el tiempo"));
 }
 
-void frm_principal::finalizarPrueba()
+void MainWindow::stopTest()
 {
-    leerReloj();
-    m_state.firstKeyMs.reset();
-    Timer1->stop();
-    cmdDetener->setEnabled(false);
-    ponerTextoTexto(m_state.initialText);
-    texto->ponerFondo(kFondoNormal);
-    textoact->setEnabled(false);
-    mnu_imprimir->setEnabled(!m_state.stopped);
-    lblError->clear();
-    mostrarResultados();
-    calcularNotas();
-    FrameResultados->setVisible(true);
-    grabarResultados();
+    m_stopButton->setEnabled(false);
+    const std::optional<EndReason> reason = m_session.stop(msSinceFirstKey());
+    if (!reason) {
+        return;
+    }
+    if (*reason == EndReason::TimeUp) {
+        endByTime();
+        return;
+    }
+    endTest();
+    message(QStringLiteral("Detenido por el usuario."));
+}
+
+void MainWindow::endTest()
+{
+    m_firstKeyMs.reset();
+    m_tickTimer->stop();
+    m_stopButton->setEnabled(false);
+    setReferenceText(m_initialText);
+    m_referenceView->setBackground(kFondoNormal);
+    m_typingBox->setEnabled(false);
+    m_printAction->setEnabled(m_session.printAllowed());
+    m_statusLabel->clear();
+    showCounters();
+    showGrades();
+    m_resultsFrame->setVisible(true);
+    writeResults();
 
     if (m_settings.entrenamiento) {
-        formatearTexto();
-        texto->setReadOnly(false);
-        ponerTextoTexto(m_state.initialText);
-        texto->moveCursor(QTextCursor::Start);
-        ponerComandosTexto(true);
-        cmdIniciar->setEnabled(true);
-        for (QLineEdit *campo : {maskTiempo, MaskPuntMin, MaskPuntApr, MaskPuntMax, txtExactitud}) {
+        resetReferenceFormat();
+        m_referenceView->setReadOnly(false);
+        setReferenceText(m_initialText);
+        m_referenceView->moveCursor(QTextCursor::Start);
+        setTextCommandsEnabled(true);
+        m_startButton->setEnabled(true);
+        for (QLineEdit *campo : {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit,
+                                 m_maximumEdit, m_accuracyEdit}) {
             campo->setEnabled(m_settings.entrenamiento);
         }
-        ponerColor(lblError, kColorError);
+        ponerColor(m_statusLabel, kColorError);
     }
 }
 
-void frm_principal::mostrarResultados()
+void MainWindow::showCounters()
 {
-    const scoring::CounterTexts t = scoring::counterTexts(entradas(m_state, m_settings), QLocale());
-    txtAciertos->setText(t.aciertos);
-    txtErrores->setText(t.errores);
-    txtTiempoTotalmin->setText(t.minutos);
+    const scoring::CounterTexts t = scoring::counterTexts(m_session.scoringInputs(), QLocale());
+    m_hitsBox->setText(t.aciertos);
+    m_errorsBox->setText(t.errores);
+    m_minutesBox->setText(t.minutos);
     if (t.aciertosPorMinuto) {
-        txtTecleadurasmin->setText(*t.aciertosPorMinuto);
+        m_hitsPerMinuteBox->setText(*t.aciertosPorMinuto);
     }
-    txtTiempoTotalSeg->setText(t.segundos);
-    lblPuntuacion->setText(t.tecleadurasExactas);
+    m_secondsBox->setText(t.segundos);
+    m_exactRateLabel->setText(t.tecleadurasExactas);
 }
 
-void frm_principal::calcularNotas()
+void MainWindow::showGrades()
 {
-    const scoring::GradeTexts t =
-        scoring::gradeTexts(scoring::grades(entradas(m_state, m_settings)), QLocale());
-    lblNota->setText(t.velocidad);
-    lblPorcExact->setText(t.porcentaje);
-    lblNotaExactitud->setText(t.exactitud);
-    lblNotaFinal->setText(t.final);
+    const scoring::GradeTexts t = scoring::gradeTexts(m_session.figures(), QLocale());
+    m_speedGradeLabel->setText(t.velocidad);
+    m_accuracyPercentLabel->setText(t.porcentaje);
+    m_accuracyGradeLabel->setText(t.exactitud);
+    m_finalGradeLabel->setText(t.final);
 }
 
 // A paste into the reference view (an editor in training mode, outside a test) may
 // not make it longer than an exam text file the program opens: such a text could
 // not be opened again once saved, and a paragraph of megabytes makes every edit slow.
-bool frm_principal::texto_Pegar(qsizetype longitud)
+bool MainWindow::referencePasteAllowed(qsizetype longitud)
 {
     if (longitud <= exam_text::kMaxBytes) {
         return true;
     }
-    mensaje(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
+    message(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
                            "un texto de examen."),
             MessageIcon::Exclamation);
     return false;
@@ -404,7 +367,7 @@ bool frm_principal::texto_Pegar(qsizetype longitud)
 
 // A test runs (armed or under way) exactly while the typing box is enabled and the
 // reference view is locked.
-bool frm_principal::pruebaEnCurso() const
+bool MainWindow::testInProgress() const
 {
-    return textoact->isEnabled() && texto->isReadOnly();
+    return m_typingBox->isEnabled() && m_referenceView->isReadOnly();
 }

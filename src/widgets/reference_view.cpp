@@ -31,7 +31,7 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void ReferenceView::marcarHasta(int end, int inicioLinea)
+void ReferenceView::markUpTo(int end, int inicioLinea)
 {
     if (end == m_marca) {
         return;
@@ -71,7 +71,7 @@ void ReferenceView::marcarHasta(int end, int inicioLinea)
     setExtraSelections(selections);
 }
 
-void ReferenceView::ponerFondo(const QColor &color)
+void ReferenceView::setBackground(const QColor &color)
 {
     if (color == m_fondo) {
         return;

@@ -28,9 +28,9 @@ public:
     // `inicioLinea` is where the display line of `end` starts: the mark is kept as
     // two pieces split there, so a key repaints only its own line and the piece
     // before it changes once per line.
-    void marcarHasta(int end, int inicioLinea = 0);
+    void markUpTo(int end, int inicioLinea = 0);
     int marca() const { return m_marca; }
-    void ponerFondo(const QColor &color);
+    void setBackground(const QColor &color);
 
 protected:
     bool event(QEvent *event) override;

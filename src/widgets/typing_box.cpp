@@ -231,15 +231,15 @@ void TypingBox::appendAccepted(int keyAscii)
 QString TypingBox::textoEscrito() const
 {
     const QTextDocument *doc = document();
-    QString texto;
-    texto.reserve(doc->characterCount());
+    QString m_referenceView;
+    m_referenceView.reserve(doc->characterCount());
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b != doc->begin() && b.userState() != kContinuacion) {
-            texto += QChar::ParagraphSeparator;
+            m_referenceView += QChar::ParagraphSeparator;
         }
-        texto += b.text();
+        m_referenceView += b.text();
     }
-    return texto;
+    return m_referenceView;
 }
 
 void TypingBox::cortarSiLargo()

@@ -8,8 +8,8 @@ namespace fixture {
 
 Window::Window(const ProgramDir &dir, bool show)
 {
-    w = std::make_unique<frm_principal>(seam, dir.path());
-    w->ponerReloj([this] { return ms; });
+    w = std::make_unique<MainWindow>(seam, dir.path());
+    w->setClock([this] { return ms; });
     if (show) {
         w->show();
         w->activateWindow();
@@ -23,7 +23,7 @@ void Window::segundos(int n)
 {
     for (int i = 0; i < n; ++i) {
         ms += 1000;
-        w->Timer1_Timer();
+        w->tick();
     }
 }
 

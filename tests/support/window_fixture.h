@@ -16,7 +16,7 @@ struct Window
     FakeSeam seam;
     // The test clock in milliseconds: it moves only when the test moves it.
     qint64 ms = 0;
-    std::unique_ptr<frm_principal> w;
+    std::unique_ptr<MainWindow> w;
     explicit Window(const ProgramDir &dir, bool show = true);
     // `n` seconds go by, each ending with the window's tick.
     void segundos(int n = 1);

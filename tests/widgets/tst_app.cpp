@@ -135,10 +135,10 @@ void TstApp::ventanaPorModo()
     QVERIFY(!win.child<QTimer>("Timer1")->isActive());
     QCOMPARE(win.child<QTimer>("Timer1")->interval(), 1000);
     QCOMPARE(win.child<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
-    QCOMPARE(win.w->state().printCount, 0);
-    QCOMPARE(win.w->state().textModified, false);
+    QCOMPARE(win.w->session().printCount(), 0);
+    QCOMPARE(win.w->session().textModified(), false);
     QCOMPARE(win.seam.clipboardClears, 1);
-    QCOMPARE(win.w->rutaAjustes(), dir.file(QStringLiteral("Tecleaduras.ini")));
+    QCOMPARE(win.w->settingsPath(), dir.file(QStringLiteral("Tecleaduras.ini")));
 }
 
 void TstApp::controlesYMenu()
@@ -309,11 +309,11 @@ void TstApp::focoAlActivar()
     QLineEdit *name = win.child<QLineEdit>("MaskNombre");
     name->setFocus();
     dni->setEnabled(false);
-    win.w->Form_Activate();
+    win.w->activate();
     QCOMPARE(QApplication::focusWidget(), name);
     dni->setEnabled(true);
     dni->hide();
-    win.w->Form_Activate();
+    win.w->activate();
     QCOMPARE(QApplication::focusWidget(), name);
 }
 
@@ -323,7 +323,7 @@ void TstApp::bloqueoHastaDescargar()
     Window win(dir);
     QLineEdit *box = win.child<QLineEdit>("txtAciertos");
     QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
-    win.w->Form_Unload();
+    win.w->unload();
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
@@ -396,7 +396,7 @@ void TstApp::ajustesFueraDelPrograma()
     const QString ini = aula.file(QStringLiteral("Tecleaduras.ini"));
     FakeSeam seam;
     {
-        frm_principal w(seam, programa.path(), nullptr, ini);
+        MainWindow w(seam, programa.path(), nullptr, ini);
         QCOMPARE(w.rutaAjustes(), ini);
         QVERIFY(w.settings().entrenamiento);
         QCOMPARE(w.settings().directorio_texto_examen, QDir::toNativeSeparators(aula.path()));
@@ -404,7 +404,7 @@ void TstApp::ajustesFueraDelPrograma()
                  QStringLiteral("Ajustes en uso: ") + QDir::toNativeSeparators(ini));
     }
     const QString ausente = aula.file(QStringLiteral("no/Tecleaduras.ini"));
-    frm_principal w(seam, programa.path(), nullptr, ausente);
+    MainWindow w(seam, programa.path(), nullptr, ausente);
     QVERIFY(!w.settings().entrenamiento);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
              QStringLiteral("No hay fichero de ajustes (%1): se usan los valores por defecto.")

@@ -99,7 +99,7 @@ struct Prueba
     {
         textoact = win.child<QPlainTextEdit>("textoact");
         texto = win.child<QPlainTextEdit>("texto");
-        win.w->ponerTextoTexto(text);
+        win.w->setReferenceText(text);
         win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
         win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
         win.child<QPushButton>("cmdIniciar")->click();
@@ -279,7 +279,7 @@ void TstEngine::rechazos()
     // Nothing to load when the view is blank: the exam text file is missing.
     Window win(dir);
     QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
-    win.w->ponerTextoTexto(text);
+    win.w->setReferenceText(text);
     for (const QString &f : fields) {
         const QString name = f.section(u'=', 0, 0);
         auto *edit = win.child<QLineEdit>(name.toLatin1().constData());
@@ -289,7 +289,7 @@ void TstEngine::rechazos()
     auto *start = win.child<QPushButton>("cmdIniciar");
     start->setFocus();
     QWidget *before = QApplication::focusWidget();
-    win.w->cmdIniciar_Click();
+    win.w->startTest();
 
     QVERIFY(!win.seam.messages.isEmpty());
     const MessageBoxRequest shown = win.seam.messages.constLast();
@@ -309,9 +309,9 @@ void TstEngine::rechazos()
 void TstEngine::armado()
 {
     Prueba p(QStringLiteral("Uno\r\ndos"), true);
-    QCOMPARE(p.win.w->state().expectedText, QStringLiteral("Uno\r\ndos"));
-    QCOMPARE(p.win.w->state().initialText, QStringLiteral("Uno\r\ndos"));
-    QCOMPARE(p.win.w->textoTexto(),
+    QCOMPARE(p.win.w->session().expectedText(), QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->initialText(), QStringLiteral("Uno\r\ndos"));
+    QCOMPARE(p.win.w->referenceText(),
              QStringLiteral("Uno\r\ndos") + QStringLiteral("\r\n").repeated(6));
     QVERIFY(p.texto->isReadOnly());
     QCOMPARE(p.texto->verticalScrollBar()->value(), 0);
@@ -328,7 +328,7 @@ void TstEngine::armado()
     QVERIFY(!p.win.child<QPushButton>("cmdIniciar")->isEnabled());
     QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
     QVERIFY(!p.win.child<QAction>("mnu_abrir")->isEnabled());
-    QCOMPARE(p.win.w->state().timeMinutes, 5);
+    QCOMPARE(p.win.w->session().limits().timeMinutes, 5);
 }
 
 void TstEngine::secuenciaAb()
@@ -337,22 +337,22 @@ void TstEngine::secuenciaAb()
     auto *timer = p.win.child<QTimer>("Timer1");
     teclear(p.textoact, QStringLiteral("a"));
     QVERIFY(timer->isActive());
-    QCOMPARE(p.win.w->state().errors, 0);
+    QCOMPARE(p.win.w->session().errors(), 0);
     QCOMPARE(p.label("lblError"), QStringLiteral("¡¡¡ ERROR !!!"));
     QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
              QColor(231, 3, 0));
     QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 192, 192));
     teclear(p.textoact, QStringLiteral("A"));
-    QCOMPARE(p.win.w->state().hits, 2);
+    QCOMPARE(p.win.w->session().hits(), 2);
     QCOMPARE(p.label("lblError"), QString());
     QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("xy"));
-    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.win.w->session().errors(), 1);
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("b"));
-    QCOMPARE(p.win.w->state().hits, 3);
-    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.win.w->session().hits(), 3);
+    QCOMPARE(p.win.w->session().errors(), 1);
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("Ab"));
     QCOMPARE(p.win.seam.beeps, 3);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
@@ -368,22 +368,22 @@ void TstEngine::pruebaCompletaConSaltos()
     teclear(p.textoact, QStringLiteral("Sí, señor."));
     pulsar(p.textoact, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); // a space at line end
     teclear(p.textoact, QStringLiteral("\r"));
-    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.win.w->session().errors(), 1);
     pulsar(p.textoact, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     pulsar(p.textoact, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-    QCOMPARE(p.win.w->state().errors, 2);
+    QCOMPARE(p.win.w->session().errors(), 2);
     teclear(p.textoact, QStringLiteral("¿Qué?"));
     QVERIFY(p.textoact->isEnabled()); // the final line break is still to be typed
     teclear(p.textoact, QStringLiteral("\r"));
     QVERIFY(!p.textoact->isEnabled());
-    QCOMPARE(p.win.w->textoactTexto(), text);
+    QCOMPARE(p.win.w->typedText(), text);
     // S 2, í 2, , 1, space 1, s 1, e 1, ñ 2, o 1, r 1, . 1, Enter 1, ¿ 2, Q 2, u 1, é 2, ? 1, Enter
     // 1
-    QCOMPARE(p.win.w->state().hits, 23);
-    QCOMPARE(p.win.w->state().errors, 2);
+    QCOMPARE(p.win.w->session().hits(), 23);
+    QCOMPARE(p.win.w->session().errors(), 2);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
     // The view shows the text as it was, without the padding and the marks.
-    QCOMPARE(p.win.w->textoTexto(), text);
+    QCOMPARE(p.win.w->referenceText(), text);
 }
 
 void TstEngine::teclasQueNoEditan()
@@ -393,7 +393,7 @@ void TstEngine::teclasQueNoEditan()
     pulsar(p.textoact, Qt::Key_Shift, Qt::ShiftModifier, QString());
     QVERIFY(timer->isActive());
     QCOMPARE(p.label("lblError"), QString());
-    QCOMPARE(p.win.w->state().errors, 0);
+    QCOMPARE(p.win.w->session().errors(), 0);
     teclear(p.textoact, QStringLiteral("ab"));
     for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End,
                     Qt::Key_Delete, Qt::Key_Insert}) {
@@ -407,10 +407,10 @@ void TstEngine::teclasQueNoEditan()
     teclear(p.textoact, QStringLiteral("c"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(p.textoact->textCursor().position(), 3);
-    QCOMPARE(p.win.w->state().errors, 0);
+    QCOMPARE(p.win.w->session().errors(), 0);
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
     pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
-    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.win.w->session().errors(), 1);
     pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
     pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
@@ -426,14 +426,14 @@ void TstEngine::acentoPorComposicion()
     commit(p.textoact, QStringLiteral("á"));
     QVERIFY(timer->isActive()); // a composed letter as first key starts the clock
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
-    QCOMPARE(p.win.w->state().hits, 2);
+    QCOMPARE(p.win.w->session().hits(), 2);
     commit(p.textoact, QStringLiteral("€x")); // more than one character: refused
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
     commit(p.textoact, QStringLiteral("中")); // no Windows-1252 code: a wrong key
-    QCOMPARE(p.win.w->state().errors, 1);
+    QCOMPARE(p.win.w->session().errors(), 1);
     commit(p.textoact, QStringLiteral("€"));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á€"));
-    QCOMPARE(p.win.w->state().hits, 4);
+    QCOMPARE(p.win.w->session().hits(), 4);
 }
 
 void TstEngine::desplazamientoAnticipado()
@@ -454,7 +454,7 @@ void TstEngine::desplazamientoAnticipado()
     // The next character is still on line 5: nothing moved on lines 0 to 5.
     QCOMPARE(bar->value(), 0);
     teclear(p.textoact, QStringLiteral("\r"));
-    QCOMPARE(p.win.w->state().lastLine, 6);
+    QCOMPARE(p.win.w->lastLine(), 6);
     // Line 8 has come into view.
     const int top = p.texto->cursorForPosition(QPoint(2, 2)).blockNumber();
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
@@ -609,10 +609,10 @@ void TstEngine::finPorTiempo()
 {
     ProgramDir dir({QStringLiteral("tiempo=1")});
     Window win(dir);
-    win.w->ponerTextoTexto(QStringLiteral("abcdef"));
+    win.w->setReferenceText(QStringLiteral("abcdef"));
     win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
     win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana"));
-    win.w->cmdIniciar_Click();
+    win.w->startTest();
     auto *box = win.child<QPlainTextEdit>("textoact");
     teclear(box, QStringLiteral("abc"));
     auto *timer = win.child<QTimer>("Timer1");
@@ -621,7 +621,7 @@ void TstEngine::finPorTiempo()
     QVERIFY(win.seam.messages.isEmpty());
     win.segundos(1);
     QVERIFY(!timer->isActive());
-    QCOMPARE(win.w->state().seconds, 60);
+    QCOMPARE(win.w->session().seconds(), 60);
     QCOMPARE(win.seam.messages.size(), 1);
     QCOMPARE(win.seam.messages.constFirst().text, QStringLiteral("Finalizó el tiempo"));
     QCOMPARE(win.seam.messages.constFirst().icon, MessageIcon::None);
@@ -681,7 +681,7 @@ void TstEngine::estadoTrasFinal()
     QVERIFY(!p.win.child<QPushButton>("cmdDetener")->isEnabled());
     QVERIFY(p.win.child<QGroupBox>("FrameResultados")->isVisible());
     QCOMPARE(p.win.child<QAction>("mnu_imprimir")->isEnabled(), ending != QLatin1String("stopped"));
-    QCOMPARE(p.win.w->textoTexto(), QStringLiteral("ab"));
+    QCOMPARE(p.win.w->referenceText(), QStringLiteral("ab"));
     QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
     QVERIFY(p.texto->extraSelections().isEmpty() || !training);
     QCOMPARE(p.texto->isReadOnly(), !training);
@@ -759,7 +759,7 @@ void TstEngine::relojNoCuentaTicks()
     teclear(p.textoact, QStringLiteral("ab"));
     p.win.ms += espera;
     if (accion == QLatin1String("tick")) {
-        p.win.w->Timer1_Timer();
+        p.win.w->tick();
     } else if (accion == QLatin1String("stop")) {
         p.win.child<QPushButton>("cmdDetener")->click();
     } else if (accion == QLatin1String("commit")) {
@@ -767,11 +767,11 @@ void TstEngine::relojNoCuentaTicks()
     } else {
         teclear(p.textoact, accion);
     }
-    QCOMPARE(int(p.win.w->state().seconds), segundos);
+    QCOMPARE(int(p.win.w->session().seconds()), segundos);
     QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
              mensaje);
     QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
-    QCOMPARE(p.win.w->textoactTexto(), escrito);
+    QCOMPARE(p.win.w->typedText(), escrito);
     QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
     QCOMPARE(p.box("txtTiempoTotalSeg"), QString::number(segundos % 60));
     QCOMPARE(p.box("txtTiempoTotalmin"), QString::number(segundos / 60));

@@ -119,21 +119,35 @@ struct Ventana
 
     void iniciar(const QString &text)
     {
-        win.w->ponerTextoTexto(text);
+        win.w->setReferenceText(text);
         win.child<QPushButton>("cmdIniciar")->click();
         QVERIFY(textoact->isEnabled());
         QVERIFY(texto->isReadOnly());
     }
 
-    // One successful print, as after a test that ended by time or completion.
+    // A one-letter test typed to its end, once: the results file is written and the
+    // results may be printed.
+    void terminarPrueba()
+    {
+        if (win.w->session().phase() == ExamSession::Phase::Ended) {
+            return;
+        }
+        iniciar(QStringLiteral("a"));
+        QTest::keyClick(textoact, Qt::Key_A);
+        QVERIFY(!textoact->isEnabled());
+        win.seam.messages.clear();
+    }
+
+    // One successful print after a test that ended by completion.
     void imprimir()
     {
+        terminarPrueba();
         fixture::writeFile(
             exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"),
             "resultado\r\n");
         mnu_imprimir->setEnabled(true);
         mnu_imprimir->trigger();
-        QCOMPARE(win.w->state().printCount, 1);
+        QCOMPARE(win.w->session().printCount(), 1);
         win.seam.messages.clear();
         win.seam.printed.clear();
     }
@@ -269,7 +283,7 @@ void TstLockdown::menusContextuales()
 void TstLockdown::menuNormalTrasDescargar()
 {
     Ventana v(true, {});
-    v.win.w->Form_Unload();
+    v.win.w->unload();
     for (const char *caja : {"txtAciertos", "txtErrores", "txtTecleadurasmin", "txtTiempoTotalmin",
                              "txtTiempoTotalSeg"}) {
         auto *box = v.win.child<QLineEdit>(caja);
@@ -302,7 +316,7 @@ void TstLockdown::pulsacionEnTexto()
     QFETCH(bool, entrenamiento);
 
     Ventana v(entrenamiento, {});
-    v.win.w->ponerTextoTexto(QStringLiteral("uno dos tres\r\ncuatro cinco seis"));
+    v.win.w->setReferenceText(QStringLiteral("uno dos tres\r\ncuatro cinco seis"));
     QTextCursor sel = v.texto->textCursor();
     sel.setPosition(15);
     sel.setPosition(4, QTextCursor::KeepAnchor);
@@ -341,7 +355,7 @@ void TstLockdown::ratonNoSelecciona()
 
     const QString text = QStringLiteral("palabra otra palabra y otra más\r\nsegunda línea");
     Ventana v(true, {});
-    v.win.w->ponerTextoTexto(text);
+    v.win.w->setReferenceText(text);
     QPlainTextEdit control;
     control.setPlainText(text);
     control.resize(v.texto->size());
@@ -403,13 +417,13 @@ void TstLockdown::clics()
         QTest::keyClicks(v.textoact, QStringLiteral("uno"));
         QTest::keyClick(v.textoact, Qt::Key_Return);
         QTest::keyClicks(v.textoact, QStringLiteral("dos"));
-        QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("uno\r\ndos"));
+        QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
         // A caret moved elsewhere by the program must come back to the end.
         QTextCursor c = v.textoact->textCursor();
         c.setPosition(1);
         v.textoact->setTextCursor(c);
     } else {
-        v.win.w->ponerTextoTexto(QStringLiteral("uno dos tres"));
+        v.win.w->setReferenceText(QStringLiteral("uno dos tres"));
     }
     ContadorFin fin(v.textoact);
     auto *target = v.win.w->findChild<QPlainTextEdit *>(donde);
@@ -432,7 +446,7 @@ void TstLockdown::clics()
              foco);
     if (enPrueba) {
         QVERIFY(v.textoact->textCursor().atEnd());
-        QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("uno\r\ndos"));
+        QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
     }
     if (donde == QLatin1String("texto")) {
         QCOMPARE(v.win.seam.clipboardClears, antes + (enPrueba ? 2 : 1));
@@ -449,7 +463,7 @@ void TstLockdown::clicArrancaElReloj()
     QTest::mouseClick(v.textoact->viewport(), Qt::LeftButton);
     QCoreApplication::processEvents();
     QVERIFY(reloj->isActive());
-    QCOMPARE(v.win.w->textoactTexto(), QString());
+    QCOMPARE(v.win.w->typedText(), QString());
 }
 
 // Every way of pasting or dropping text, with the clipboard (and the selection,
@@ -542,8 +556,8 @@ void TstLockdown::pegado()
     }
 
     pegar(via, v.textoact);
-    QCOMPARE(v.win.w->textoactTexto(), QString());
-    QCOMPARE(v.win.w->state().hits, 0);
+    QCOMPARE(v.win.w->typedText(), QString());
+    QCOMPARE(v.win.w->session().hits(), 0);
 
     QPlainTextEdit control;
     control.show();
@@ -561,12 +575,12 @@ void TstLockdown::teclaMuerta()
     v.iniciar(QStringLiteral("ámbito"));
     QInputMethodEvent preedit(QStringLiteral("´"), {});
     QApplication::sendEvent(v.textoact, &preedit);
-    QCOMPARE(v.win.w->textoactTexto(), QString());
+    QCOMPARE(v.win.w->typedText(), QString());
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("á"));
     QApplication::sendEvent(v.textoact, &commit);
-    QCOMPARE(v.win.w->textoactTexto(), QStringLiteral("á"));
-    QCOMPARE(v.win.w->state().hits, 2);
+    QCOMPARE(v.win.w->typedText(), QStringLiteral("á"));
+    QCOMPARE(v.win.w->session().hits(), 2);
 }
 
 // A dead key and a letter over the reference view: locked (exam mode, a test under
@@ -652,7 +666,7 @@ void TstLockdown::pegadoEnTexto()
     QFETCH(bool, pegado);
 
     Ventana v(entrenamiento, {});
-    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    v.win.w->setReferenceText(QStringLiteral("abc"));
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
     }
@@ -688,7 +702,7 @@ void TstLockdown::pegadoEnTexto()
     QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
                         Qt::ControlModifier);
     // A test pads the view with six line breaks.
-    const QString visto = v.win.w->textoTexto();
+    const QString visto = v.win.w->referenceText();
     QCOMPARE(visto.size(), queda.size() + (enPrueba ? 12 : 0));
     QVERIFY(visto == queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
     const bool aviso = contenido == QLatin1String("largo");
@@ -790,11 +804,13 @@ void TstLockdown::cierreExamen()
         v.imprimir();
     }
     if (fallida) {
-        // No results file: the print fails before any job.
-        v.mnu_imprimir->setEnabled(true);
+        // The printer refuses the job.
+        v.terminarPrueba();
+        v.win.seam.printOutcomes.enqueue(
+            Outcome::failure(QStringLiteral("La impresora rechazó el trabajo.")));
         v.mnu_imprimir->trigger();
         QCOMPARE(v.win.seam.messages.size(), 1);
-        QCOMPARE(v.win.w->state().printCount, 0);
+        QCOMPARE(v.win.w->session().printCount(), 0);
         v.win.seam.messages.clear();
     }
     if (cancelar) {
@@ -835,10 +851,10 @@ void TstLockdown::cierreEntrenamiento()
     QFETCH(bool, cierra);
 
     Ventana v(true, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    v.win.w->ponerTextoTexto(QStringLiteral("texto"));
+    v.win.w->setReferenceText(QStringLiteral("texto"));
     if (modificado) {
         QTest::keyClick(v.texto, Qt::Key_X);
-        QVERIFY(v.win.w->state().textModified);
+        QVERIFY(v.win.w->session().textModified());
         v.win.seam.answers.enqueue(si ? MessageAnswer::Yes : MessageAnswer::No);
     }
     const QString destino = v.dir.file(QStringLiteral("guardado.txt"));
@@ -862,7 +878,7 @@ void TstLockdown::cierreEntrenamiento()
     QCOMPARE(q.icon, MessageIcon::Information);
     QCOMPARE(v.win.seam.saveDialogs.size(), si ? 1 : 0);
     QCOMPARE(QFile::exists(destino), guarda);
-    QCOMPARE(v.win.w->state().textModified, !guarda);
+    QCOMPARE(v.win.w->session().textModified(), !guarda);
 }
 
 // "&Salir" closes through the same guard in training mode and does nothing in exam
@@ -883,7 +899,7 @@ void TstLockdown::salir()
         v.imprimir();
         v.win.seam.passwords.enqueue(kClavePrueba);
     }
-    v.win.w->mnu_salir_Click();
+    v.win.w->quitCommand();
     QCoreApplication::processEvents();
     QCOMPARE(v.win.w->isVisible(), !entrenamiento);
     QVERIFY(v.win.seam.passwordPrompts.isEmpty());
@@ -895,10 +911,10 @@ void TstLockdown::salir()
 void TstLockdown::cierreEntrenamientoEnPrueba()
 {
     Ventana v(true, {});
-    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    v.win.w->setReferenceText(QStringLiteral("abc"));
     QTest::keyClick(v.texto, Qt::Key_X);
-    QVERIFY(v.win.w->state().textModified);
-    v.iniciar(v.win.w->textoTexto());
+    QVERIFY(v.win.w->session().textModified());
+    v.iniciar(v.win.w->referenceText());
     v.win.seam.saveFiles.enqueue(v.dir.file(QStringLiteral("guardado.txt")));
 
     QVERIFY(!v.win.w->close());
@@ -908,7 +924,7 @@ void TstLockdown::cierreEntrenamientoEnPrueba()
              QStringList{QStringLiteral("Hay una prueba en curso y el texto modificado aún no se "
                                         "ha guardado.\r\nDetenga la prueba antes de cerrar.")});
     QVERIFY(v.textoact->isEnabled());
-    QVERIFY(v.win.w->state().textModified);
+    QVERIFY(v.win.w->session().textModified());
 }
 
 // Each of the three signals reaches the event loop as one close request.
@@ -972,7 +988,7 @@ void TstLockdown::repetirPrueba()
     if (respuesta != QLatin1String("-")) {
         v.win.seam.passwords.enqueue(respuesta);
     }
-    v.win.w->ponerTextoTexto(QStringLiteral("abc"));
+    v.win.w->setReferenceText(QStringLiteral("abc"));
     v.win.child<QPushButton>("cmdIniciar")->click();
 
     QCOMPARE(v.win.seam.passwordPrompts.size(), pregunta ? 1 : 0);

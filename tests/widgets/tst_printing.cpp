@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,13 +53,21 @@ struct Impresion
           lblError(win.child<QLabel>("lblError")),
           ruta(exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"))
     {
+        // A one-letter test typed to its end writes the results file; the file is
+        // then replaced by a known one, or taken away.
         win.child<QLineEdit>("MaskDNI")->setText(kDni);
+        win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
+        win.w->setReferenceText(QStringLiteral("a"));
+        win.child<QPushButton>("cmdIniciar")->click();
+        QTest::keyClick(win.child<QPlainTextEdit>("textoact"), Qt::Key_A);
+        win.seam.messages.clear();
         if (escribir) {
             fixture::writeFile(ruta, kResultados);
+        } else {
+            QFile::remove(ruta);
         }
-        imprimir->setEnabled(true);
     }
-    int cuenta() const { return win.w->state().printCount; }
+    int cuenta() const { return win.w->session().printCount(); }
     // Prints with Yes to the question, then forgets what the seam saw.
     void imprimirVeces(int n)
     {
@@ -254,7 +263,7 @@ void TstPrinting::fallos()
     QCOMPARE(box.buttons, MessageButtons::Ok);
     QCOMPARE(box.icon, MessageIcon::Critical);
     QCOMPARE(p.cuenta(), 0);
-    QVERIFY(p.win.w->state().printFailed);
+    QVERIFY(p.win.w->session().printFailed());
     QVERIFY(p.imprimir->isEnabled());
     QCOMPARE(p.lblError->text(), QString());
 
@@ -281,7 +290,7 @@ void TstPrinting::trasLaPrueba()
     Window win(dir);
     auto *imprimir = win.child<QAction>("mnu_imprimir");
     win.child<QLineEdit>("MaskDNI")->setText(kDni);
-    win.w->ponerTextoTexto(QStringLiteral("abc"));
+    win.w->setReferenceText(QStringLiteral("abc"));
     win.child<QPushButton>("cmdIniciar")->click();
     QVERIFY(!imprimir->isEnabled());
 
@@ -299,7 +308,7 @@ void TstPrinting::trasLaPrueba()
     win.seam.messages.clear();
     imprimir->trigger();
     QCOMPARE(win.seam.printed.size(), detener ? 0 : 2);
-    QCOMPARE(win.w->state().printCount, detener ? 0 : 1);
+    QCOMPARE(win.w->session().printCount(), detener ? 0 : 1);
 }
 
 // A test whose results file could not be written leaves an earlier test's file of
@@ -313,7 +322,7 @@ void TstPrinting::resultadoSinGrabar()
         exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
     fixture::writeFile(ruta, kResultados);
     win.child<QLineEdit>("MaskDNI")->setText(kDni);
-    win.w->ponerTextoTexto(QStringLiteral("abc"));
+    win.w->setReferenceText(QStringLiteral("abc"));
     win.child<QPushButton>("cmdIniciar")->click();
 
     {
@@ -326,7 +335,7 @@ void TstPrinting::resultadoSinGrabar()
     win.seam.messages.clear();
     win.child<QAction>("mnu_imprimir")->trigger();
     QVERIFY(win.seam.printed.isEmpty());
-    QCOMPARE(win.w->state().printCount, 0);
+    QCOMPARE(win.w->session().printCount(), 0);
     QCOMPARE(win.seam.messages.size(), 1);
     QVERIFY2(win.seam.messages.first().text.startsWith(
                  QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no "

@@ -112,7 +112,7 @@ struct Editando
     {
         fixture::writeFile(a, bytesA);
         win.seam.openFiles.enqueue(a);
-        win.w->abrirArchivoTexto();
+        win.w->openTextFile();
         texto->moveCursor(QTextCursor::Start);
         QTest::keyClick(texto, Qt::Key_X, Qt::NoModifier);
         win.seam.messages.clear();
@@ -186,19 +186,19 @@ void TstTexts::cargarYGuardarIgual()
     const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
                                                    QStringLiteral("TEXTOEXAMEN.TXT"));
 
-    win.w->cargarTextoExamen();
-    QCOMPARE(win.w->textoTexto(), shown);
-    QCOMPARE(win.w->state().textFile, examen);
+    win.w->loadExamText();
+    QCOMPARE(win.w->referenceText(), shown);
+    QCOMPARE(win.w->textFile(), examen);
 
     const QString copia = dir.file(QStringLiteral("copia.txt"));
     win.seam.saveFiles.enqueue(copia);
-    win.w->mnu_guardar_Click();
+    win.w->saveCommand();
     QCOMPARE(fixture::readFile(copia), saved);
-    QCOMPARE(win.w->state().textFile, copia);
+    QCOMPARE(win.w->textFile(), copia);
 
     win.seam.openFiles.enqueue(copia);
-    win.w->abrirArchivoTexto();
-    QCOMPARE(win.w->textoTexto(), shown);
+    win.w->openTextFile();
+    QCOMPARE(win.w->referenceText(), shown);
     QCOMPARE(cajas(win.seam), QStringList());
     QCOMPARE(fixture::readFile(examen), bytes);
 }
@@ -254,15 +254,15 @@ void TstTexts::fallosDeCarga()
     }
 
     if (configured) {
-        e.win.w->cargarTextoExamen();
+        e.win.w->loadExamText();
     } else {
         e.win.seam.openFiles.enqueue(destino);
-        e.win.w->abrirArchivoTexto();
+        e.win.w->openTextFile();
     }
     QCOMPARE(cajas(e.win.seam), QStringList{cajaError(message)});
-    QCOMPARE(e.win.w->textoTexto(), e.editado());
-    QCOMPARE(e.win.w->state().textFile, e.a);
-    QVERIFY(e.win.w->state().textModified);
+    QCOMPARE(e.win.w->referenceText(), e.editado());
+    QCOMPARE(e.win.w->textFile(), e.a);
+    QVERIFY(e.win.w->session().textModified());
 }
 
 // The open dialog's settings; cancelling it changes nothing, and it offers the name
@@ -272,12 +272,12 @@ void TstTexts::abrirCancelado()
     Editando e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     e.win.seam.saveFiles.enqueue(b);
-    e.win.w->mnu_guardar_Click();
-    QCOMPARE(e.win.w->state().textFile, b);
+    e.win.w->saveCommand();
+    QCOMPARE(e.win.w->textFile(), b);
     e.texto->moveCursor(QTextCursor::Start);
     QTest::keyClick(e.texto, Qt::Key_Y, Qt::NoModifier);
 
-    e.win.w->abrirArchivoTexto();
+    e.win.w->openTextFile();
     QCOMPARE(e.win.seam.openDialogs.size(), 1);
     const FileDialogRequest &d = e.win.seam.openDialogs.constFirst();
     QCOMPARE(d.title, QStringLiteral("Cargar archivo de texto"));
@@ -287,9 +287,9 @@ void TstTexts::abrirCancelado()
     QVERIFY2(QFileInfo(d.directory).isDir(), qPrintable(d.directory));
     QCOMPARE(d.fileName, b);
     QCOMPARE(cajas(e.win.seam), QStringList());
-    QCOMPARE(e.win.w->textoTexto(), QStringLiteral("y") + e.editado());
-    QCOMPARE(e.win.w->state().textFile, b);
-    QVERIFY(e.win.w->state().textModified);
+    QCOMPARE(e.win.w->referenceText(), QStringLiteral("y") + e.editado());
+    QCOMPARE(e.win.w->textFile(), b);
+    QVERIFY(e.win.w->session().textModified());
 }
 
 // Only a key that types something marks the text, and only in training mode.
@@ -314,7 +314,7 @@ void TstTexts::teclear()
         {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
     Window win(dir);
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key(key), Qt::NoModifier);
-    QCOMPARE(win.w->state().textModified, modified);
+    QCOMPARE(win.w->session().textModified(), modified);
 }
 
 // No path to a file dialog for the candidate: in exam mode the four text commands
@@ -357,7 +357,7 @@ void TstTexts::comandosDeTexto()
         win.child<QPushButton>("cmdDetener")->click();
     }
     win.seam.messages.clear();
-    const QString antes = win.w->textoTexto();
+    const QString antes = win.w->referenceText();
     const QString otro = dir.file(QStringLiteral("otro.txt"));
     fixture::writeFile(otro, "xyz");
     const QString copia = dir.file(QStringLiteral("copia.txt"));
@@ -369,7 +369,7 @@ void TstTexts::comandosDeTexto()
     }
     if (disponibles) {
         win.seam.saveFiles.enqueue(copia);
-        win.w->mnu_guardar_Click();
+        win.w->saveCommand();
         QCOMPARE(win.seam.saveDialogs.size(), 1);
         QCOMPARE(fixture::readFile(copia), QByteArray("abc"));
         return;
@@ -380,15 +380,15 @@ void TstTexts::comandosDeTexto()
     for (const Qt::Key tecla : {Qt::Key_N, Qt::Key_O, Qt::Key_G}) {
         QTest::keyClick(win.w.get(), tecla, Qt::ControlModifier);
     }
-    win.w->mnu_nuevo_Click();
-    win.w->mnu_abrir_Click();
-    win.w->mnu_guardar_Click();
-    win.w->mnu_cerrar_Click();
+    win.w->newCommand();
+    win.w->openCommand();
+    win.w->saveCommand();
+    win.w->closeTextCommand();
 
     QCOMPARE(win.seam.openDialogs.size(), 0);
     QCOMPARE(win.seam.saveDialogs.size(), 0);
     QCOMPARE(cajas(win.seam), QStringList());
-    QCOMPARE(win.w->textoTexto(), antes);
+    QCOMPARE(win.w->referenceText(), antes);
     QVERIFY(!QFile::exists(copia));
 }
 
@@ -438,18 +438,18 @@ void TstTexts::preguntaAntesDeDescartar()
     }
     if (!goesOn) {
         QCOMPARE(e.win.seam.openDialogs.size(), 0);
-        QCOMPARE(e.win.w->textoTexto(), e.editado());
-        QVERIFY(e.win.w->state().textModified);
+        QCOMPARE(e.win.w->referenceText(), e.editado());
+        QVERIFY(e.win.w->session().textModified());
         return;
     }
-    QVERIFY(!e.win.w->state().textModified);
+    QVERIFY(!e.win.w->session().textModified());
     if (command == QLatin1String("mnu_abrir")) {
         QCOMPARE(e.win.seam.openDialogs.size(), 1);
-        QCOMPARE(e.win.w->textoTexto(), QStringLiteral("texto B"));
-        QCOMPARE(e.win.w->state().textFile, b);
+        QCOMPARE(e.win.w->referenceText(), QStringLiteral("texto B"));
+        QCOMPARE(e.win.w->textFile(), b);
     } else {
-        QCOMPARE(e.win.w->textoTexto(), QString());
-        QCOMPARE(e.win.w->state().textFile, saved ? c : e.a);
+        QCOMPARE(e.win.w->referenceText(), QString());
+        QCOMPARE(e.win.w->textFile(), saved ? c : e.a);
     }
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
 }
@@ -494,20 +494,20 @@ void TstTexts::reinicio()
     e.win.seam.answers.enqueue(MessageAnswer::No);
     e.win.seam.openFiles.enqueue(b);
     if (command == QLatin1String("mnu_abrir")) {
-        e.win.w->mnu_abrir_Click(); // its menu item is disabled here
+        e.win.w->openCommand(); // its menu item is disabled here
     } else {
         e.win.child<QAction>(command.toLatin1().constData())->trigger();
     }
 
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
-    QCOMPARE(e.win.w->textoTexto(), shown);
-    QVERIFY(!e.win.w->state().textModified);
-    QCOMPARE(e.win.w->state().initialText, QString());
-    QCOMPARE(e.win.w->state().textFile, shown.isEmpty() ? e.a : b);
+    QCOMPARE(e.win.w->referenceText(), shown);
+    QVERIFY(!e.win.w->session().textModified());
+    QCOMPARE(e.win.w->initialText(), QString());
+    QCOMPARE(e.win.w->textFile(), shown.isEmpty() ? e.a : b);
     QVERIFY(!e.texto->isReadOnly());
     QCOMPARE(e.texto->textCursor().position(), 0);
     QVERIFY(!e.texto->textCursor().hasSelection());
-    QCOMPARE(e.win.w->textoactTexto(), QString());
+    QCOMPARE(e.win.w->typedText(), QString());
     QVERIFY(e.win.child<QLineEdit>("MaskDNI")->text().isEmpty());
     QVERIFY(cmdIniciar->isEnabled());
     QVERIFY(mnuAbrir->isEnabled());
@@ -536,7 +536,7 @@ void TstTexts::rechazoFicheroExamen()
     Window win(dir);
     const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
                                                    QStringLiteral("TEXTOEXAMEN.TXT"));
-    win.w->cargarTextoExamen();
+    win.w->loadExamText();
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key_X, Qt::NoModifier);
 
     QString elegido = examen;
@@ -547,7 +547,7 @@ void TstTexts::rechazoFicheroExamen()
     }
     const QString otro = dir.file(QStringLiteral("otro.txt"));
     win.seam.saveFiles << elegido << otro;
-    win.w->mnu_guardar_Click();
+    win.w->saveCommand();
 
     QCOMPARE(cajas(win.seam), QStringList{kRechazo});
     QCOMPARE(win.seam.saveDialogs.size(), 2);
@@ -561,8 +561,8 @@ void TstTexts::rechazoFicheroExamen()
     QCOMPARE(fixture::readFile(examen), kBytes1252);
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("textoexamen.txt"))));
     QCOMPARE(fixture::readFile(otro), "x" + kBytes1252);
-    QCOMPARE(win.w->state().textFile, otro);
-    QVERIFY(!win.w->state().textModified);
+    QCOMPARE(win.w->textFile(), otro);
+    QVERIFY(!win.w->session().textModified());
 }
 
 // Another existing file is overwritten only after Yes; No brings the dialog back.
@@ -593,7 +593,7 @@ void TstTexts::sobreescritura()
     // Yes for a single question; No when the dialog is to come back.
     e.win.seam.answers.enqueue(chosen.size() == 1 ? MessageAnswer::Yes : MessageAnswer::No);
 
-    e.win.w->mnu_guardar_Click();
+    e.win.w->saveCommand();
 
     QCOMPARE(cajas(e.win.seam), QStringList(questions, kSobreescribir));
     QCOMPARE(e.win.seam.saveDialogs.size(), chosen.size());
@@ -603,8 +603,8 @@ void TstTexts::sobreescritura()
     const QByteArray editado = ansi_codec::encode(e.editado());
     QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? editado : e.bytesA);
     QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? editado : "texto B");
-    QCOMPARE(e.win.w->state().textModified, savedTo.isEmpty());
-    QCOMPARE(e.win.w->state().textFile, savedTo == QLatin1String("b") ? b : e.a);
+    QCOMPARE(e.win.w->session().textModified(), savedTo.isEmpty());
+    QCOMPARE(e.win.w->textFile(), savedTo == QLatin1String("b") ? b : e.a);
 }
 
 // A save that fails shows the one message, does not show the dialog again, leaves
@@ -633,7 +633,7 @@ void TstTexts::guardadoFallido()
             limite.emplace(4);
         }
 #endif
-        e.win.w->mnu_guardar_Click();
+        e.win.w->saveCommand();
     }
 
     QCOMPARE(cajas(e.win.seam), QStringList{kErrorGuardar});
@@ -643,8 +643,8 @@ void TstTexts::guardadoFallido()
     QStringList ficheros = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
     ficheros.sort();
     QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
-    QVERIFY(e.win.w->state().textModified);
-    QCOMPARE(e.win.w->state().textFile, e.a);
+    QVERIFY(e.win.w->session().textModified());
+    QCOMPARE(e.win.w->textFile(), e.a);
 }
 
 namespace {
@@ -664,20 +664,20 @@ void TstTexts::deshacerYRehacer()
     Editando e;
     const QString original = ansi_codec::decode(e.bytesA);
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->textoTexto(), original);
+    QCOMPARE(e.win.w->referenceText(), original);
     pulsarCombinacion(e.texto, QKeySequence::Redo);
-    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QCOMPARE(e.win.w->referenceText(), e.editado());
 
     e.win.child<QPushButton>("cmdIniciar")->click();
-    const QString conRelleno = e.win.w->textoTexto();
+    const QString conRelleno = e.win.w->referenceText();
     QVERIFY(conRelleno.startsWith(e.editado()) && conRelleno != e.editado());
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->textoTexto(), conRelleno);
+    QCOMPARE(e.win.w->referenceText(), conRelleno);
 
     e.win.child<QPushButton>("cmdDetener")->click();
-    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QCOMPARE(e.win.w->referenceText(), e.editado());
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->textoTexto(), e.editado());
+    QCOMPARE(e.win.w->referenceText(), e.editado());
     QVERIFY(!e.texto->document()->isUndoAvailable());
 }
 
@@ -691,7 +691,7 @@ void TstTexts::cortarNoPierdeTexto()
     for (int i = 0; i < teclas.size(); ++i) {
         e.texto->selectAll();
         pulsarCombinacion(e.texto, QKeySequence::Cut, i);
-        QVERIFY2(e.win.w->textoTexto() == e.editado(), qPrintable(teclas.at(i).toString()));
+        QVERIFY2(e.win.w->referenceText() == e.editado(), qPrintable(teclas.at(i).toString()));
     }
 }
 
