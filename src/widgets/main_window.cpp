@@ -438,10 +438,7 @@ void MainWindow::load()
     m_printAction->setEnabled(false);
     m_resultsFrame->setVisible(e);
     m_referenceView->setReadOnly(!e);
-    for (QLineEdit *campo :
-         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
-        campo->setEnabled(e);
-    }
+    setLimitFieldsEnabled(e);
 
     m_timeEdit->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.tiempo), 2),
                                                  2, QLatin1Char('0')));

@@ -135,6 +135,10 @@ private:
     bool endIfTimeIsUp();
     void endByTime();
     QFont examFont() const;
+    // The status line in the error colour, or in the normal one.
+    void setStatusColor(bool error);
+    // The time, the three speed limits and the accuracy limit.
+    void setLimitFieldsEnabled(bool enabled);
 
     Seam &m_seam;
     ExamSettings m_settings;

@@ -153,13 +153,8 @@ void MainWindow::closeTextCommand()
     m_referenceView->setTextCursor(inicio);
     setTextCommandsEnabled(true);
     m_startButton->setEnabled(true);
-    for (QLineEdit *campo :
-         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
-        campo->setEnabled(m_settings.entrenamiento);
-    }
-    QPalette colores = m_statusLabel->palette();
-    colores.setColor(QPalette::WindowText, QColor(231, 3, 0));
-    m_statusLabel->setPalette(colores);
+    setLimitFieldsEnabled(m_settings.entrenamiento);
+    setStatusColor(true);
     m_session.setTextModified(false);
 }
 

@@ -29,20 +29,12 @@ namespace {
 const QColor kFondoNormal(255, 255, 255);
 const QColor kFondoError(255, 192, 192);
 
-// The label colours are kept as the colour numbers the settings of old used
-// (0xBBGGRR) and converted where they are set.
-const QString kColorError = QStringLiteral("999");
-const QString kColorNormal = QStringLiteral("0");
+// The status line's two text colours.
+const QColor kStatusError(231, 3, 0);
+const QColor kStatusNormal(0, 0, 0);
 
-QColor colorDeNumero(const QString &numero)
+void setTextColor(QLabel *label, const QColor &color)
 {
-    const int bgr = numero.toInt();
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-void ponerColor(QLabel *label, const QString &numero)
-{
-    const QColor color = colorDeNumero(numero);
     if (label->palette().color(QPalette::WindowText) != color) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, color);
@@ -158,11 +150,8 @@ void MainWindow::startTest()
         label->clear();
     }
     m_referenceView->setReadOnly(true);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit,
-                                          m_maximumEdit, m_accuracyEdit, m_startButton}) {
-        w->setEnabled(false);
-    }
+    setLimitFieldsEnabled(false);
+    m_startButton->setEnabled(false);
     m_printAction->setEnabled(false);
     setTextCommandsEnabled(false);
     m_stopButton->setEnabled(true);
@@ -171,6 +160,19 @@ void MainWindow::startTest()
     m_statusLabel->setText(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
     m_typingBox->setEnabled(true);
     m_typingBox->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::setStatusColor(bool error)
+{
+    setTextColor(m_statusLabel, error ? kStatusError : kStatusNormal);
+}
+
+void MainWindow::setLimitFieldsEnabled(bool enabled)
+{
+    for (QLineEdit *field :
+         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
+        field->setEnabled(enabled);
+    }
 }
 
 qint64 MainWindow::msSinceFirstKey() const
@@ -214,13 +216,13 @@ void MainWindow::typingKeyPress(int &KeyAscii)
     }
     if (!verdict.accepted) {
         m_seam.beep();
-        ponerColor(m_statusLabel, kColorError);
+        setStatusColor(true);
         m_statusLabel->setText(QStringLiteral("¡¡¡ ERROR !!!"));
         m_referenceView->setBackground(kFondoError);
         return;
     }
 
-    ponerColor(m_statusLabel, kColorNormal);
+    setStatusColor(false);
     m_referenceView->setBackground(kFondoNormal);
     ++m_markPosition;
     markTyped();
@@ -321,11 +323,8 @@ void MainWindow::endTest()
         m_referenceView->moveCursor(QTextCursor::Start);
         setTextCommandsEnabled(true);
         m_startButton->setEnabled(true);
-        for (QLineEdit *campo : {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit,
-                                 m_maximumEdit, m_accuracyEdit}) {
-            campo->setEnabled(m_settings.entrenamiento);
-        }
-        ponerColor(m_statusLabel, kColorError);
+        setLimitFieldsEnabled(true);
+        setStatusColor(true);
     }
 }
 
