@@ -289,13 +289,7 @@ scoring::Inputs ExamSession::scoringInputs() const
     e.hits = m_hits;
     e.errors = m_errors;
     e.seconds = m_seconds;
-    e.minimumToScore = m_limits.minimumToScore;
-    e.minimumToPass = m_limits.minimumToPass;
-    e.maximum = m_limits.maximum;
-    e.accuracyToPass = m_limits.accuracyToPass;
-    e.gradeMinimum = m_limits.gradeMinimum;
-    e.gradePass = m_limits.gradePass;
-    e.gradeMaximum = m_limits.gradeMaximum;
+    e.limits = m_limits;
     return e;
 }
 

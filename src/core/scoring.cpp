@@ -28,22 +28,24 @@ double ritmoExactoDe(const Inputs &e, double minutos)
 
 double notaVelocidad(const Inputs &e, int r)
 {
-    if (r < e.minimumToPass) {
-        if (r < e.minimumToScore) {
+    if (r < e.limits.minimumToPass) {
+        if (r < e.limits.minimumToScore) {
             return 0;
         }
         // Here minimumToScore <= r < minimumToPass, so the divisor is positive.
-        return e.gradeMinimum * (r - e.minimumToScore) / (e.minimumToPass - e.minimumToScore);
+        return e.limits.gradeMinimum * (r - e.limits.minimumToScore) /
+               (e.limits.minimumToPass - e.limits.minimumToScore);
     }
-    if (r > e.maximum) {
-        return e.gradeMaximum;
+    if (r > e.limits.maximum) {
+        return e.limits.gradeMaximum;
     }
-    const int tramo = e.maximum - e.minimumToPass;
+    const int tramo = e.limits.maximum - e.limits.minimumToPass;
     if (tramo == 0) {
         // Pass and top thresholds coincide and r sits on them: it reached the top.
-        return e.gradeMaximum;
+        return e.limits.gradeMaximum;
     }
-    return e.gradePass + (e.gradeMaximum - e.gradePass) * (r - e.minimumToPass) / tramo;
+    return e.limits.gradePass +
+           (e.limits.gradeMaximum - e.limits.gradePass) * (r - e.limits.minimumToPass) / tramo;
 }
 
 double porcentajeExactitud(const Inputs &e)
@@ -56,18 +58,19 @@ double porcentajeExactitud(const Inputs &e)
 
 float notaExactitud(const Inputs &e, double p)
 {
-    const int t = e.accuracyToPass;
+    const int t = e.limits.accuracyToPass;
     if (p < t) {
         return 0;
     }
     if (t == 100) {
         // The formula is 0/0 here (only 100 % reaches a threshold of 100): a
         // faultless test earns the top grade.
-        return static_cast<float>(e.gradeMaximum);
+        return static_cast<float>(e.limits.gradeMaximum);
     }
     // Computed in double, kept in single precision: the single-precision value is
     // what the frame shows and what the final grade averages.
-    return static_cast<float>(e.gradePass + (e.gradeMaximum - e.gradePass) * (p - t) / (100 - t));
+    return static_cast<float>(e.limits.gradePass +
+                              (e.limits.gradeMaximum - e.limits.gradePass) * (p - t) / (100 - t));
 }
 
 } // namespace
@@ -98,7 +101,7 @@ Grades grades(const Inputs &e)
     n.velocidad = notaVelocidad(e, n.ritmoNota);
     n.porcentaje = porcentajeExactitud(e);
     n.exactitud = notaExactitud(e, n.porcentaje);
-    if (n.velocidad < e.gradePass || n.exactitud < e.gradePass) {
+    if (n.velocidad < e.limits.gradePass || n.exactitud < e.limits.gradePass) {
         n.final = 0;
     } else {
         n.final = (n.velocidad + static_cast<double>(n.exactitud)) / 2;

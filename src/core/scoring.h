@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <optional>
 
-namespace scoring {
-
-struct Inputs
+// The limits a test runs under, fixed when it is armed.
+struct ExamLimits
 {
-    std::int16_t hits = 0;
-    std::int16_t errors = 0;
-    std::int16_t seconds = 0;
+    std::int16_t timeMinutes = 0;
     std::int16_t minimumToScore = 0;
     std::int16_t minimumToPass = 0;
     std::int16_t maximum = 0;
@@ -24,6 +21,19 @@ struct Inputs
     double gradeMinimum = 4.99;
     double gradePass = 5;
     double gradeMaximum = 10;
+
+    bool operator==(const ExamLimits &) const = default;
+};
+
+namespace scoring {
+
+// The counters of a test and the limits it ran under.
+struct Inputs
+{
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
+    ExamLimits limits;
 };
 
 // The texts of the counters, the time and the two rates, in the order the results

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "core/scoring.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -38,21 +39,6 @@ enum class CloseDecision
     Allow,
     AskToSave, // training mode with an unsaved text: the user decides
     Refuse,
-};
-
-// The limits a test runs under, fixed when it is armed.
-struct ExamLimits
-{
-    std::int16_t timeMinutes = 0;
-    std::int16_t minimumToScore = 0;
-    std::int16_t minimumToPass = 0;
-    std::int16_t maximum = 0;
-    std::int16_t accuracyToPass = 0;
-    double gradeMinimum = 4.99;
-    double gradePass = 5;
-    double gradeMaximum = 10;
-
-    bool operator==(const ExamLimits &) const = default;
 };
 
 struct StartRefusedEvent

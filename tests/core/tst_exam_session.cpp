@@ -522,13 +522,13 @@ void TstExamSession::scoringInputsCarryLimitsAndCounters()
     QCOMPARE(e.hits, 4);
     QCOMPARE(e.errors, 1);
     QCOMPARE(e.seconds, 12);
-    QCOMPARE(e.minimumToScore, 100);
-    QCOMPARE(e.minimumToPass, 250);
-    QCOMPARE(e.maximum, 400);
-    QCOMPARE(e.accuracyToPass, 92);
-    QCOMPARE(e.gradeMinimum, 3.0);
-    QCOMPARE(e.gradePass, 5.5);
-    QCOMPARE(e.gradeMaximum, 9.0);
+    QCOMPARE(e.limits.minimumToScore, 100);
+    QCOMPARE(e.limits.minimumToPass, 250);
+    QCOMPARE(e.limits.maximum, 400);
+    QCOMPARE(e.limits.accuracyToPass, 92);
+    QCOMPARE(e.limits.gradeMinimum, 3.0);
+    QCOMPARE(e.limits.gradePass, 5.5);
+    QCOMPARE(e.limits.gradeMaximum, 9.0);
     QCOMPARE(session.figures().final, scoring::grades(e).final);
     QCOMPARE(session.figures().porcentaje, scoring::grades(e).porcentaje);
 }

@@ -37,10 +37,10 @@ scoring::Inputs entradas(int aciertos, int errores, int segundos)
     e.hits = static_cast<std::int16_t>(aciertos);
     e.errors = static_cast<std::int16_t>(errores);
     e.seconds = static_cast<std::int16_t>(segundos);
-    e.minimumToScore = 100;
-    e.minimumToPass = 250;
-    e.maximum = 400;
-    e.accuracyToPass = 92;
+    e.limits.minimumToScore = 100;
+    e.limits.minimumToPass = 250;
+    e.limits.maximum = 400;
+    e.limits.accuracyToPass = 92;
     return e;
 }
 
@@ -128,31 +128,31 @@ void TstScoring::figuras_data()
 
     // Settings that would divide by zero, and grades other than the defaults.
     auto e = entradas(300, 0, 60);
-    e.accuracyToPass = 100;
+    e.limits.accuracyToPass = 100;
     fila("umbral de exactitud 100 con el 100 %", e,
          {"300", "0", "1", "0", "300,00", "300,00", 300, "6,67", "100,00%", "10,00", "8,33"});
     e = entradas(300, 1, 60);
-    e.accuracyToPass = 100;
+    e.limits.accuracyToPass = 100;
     fila("umbral de exactitud 100 con un error", e,
          {"300", "1", "1", "0", "300,00", "299,00", 299, "6,63", "99,67%", "0,00", "0,00"});
     e = entradas(300, 0, 60);
-    e.accuracyToPass = 101;
+    e.limits.accuracyToPass = 101;
     fila("umbral de exactitud por encima de 100", e,
          {"300", "0", "1", "0", "300,00", "300,00", 300, "6,67", "100,00%", "0,00", "0,00"});
     e = entradas(250, 0, 60);
-    e.maximum = 250;
+    e.limits.maximum = 250;
     fila("aprobado y máximo con el mismo ritmo", e,
          {"250", "0", "1", "0", "250,00", "250,00", 250, "10,00", "100,00%", "10,00", "10,00"});
     e = entradas(320, 8, 60);
-    e.gradeMinimum = 3;
-    e.gradePass = 6;
-    e.gradeMaximum = 9;
+    e.limits.gradeMinimum = 3;
+    e.limits.gradePass = 6;
+    e.limits.gradeMaximum = 9;
     fila("notas 3, 6 y 9", e,
          {"320", "8", "1", "0", "320,00", "312,00", 312, "7,24", "97,50%", "8,06", "7,65"});
     e = entradas(240, 0, 60);
-    e.gradeMinimum = 3;
-    e.gradePass = 6;
-    e.gradeMaximum = 9;
+    e.limits.gradeMinimum = 3;
+    e.limits.gradePass = 6;
+    e.limits.gradeMaximum = 9;
     fila("notas 3, 6 y 9 por debajo del aprobado", e,
          {"240", "0", "1", "0", "240,00", "240,00", 240, "2,80", "100,00%", "9,00", "0,00"});
 }
