@@ -25,15 +25,15 @@ ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso
     // The file is read once; each key is then looked up in the text, in the order
     // of the record, exactly as a lookup in the file would find it.
     const ini_file::Contents leido = ini_file::readFile(sINIFile);
-    const QString &contenido = leido.texto;
+    const QString &contenido = leido.text;
     if (aviso) {
         aviso->clear();
         const QString fichero = QDir::toNativeSeparators(sINIFile);
-        if (leido.problema) {
+        if (leido.problem) {
             *aviso = QStringLiteral("No se pudo leer el fichero de configuración «%1»: %2\r\n"
                                     "Se usan los valores por defecto.")
-                         .arg(fichero, *leido.problema);
-        } else if (leido.existe && !ini_file::hasSection(contenido, QLatin1String(kSection))) {
+                         .arg(fichero, *leido.problem);
+        } else if (leido.exists && !ini_file::hasSection(contenido, QLatin1String(kSection))) {
             *aviso = QStringLiteral("El fichero de configuración «%1» no tiene la sección [%2].\r\n"
                                     "Se usan los valores por defecto.")
                          .arg(fichero, QLatin1String(kSection));
@@ -49,24 +49,24 @@ ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso
     s.gradePass = numeric::parseLeadingNumber(lee("puntuacion_aprobado", "5"));
     s.gradeMaximum = numeric::parseLeadingNumber(lee("puntuacion_maximo", "10"));
     s.gradeMinimum = numeric::parseLeadingNumber(lee("puntuacion_minimo", "4.99"));
-    s.tiempo = numeric::toWholeNumber(lee("tiempo", "100"), locale).value;
-    s.directorio_texto_examen = lee("directorio_texto_examen", QString());
-    if (s.directorio_texto_examen.isEmpty()) {
-        s.directorio_texto_examen = QDir::toNativeSeparators(QFileInfo(sINIFile).absolutePath());
+    s.time = numeric::toWholeNumber(lee("tiempo", "100"), locale).value;
+    s.examTextDir = lee("directorio_texto_examen", QString());
+    if (s.examTextDir.isEmpty()) {
+        s.examTextDir = QDir::toNativeSeparators(QFileInfo(sINIFile).absolutePath());
     }
-    s.texto_examen = lee("texto_examen", QStringLiteral("TEXTOEXAMEN.TXT"));
-    s.fichero_resultados = lee("fichero_resultados", QStringLiteral("EXAMEN-"));
-    s.directorio_resultados = lee("directorio_resultados", defaultResultsDir());
-    s.tecleaduras_minimo = lee("tecleaduras_minimo", QStringLiteral("100"));
-    s.tecleaduras_aprobado = lee("tecleaduras_aprobado", QStringLiteral("250"));
-    s.tecleaduras_maximo = lee("tecleaduras_maximo", QStringLiteral("400"));
-    s.entrenamiento = esVerdad(lee("entrenamiento", QStringLiteral("false")));
-    s.nombreexamen = lee("nombreexamen", QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
-    s.porcentaje_exactitud_aprobado = lee("porcentaje_exactitud_aprobado", QStringLiteral("92"));
-    s.fuente_tipo = lee("fuente_tipo", QStringLiteral("Courier New"));
-    s.fuente_tam = lee("fuente_tam", QStringLiteral("14,25"));
-    s.fuente_negrita = esVerdad(lee("fuente_negrita", QStringLiteral("false")));
-    s.clave_administracion =
+    s.examTextFile = lee("texto_examen", QStringLiteral("TEXTOEXAMEN.TXT"));
+    s.resultsPrefix = lee("fichero_resultados", QStringLiteral("EXAMEN-"));
+    s.resultsDir = lee("directorio_resultados", defaultResultsDir());
+    s.minimumToScore = lee("tecleaduras_minimo", QStringLiteral("100"));
+    s.minimumToPass = lee("tecleaduras_aprobado", QStringLiteral("250"));
+    s.maximum = lee("tecleaduras_maximo", QStringLiteral("400"));
+    s.training = esVerdad(lee("entrenamiento", QStringLiteral("false")));
+    s.examTitle = lee("nombreexamen", QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
+    s.accuracyToPass = lee("porcentaje_exactitud_aprobado", QStringLiteral("92"));
+    s.fontFamily = lee("fuente_tipo", QStringLiteral("Courier New"));
+    s.fontSizeText = lee("fuente_tam", QStringLiteral("14,25"));
+    s.fontBold = esVerdad(lee("fuente_negrita", QStringLiteral("false")));
+    s.adminPasswordHash =
         lee("clave_administracion",
             QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$vhcxgc/"
                            "Ke6oMZyZ9kdhGqw$0UPktIc+hSatbCCBHZoRnS8tQQQwYV483DcJ1KAv1eI"));

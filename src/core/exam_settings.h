@@ -13,21 +13,21 @@ struct ExamSettings
     double gradePass = 5;
     double gradeMaximum = 10;
     double gradeMinimum = 4.99;
-    std::int16_t tiempo = 100;
-    QString directorio_texto_examen;
-    QString texto_examen;
-    QString fichero_resultados;
-    QString directorio_resultados;
-    QString tecleaduras_minimo;
-    QString tecleaduras_aprobado;
-    QString tecleaduras_maximo;
-    bool entrenamiento = false;
-    QString nombreexamen;
-    QString porcentaje_exactitud_aprobado;
-    QString fuente_tipo;
-    QString fuente_tam;
-    bool fuente_negrita = false;
-    QString clave_administracion; // Argon2id hash of the administrator password
+    std::int16_t time = 100;
+    QString examTextDir;
+    QString examTextFile;
+    QString resultsPrefix;
+    QString resultsDir;
+    QString minimumToScore;
+    QString minimumToPass;
+    QString maximum;
+    bool training = false;
+    QString examTitle;
+    QString accuracyToPass;
+    QString fontFamily;
+    QString fontSizeText;
+    bool fontBold = false;
+    QString adminPasswordHash; // Argon2id hash of the administrator password
 };
 
 namespace exam_settings {

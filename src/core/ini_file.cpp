@@ -64,20 +64,20 @@ Contents readFile(const QString &fichero)
 {
     Contents c;
     const WholeRead leido = readWhole(fichero, kMaxFileBytes);
-    c.existe = leido.error != WholeRead::Error::missing;
+    c.exists = leido.error != WholeRead::Error::missing;
     switch (leido.error) {
     case WholeRead::Error::none:
-        c.texto = ansi_codec::decodeFile(leido.bytes);
+        c.text = ansi_codec::decodeFile(leido.bytes);
         break;
     case WholeRead::Error::missing:
         break;
     case WholeRead::Error::tooBig:
-        c.problema =
+        c.problem =
             QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kMaxFileBytes / 1024);
         break;
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
-        c.problema = leido.errorString;
+        c.problem = leido.errorString;
         break;
     }
     return c;
@@ -126,7 +126,7 @@ QString valueInText(const QString &contenido, const QString &seccion, const QStr
 QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
                   const QString &porDefecto)
 {
-    return valueInText(readFile(fichero).texto, seccion, clave, porDefecto);
+    return valueInText(readFile(fichero).text, seccion, clave, porDefecto);
 }
 
 } // namespace ini_file

@@ -18,9 +18,9 @@ inline constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 struct Contents
 {
-    QString texto;                   // empty when the file is absent or unreadable
-    bool existe = false;             // something is there under that name
-    std::optional<QString> problema; // why it could not be read, in Spanish
+    QString text;                   // empty when the file is absent or unreadable
+    bool exists = false;            // something is there under that name
+    std::optional<QString> problem; // why it could not be read, in Spanish
 };
 
 // The text of the INI file `fichero`, UTF-8 or Windows-1252 as its editor saved it.

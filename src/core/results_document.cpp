@@ -100,7 +100,7 @@ QString carpetaLocal(const QString &directorio)
 QByteArray compose(const Document &d)
 {
     QString escrito;
-    for (const QString &linea : d.lineasEscritas) {
+    for (const QString &linea : d.typedLines) {
         escrito += linea + u"\r\n"_s;
     }
 
@@ -112,32 +112,32 @@ QByteArray compose(const Document &d)
         vacia,
         vacia,
         vacia,
-        u"---- "_s + d.titulo + u" ----"_s,
+        u"---- "_s + d.title + u" ----"_s,
         vacia,
         u"D.N.I.: "_s + d.dni,
-        u"NOMBRE Y APELLIDOS: "_s + d.nombre,
+        u"NOMBRE Y APELLIDOS: "_s + d.name,
         vacia,
-        u"ACIERTOS: "_s + d.aciertos + cuatro + u"ERRORES: "_s + d.errores,
+        u"ACIERTOS: "_s + d.hits + cuatro + u"ERRORES: "_s + d.errors,
         vacia,
-        u"TECLEADURAS EXACTAS POR MINUTO: "_s + d.tecleadurasExactas + cuatro +
-            u"NOTA VELOCIDAD: "_s + d.notaVelocidad,
+        u"TECLEADURAS EXACTAS POR MINUTO: "_s + d.exactRate + cuatro + u"NOTA VELOCIDAD: "_s +
+            d.speedGrade,
         vacia,
-        u"PORCENTAJE DE EXACTITUD: "_s + d.porcentajeExactitud + cuatro + u"NOTA EXACTITUD: "_s +
-            d.notaExactitud,
+        u"PORCENTAJE DE EXACTITUD: "_s + d.accuracyPercent + cuatro + u"NOTA EXACTITUD: "_s +
+            d.accuracyGrade,
         vacia,
-        u"NOTA FINAL: "_s + d.notaFinal,
+        u"NOTA FINAL: "_s + d.finalGrade,
         vacia,
         kInicioTexto.toString(),
         escrito,
         kFinTexto.toString(),
-        u"(pnt["_s + d.valoresNota + u"], tmp["_s + d.tiempo + u"], tcd["_s + d.umbrales +
-            u"], exct_mn["_s + d.exactitudMinima + u"])"_s,
+        u"(pnt["_s + d.gradeValues + u"], tmp["_s + d.time + u"], tcd["_s + d.limitTexts +
+            u"], exct_mn["_s + d.minimumAccuracy + u"])"_s,
         vacia,
         vacia,
         vacia,
         vacia,
-        u"FDO. "_s + d.nombre,
-        u"Torvena, "_s + d.fecha,
+        u"FDO. "_s + d.name,
+        u"Torvena, "_s + d.date,
     };
 
     QString texto;
@@ -156,13 +156,13 @@ QString gradeValues(double minimo, double aprobado, double maximo, const QLocale
 void setFigures(Document &d, const scoring::CounterTexts &counters,
                 const scoring::GradeTexts &grades)
 {
-    d.aciertos = counters.aciertos;
-    d.errores = counters.errores;
-    d.tecleadurasExactas = counters.tecleadurasExactas;
-    d.notaVelocidad = grades.velocidad;
-    d.porcentajeExactitud = grades.porcentaje;
-    d.notaExactitud = grades.exactitud;
-    d.notaFinal = grades.final;
+    d.hits = counters.hits;
+    d.errors = counters.errors;
+    d.exactRate = counters.exactRate;
+    d.speedGrade = grades.speed;
+    d.accuracyPercent = grades.accuracyPercent;
+    d.accuracyGrade = grades.accuracy;
+    d.finalGrade = grades.total;
 }
 
 QString longDate(const QDate &date, const QLocale &locale)

@@ -19,22 +19,22 @@ namespace results_document {
 // The on-screen texts the file copies, as they stand when it is written.
 struct Document
 {
-    QString titulo;              // nombreexamen
-    QString dni;                 // MaskDNI
-    QString nombre;              // MaskNombre
-    QString aciertos;            // txtAciertos
-    QString errores;             // txtErrores
-    QString tecleadurasExactas;  // lblPuntuacion
-    QString notaVelocidad;       // lblNota
-    QString porcentajeExactitud; // lblPorcExact (ends in "%")
-    QString notaExactitud;       // lblNotaExactitud
-    QString notaFinal;           // lblNotaFinal
-    QStringList lineasEscritas;  // the typing box's display lines, without line ends
-    QString valoresNota;         // "4,99;5;10": see gradeValues()
-    QString tiempo;              // maskTiempo
-    QString umbrales;            // "100;250;400": MaskPuntMin;MaskPuntApr;MaskPuntMax
-    QString exactitudMinima;     // txtExactitud
-    QString fecha;               // see longDate()
+    QString title;           // nombreexamen
+    QString dni;             // MaskDNI
+    QString name;            // MaskNombre
+    QString hits;            // txtAciertos
+    QString errors;          // txtErrores
+    QString exactRate;       // lblPuntuacion
+    QString speedGrade;      // lblNota
+    QString accuracyPercent; // lblPorcExact (ends in "%")
+    QString accuracyGrade;   // lblNotaExactitud
+    QString finalGrade;      // lblNotaFinal
+    QStringList typedLines;  // the typing box's display lines, without line ends
+    QString gradeValues;     // "4,99;5;10": see gradeValues()
+    QString time;            // maskTiempo
+    QString limitTexts;      // "100;250;400": MaskPuntMin;MaskPuntApr;MaskPuntMax
+    QString minimumAccuracy; // txtExactitud
+    QString date;            // see longDate()
 };
 
 // The counters, rates and grades as the scoring writes them for the results frame.

@@ -78,15 +78,15 @@ float notaExactitud(const Inputs &e, double p)
 CounterTexts counterTexts(const Inputs &e, const QLocale &locale)
 {
     CounterTexts t;
-    t.aciertos = whole(e.hits);
-    t.errores = whole(e.errors);
+    t.hits = whole(e.hits);
+    t.errors = whole(e.errors);
     const double minutos = minutosDe(e);
-    t.minutos = whole(static_cast<int>(std::floor(minutos)));
+    t.minutes = whole(static_cast<int>(std::floor(minutos)));
     if (minutos > 0) {
-        t.aciertosPorMinuto = twoDecimals(e.hits / minutos, locale);
+        t.hitsPerMinute = twoDecimals(e.hits / minutos, locale);
     }
-    t.segundos = whole(e.seconds % 60);
-    t.tecleadurasExactas = twoDecimals(ritmoExactoDe(e, minutos), locale);
+    t.seconds = whole(e.seconds % 60);
+    t.exactRate = twoDecimals(ritmoExactoDe(e, minutos), locale);
     return t;
 }
 
@@ -94,17 +94,17 @@ Grades grades(const Inputs &e)
 {
     Grades n;
     const double minutos = minutosDe(e);
-    n.ritmoExacto = ritmoExactoDe(e, minutos);
+    n.exactRate = ritmoExactoDe(e, minutos);
     if (minutos > 0) {
-        n.ritmoNota = numeric::saturateToInt16(numeric::roundHalfEven(n.ritmoExacto));
+        n.gradedRate = numeric::saturateToInt16(numeric::roundHalfEven(n.exactRate));
     }
-    n.velocidad = notaVelocidad(e, n.ritmoNota);
-    n.porcentaje = porcentajeExactitud(e);
-    n.exactitud = notaExactitud(e, n.porcentaje);
-    if (n.velocidad < e.limits.gradePass || n.exactitud < e.limits.gradePass) {
-        n.final = 0;
+    n.speed = notaVelocidad(e, n.gradedRate);
+    n.accuracyPercent = porcentajeExactitud(e);
+    n.accuracy = notaExactitud(e, n.accuracyPercent);
+    if (n.speed < e.limits.gradePass || n.accuracy < e.limits.gradePass) {
+        n.total = 0;
     } else {
-        n.final = (n.velocidad + static_cast<double>(n.exactitud)) / 2;
+        n.total = (n.speed + static_cast<double>(n.accuracy)) / 2;
     }
     return n;
 }
@@ -112,10 +112,10 @@ Grades grades(const Inputs &e)
 GradeTexts gradeTexts(const Grades &n, const QLocale &locale)
 {
     GradeTexts t;
-    t.velocidad = twoDecimals(n.velocidad, locale);
-    t.porcentaje = twoDecimals(n.porcentaje, locale) + u'%';
-    t.exactitud = twoDecimals(static_cast<double>(n.exactitud), locale);
-    t.final = twoDecimals(n.final, locale);
+    t.speed = twoDecimals(n.speed, locale);
+    t.accuracyPercent = twoDecimals(n.accuracyPercent, locale) + u'%';
+    t.accuracy = twoDecimals(static_cast<double>(n.accuracy), locale);
+    t.total = twoDecimals(n.total, locale);
     return t;
 }
 

@@ -40,32 +40,32 @@ struct Inputs
 // frame is filled while a test runs and at its end.
 struct CounterTexts
 {
-    QString aciertos;                         // txtAciertos
-    QString errores;                          // txtErrores
-    QString minutos;                          // txtTiempoTotalmin: whole minutes
-    std::optional<QString> aciertosPorMinuto; // txtTecleadurasmin; none: leave the box as it is
-    QString segundos;                         // txtTiempoTotalSeg: seconds beyond the minutes
-    QString tecleadurasExactas;               // lblPuntuacion: exact rate, two decimals
+    QString hits;                         // txtAciertos
+    QString errors;                       // txtErrores
+    QString minutes;                      // txtTiempoTotalmin: whole minutes
+    std::optional<QString> hitsPerMinute; // txtTecleadurasmin; none: leave the box as it is
+    QString seconds;                      // txtTiempoTotalSeg: seconds beyond the minutes
+    QString exactRate;                    // lblPuntuacion: exact rate, two decimals
 };
 CounterTexts counterTexts(const Inputs &e, const QLocale &locale);
 
 struct Grades
 {
-    double ritmoExacto = 0;     // (hits - errors) / minutes; 0 without time
-    std::int16_t ritmoNota = 0; // the exact rate rounded, halves to the even neighbour
-    double velocidad = 0;       // speed grade
-    double porcentaje = 0;      // accuracy percentage, on the hits
-    float exactitud = 0;        // accuracy grade, in single precision
-    double final = 0;           // final grade
+    double exactRate = 0;        // (hits - errors) / minutes; 0 without time
+    std::int16_t gradedRate = 0; // the exact rate rounded, halves to the even neighbour
+    double speed = 0;            // speed grade
+    double accuracyPercent = 0;  // accuracy percentage, on the hits
+    float accuracy = 0;          // accuracy grade, in single precision
+    double total = 0;            // final grade
 };
 Grades grades(const Inputs &e);
 
 struct GradeTexts
 {
-    QString velocidad;  // lblNota
-    QString porcentaje; // lblPorcExact, ends in "%"
-    QString exactitud;  // lblNotaExactitud
-    QString final;      // lblNotaFinal
+    QString speed;           // lblNota
+    QString accuracyPercent; // lblPorcExact, ends in "%"
+    QString accuracy;        // lblNotaExactitud
+    QString total;           // lblNotaFinal
 };
 GradeTexts gradeTexts(const Grades &n, const QLocale &locale);
 

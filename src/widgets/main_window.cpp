@@ -394,7 +394,7 @@ void MainWindow::readSettings(const QString &sINIFile)
     }
     // Said now, not at the first close: by then the exam is over and nobody can
     // close the window (every close is refused while the hash is unusable).
-    if (const auto problema = admin_password::hashProblem(m_settings.clave_administracion)) {
+    if (const auto problema = admin_password::hashProblem(m_settings.adminPasswordHash)) {
         message(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
                                "Mientras no se corrija, el programa no se podrá cerrar en modo "
                                "examen. Genere el valor con tecleaduras-clave.")
@@ -420,12 +420,12 @@ void MainWindow::load()
     resetReferenceFormat();
     m_typingBox->setFont(examFont());
 
-    m_session = ExamSession(m_settings.entrenamiento ? ExamSession::Mode::Training
-                                                     : ExamSession::Mode::Exam);
+    m_session =
+        ExamSession(m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
 
     m_tickTimer->stop();
 
-    const bool e = m_settings.entrenamiento;
+    const bool e = m_settings.training;
     m_startButton->setEnabled(e);
     m_stopButton->setVisible(e);
     m_stopButton->setEnabled(false);
@@ -440,15 +440,15 @@ void MainWindow::load()
     m_referenceView->setReadOnly(!e);
     setLimitFieldsEnabled(e);
 
-    m_timeEdit->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.tiempo), 2),
-                                                 2, QLatin1Char('0')));
+    m_timeEdit->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.time), 2), 2,
+                                                 QLatin1Char('0')));
     if (m_timeEdit->text().trimmed().isEmpty()) {
         m_timeEdit->clear();
     }
-    m_minimumToScoreEdit->setText(paraCampo(m_settings.tecleaduras_minimo, 3));
-    m_minimumToPassEdit->setText(paraCampo(m_settings.tecleaduras_aprobado, 3));
-    m_maximumEdit->setText(paraCampo(m_settings.tecleaduras_maximo, 3));
-    m_accuracyEdit->setText(paraCampo(m_settings.porcentaje_exactitud_aprobado, 3));
+    m_minimumToScoreEdit->setText(paraCampo(m_settings.minimumToScore, 3));
+    m_minimumToPassEdit->setText(paraCampo(m_settings.minimumToPass, 3));
+    m_maximumEdit->setText(paraCampo(m_settings.maximum, 3));
+    m_accuracyEdit->setText(paraCampo(m_settings.accuracyToPass, 3));
 
     m_typingBox->setEnabled(false);
 

@@ -82,7 +82,7 @@ void MainWindow::queryClose(bool &Cancel)
         Cancel = false;
         return;
     }
-    if (m_settings.entrenamiento) {
+    if (m_settings.training) {
         if (m_session.textModified() && testInProgress()) {
             // No save dialog while a test runs: the text is kept and the window too.
             message(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
@@ -99,8 +99,8 @@ void MainWindow::queryClose(bool &Cancel)
         QString(version::kApplicationTitle), QStringLiteral("Contraseña de administración"));
     // A print that could not be made must not keep the window open for ever: after
     // a failed attempt the password alone decides.
-    const bool passwordRight = respuesta.has_value() &&
-                               admin_password::verify(m_settings.clave_administracion, *respuesta);
+    const bool passwordRight =
+        respuesta.has_value() && admin_password::verify(m_settings.adminPasswordHash, *respuesta);
     Cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
 }
 
@@ -110,8 +110,8 @@ void MainWindow::queryClose(bool &Cancel)
 // case is the same candidate.
 QString MainWindow::existingResult() const
 {
-    const QFileInfo ruta(results_document::path(m_settings.directorio_resultados,
-                                                m_settings.fichero_resultados, m_dniEdit->text()));
+    const QFileInfo ruta(
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text()));
     const QDir carpeta = ruta.absoluteDir();
     QString existente;
     for (const QString &nombre :
@@ -132,7 +132,7 @@ bool MainWindow::allowRetest()
                            QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
                                           "Para repetir la prueba, contraseña de administración")
                                .arg(existente));
-    if (respuesta && admin_password::verify(m_settings.clave_administracion, *respuesta)) {
+    if (respuesta && admin_password::verify(m_settings.adminPasswordHash, *respuesta)) {
         return true;
     }
     message(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
@@ -146,7 +146,7 @@ bool MainWindow::allowRetest()
 
 void MainWindow::quitCommand()
 {
-    if (m_settings.entrenamiento) {
+    if (m_settings.training) {
         close();
     }
 }
@@ -163,7 +163,7 @@ void MainWindow::commitDataRequest(QSessionManager &manager)
     } else {
         // Without boxes nothing can be asked: only a training window with nothing
         // to lose lets the session end.
-        cancel = !m_settings.entrenamiento || m_session.textModified();
+        cancel = !m_settings.training || m_session.textModified();
     }
     if (cancel) {
         manager.cancel();

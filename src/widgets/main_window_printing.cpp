@@ -50,7 +50,7 @@ void MainWindow::printResults()
     const auto fallo = [this](QString porque) {
         m_statusLabel->clear();
         m_session.recordPrintAttempt(Outcome::failure(porque));
-        if (!m_settings.entrenamiento) {
+        if (!m_settings.training) {
             porque += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
                                      "puede cerrar el programa con la contraseña de "
                                      "administración.");
@@ -60,8 +60,8 @@ void MainWindow::printResults()
         m_printAction->setEnabled(true);
     };
 
-    const QString ruta = results_document::path(m_settings.directorio_resultados,
-                                                m_settings.fichero_resultados, m_dniEdit->text());
+    const QString ruta =
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text());
     if (m_resultNotWritten) {
         fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
                              "podido guardar en el fichero de resultados %1.")

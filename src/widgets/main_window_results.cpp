@@ -14,32 +14,32 @@
 void MainWindow::writeResults()
 {
     results_document::Document d;
-    d.titulo = m_settings.nombreexamen;
+    d.title = m_settings.examTitle;
     d.dni = m_dniEdit->text();
-    d.nombre = m_nameEdit->text();
-    d.aciertos = m_hitsBox->text();
-    d.errores = m_errorsBox->text();
-    d.tecleadurasExactas = m_exactRateLabel->text();
-    d.notaVelocidad = m_speedGradeLabel->text();
-    d.porcentajeExactitud = m_accuracyPercentLabel->text();
-    d.notaExactitud = m_accuracyGradeLabel->text();
-    d.notaFinal = m_finalGradeLabel->text();
+    d.name = m_nameEdit->text();
+    d.hits = m_hitsBox->text();
+    d.errors = m_errorsBox->text();
+    d.exactRate = m_exactRateLabel->text();
+    d.speedGrade = m_speedGradeLabel->text();
+    d.accuracyPercent = m_accuracyPercentLabel->text();
+    d.accuracyGrade = m_accuracyGradeLabel->text();
+    d.finalGrade = m_finalGradeLabel->text();
     const int lineas = text_lines::lineCount(m_typingBox);
     for (int i = 1; i <= lineas; ++i) {
-        d.lineasEscritas.append(text_lines::lineText(m_typingBox, i));
+        d.typedLines.append(text_lines::lineText(m_typingBox, i));
     }
-    d.valoresNota = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
+    d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
                                                   m_settings.gradeMaximum, QLocale());
-    d.tiempo = m_timeEdit->text();
-    d.umbrales = m_minimumToScoreEdit->text() + u';' + m_minimumToPassEdit->text() + u';' +
-                 m_maximumEdit->text();
-    d.exactitudMinima = m_accuracyEdit->text();
-    d.fecha = results_document::longDate(QDate::currentDate(), QLocale());
+    d.time = m_timeEdit->text();
+    d.limitTexts = m_minimumToScoreEdit->text() + u';' + m_minimumToPassEdit->text() + u';' +
+                   m_maximumEdit->text();
+    d.minimumAccuracy = m_accuracyEdit->text();
+    d.date = results_document::longDate(QDate::currentDate(), QLocale());
 
-    const QString ruta = results_document::path(m_settings.directorio_resultados,
-                                                m_settings.fichero_resultados, d.dni);
-    const Outcome e = results_document::write(m_settings.directorio_resultados, ruta,
-                                              results_document::compose(d));
+    const QString ruta =
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, d.dni);
+    const Outcome e =
+        results_document::write(m_settings.resultsDir, ruta, results_document::compose(d));
     m_resultNotWritten = !e.ok();
     if (!e.ok()) {
         // A lost result must never go unnoticed: the figures stay on screen and the

@@ -66,8 +66,7 @@ void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QS
 
 void MainWindow::loadExamText()
 {
-    const QString ruta =
-        exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
+    const QString ruta = exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
     const exam_text::ReadResult leido = exam_text::read(ruta);
     if (!leido.ok()) {
         avisarFalloLectura(m_seam, leido,
@@ -108,19 +107,19 @@ void MainWindow::openCommand()
 // (a shortcut, a pop-up menu, the close guard) reaches a file dialog.
 bool MainWindow::textCommandsAvailable() const
 {
-    return m_settings.entrenamiento && !testInProgress();
+    return m_settings.training && !testInProgress();
 }
 
 void MainWindow::setTextCommandsEnabled(bool activos)
 {
     for (QAction *comando : {m_newAction, m_openAction, m_saveAction, m_closeTextAction}) {
-        comando->setEnabled(activos && m_settings.entrenamiento);
+        comando->setEnabled(activos && m_settings.training);
     }
 }
 
 bool MainWindow::confirmSave()
 {
-    if (!m_session.textModified() || !m_settings.entrenamiento) {
+    if (!m_session.textModified() || !m_settings.training) {
         return true;
     }
     const MessageAnswer respuesta = m_seam.showMessage(
@@ -153,7 +152,7 @@ void MainWindow::closeTextCommand()
     m_referenceView->setTextCursor(inicio);
     setTextCommandsEnabled(true);
     m_startButton->setEnabled(true);
-    setLimitFieldsEnabled(m_settings.entrenamiento);
+    setLimitFieldsEnabled(m_settings.training);
     setStatusColor(true);
     m_session.setTextModified(false);
 }
@@ -164,7 +163,7 @@ void MainWindow::saveCommand()
         return;
     }
     const QString ficheroExamen =
-        exam_settings::joinPath(m_settings.directorio_texto_examen, m_settings.texto_examen);
+        exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
     for (;;) {
         configurarDialogo(m_fileDialog, QStringLiteral("Guardar archivo de texto"));
         if (!m_textFile.isEmpty()) {
@@ -201,7 +200,7 @@ void MainWindow::saveCommand()
 
 void MainWindow::referenceKeyPress(int &)
 {
-    if (m_settings.entrenamiento) {
+    if (m_settings.training) {
         m_session.setTextModified(true);
     }
 }

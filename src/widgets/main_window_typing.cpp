@@ -52,7 +52,7 @@ QString fieldText(const QLineEdit *field)
 void MainWindow::updateStartEnabled()
 {
     m_startButton->setEnabled((m_dniEdit->text().size() >= 7 && m_nameEdit->text().size() >= 1) ||
-                              m_settings.entrenamiento);
+                              m_settings.training);
 }
 
 void MainWindow::dniKeyPress(int &KeyAscii)
@@ -67,9 +67,9 @@ void MainWindow::dniKeyPress(int &KeyAscii)
 
 QFont MainWindow::examFont() const
 {
-    QFont font(m_settings.fuente_tipo);
-    font.setPointSizeF(exam_settings::fontSize(m_settings.fuente_tam, QLocale()));
-    font.setBold(m_settings.fuente_negrita);
+    QFont font(m_settings.fontFamily);
+    font.setPointSizeF(exam_settings::fontSize(m_settings.fontSizeText, QLocale()));
+    font.setBold(m_settings.fontBold);
     return font;
 }
 
@@ -100,7 +100,7 @@ void MainWindow::startTest()
     in.gradeMinimum = m_settings.gradeMinimum;
     in.gradePass = m_settings.gradePass;
     in.gradeMaximum = m_settings.gradeMaximum;
-    in.resultExists = !m_settings.entrenamiento && !existingResult().isEmpty();
+    in.resultExists = !m_settings.training && !existingResult().isEmpty();
 
     ExamSession::StartAnswer answer = m_session.start(in);
     if (answer.needsAdministrator) {
@@ -263,7 +263,7 @@ void MainWindow::markTyped()
 // comes late, or several that never came, neither give nor take time.
 void MainWindow::tick()
 {
-    if (!endIfTimeIsUp() && m_settings.entrenamiento) {
+    if (!endIfTimeIsUp() && m_settings.training) {
         showCounters();
     }
 }
@@ -316,7 +316,7 @@ void MainWindow::endTest()
     m_resultsFrame->setVisible(true);
     writeResults();
 
-    if (m_settings.entrenamiento) {
+    if (m_settings.training) {
         resetReferenceFormat();
         m_referenceView->setReadOnly(false);
         setReferenceText(m_initialText);
@@ -331,23 +331,23 @@ void MainWindow::endTest()
 void MainWindow::showCounters()
 {
     const scoring::CounterTexts t = scoring::counterTexts(m_session.scoringInputs(), QLocale());
-    m_hitsBox->setText(t.aciertos);
-    m_errorsBox->setText(t.errores);
-    m_minutesBox->setText(t.minutos);
-    if (t.aciertosPorMinuto) {
-        m_hitsPerMinuteBox->setText(*t.aciertosPorMinuto);
+    m_hitsBox->setText(t.hits);
+    m_errorsBox->setText(t.errors);
+    m_minutesBox->setText(t.minutes);
+    if (t.hitsPerMinute) {
+        m_hitsPerMinuteBox->setText(*t.hitsPerMinute);
     }
-    m_secondsBox->setText(t.segundos);
-    m_exactRateLabel->setText(t.tecleadurasExactas);
+    m_secondsBox->setText(t.seconds);
+    m_exactRateLabel->setText(t.exactRate);
 }
 
 void MainWindow::showGrades()
 {
     const scoring::GradeTexts t = scoring::gradeTexts(m_session.figures(), QLocale());
-    m_speedGradeLabel->setText(t.velocidad);
-    m_accuracyPercentLabel->setText(t.porcentaje);
-    m_accuracyGradeLabel->setText(t.exactitud);
-    m_finalGradeLabel->setText(t.final);
+    m_speedGradeLabel->setText(t.speed);
+    m_accuracyPercentLabel->setText(t.accuracyPercent);
+    m_accuracyGradeLabel->setText(t.accuracy);
+    m_finalGradeLabel->setText(t.total);
 }
 
 // A paste into the reference view (an editor in training mode, outside a test) may

@@ -529,8 +529,8 @@ void TstExamSession::scoringInputsCarryLimitsAndCounters()
     QCOMPARE(e.limits.gradeMinimum, 3.0);
     QCOMPARE(e.limits.gradePass, 5.5);
     QCOMPARE(e.limits.gradeMaximum, 9.0);
-    QCOMPARE(session.figures().final, scoring::grades(e).final);
-    QCOMPARE(session.figures().porcentaje, scoring::grades(e).porcentaje);
+    QCOMPARE(session.figures().total, scoring::grades(e).total);
+    QCOMPARE(session.figures().accuracyPercent, scoring::grades(e).accuracyPercent);
 }
 
 void TstExamSession::printing_data()

@@ -118,16 +118,16 @@ struct Workstation
         const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
         const auto grades = scoring::gradeTexts(session.figures(), spanish);
         results_document::Document d;
-        d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
+        d.title = u"EXAMEN DE MECANOGRAFÍA"_s;
         d.dni = session.dni();
-        d.nombre = session.name();
+        d.name = session.name();
         results_document::setFigures(d, counters, grades);
-        d.lineasEscritas = wrapped(session.typedText(), width);
-        d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
-        d.tiempo = u"05"_s;
-        d.umbrales = u"100;250;400"_s;
-        d.exactitudMinima = u"92"_s;
-        d.fecha = results_document::longDate(QDate(2026, 5, 4), spanish);
+        d.typedLines = wrapped(session.typedText(), width);
+        d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
+        d.time = u"05"_s;
+        d.limitTexts = u"100;250;400"_s;
+        d.minimumAccuracy = u"92"_s;
+        d.date = results_document::longDate(QDate(2026, 5, 4), spanish);
         const auto written =
             results_document::write(dir.path(), resultsPath, results_document::compose(d));
         session.recordResultsWritten(resultsPath, written);
@@ -318,8 +318,8 @@ void TestJournal::replayGivesTheSessionsFigures()
     QCOMPARE(played.errors(), direct.errors());
     QCOMPARE(played.seconds(), direct.seconds());
     QCOMPARE(played.endReason(), direct.endReason());
-    QCOMPARE(played.figures().final, direct.figures().final);
-    QCOMPARE(played.figures().exactitud, direct.figures().exactitud);
+    QCOMPARE(played.figures().total, direct.figures().total);
+    QCOMPARE(played.figures().accuracy, direct.figures().accuracy);
 }
 
 void TestJournal::linesReachTheFileAtOnce()

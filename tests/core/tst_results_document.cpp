@@ -34,47 +34,47 @@ bool crear(const QString &path, const QByteArray &bytes)
 results_document::Document documentoVacio()
 {
     results_document::Document d;
-    d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
+    d.title = u"EXAMEN DE MECANOGRAFÍA"_s;
     d.dni = u"12345678Z"_s;
-    d.nombre = u"José Pérez Núñez"_s;
-    d.aciertos = u"0"_s;
-    d.errores = u"0"_s;
-    d.tecleadurasExactas = u"0,00"_s;
-    d.notaVelocidad = u"0,00"_s;
-    d.porcentajeExactitud = u"0,00%"_s;
-    d.notaExactitud = u"0,00"_s;
-    d.notaFinal = u"0,00"_s;
+    d.name = u"José Pérez Núñez"_s;
+    d.hits = u"0"_s;
+    d.errors = u"0"_s;
+    d.exactRate = u"0,00"_s;
+    d.speedGrade = u"0,00"_s;
+    d.accuracyPercent = u"0,00%"_s;
+    d.accuracyGrade = u"0,00"_s;
+    d.finalGrade = u"0,00"_s;
     // An empty typing box reports one empty line.
-    d.lineasEscritas = {QString()};
-    d.valoresNota = u"4,99;5;10"_s;
-    d.tiempo = u"10"_s;
-    d.umbrales = u"100;250;400"_s;
-    d.exactitudMinima = u"92"_s;
-    d.fecha = u"miércoles, 15 de mayo de 2024"_s;
+    d.typedLines = {QString()};
+    d.gradeValues = u"4,99;5;10"_s;
+    d.time = u"10"_s;
+    d.limitTexts = u"100;250;400"_s;
+    d.minimumAccuracy = u"92"_s;
+    d.date = u"miércoles, 15 de mayo de 2024"_s;
     return d;
 }
 
 results_document::Document documentoEscrito()
 {
     results_document::Document d;
-    d.titulo = u"PRUEBA DE ACCESO 2024"_s;
+    d.title = u"PRUEBA DE ACCESO 2024"_s;
     d.dni = u"X1234567L"_s;
-    d.nombre = u"Begoña Muñoz Ibáñez"_s;
-    d.aciertos = u"320"_s;
-    d.errores = u"8"_s;
-    d.tecleadurasExactas = u"312,00"_s;
-    d.notaVelocidad = u"7,07"_s;
-    d.porcentajeExactitud = u"97,50%"_s;
-    d.notaExactitud = u"8,44"_s;
-    d.notaFinal = u"7,75"_s;
+    d.name = u"Begoña Muñoz Ibáñez"_s;
+    d.hits = u"320"_s;
+    d.errors = u"8"_s;
+    d.exactRate = u"312,00"_s;
+    d.speedGrade = u"7,07"_s;
+    d.accuracyPercent = u"97,50%"_s;
+    d.accuracyGrade = u"8,44"_s;
+    d.finalGrade = u"7,75"_s;
     // '€' is 0x80 in Windows-1252 and has no Latin-1 code.
-    d.lineasEscritas = {u"El pingüino comió ñoquis en la orilla"_s, u"del río."_s, QString(),
-                        u"«¿Qué tal?», preguntó; costó 5 € y ½."_s};
-    d.valoresNota = u"4,99;5;10"_s;
-    d.tiempo = u"5"_s;
-    d.umbrales = u"100;250;400"_s;
-    d.exactitudMinima = u"92"_s;
-    d.fecha = u"viernes, 3 de enero de 2025"_s;
+    d.typedLines = {u"El pingüino comió ñoquis en la orilla"_s, u"del río."_s, QString(),
+                    u"«¿Qué tal?», preguntó; costó 5 € y ½."_s};
+    d.gradeValues = u"4,99;5;10"_s;
+    d.time = u"5"_s;
+    d.limitTexts = u"100;250;400"_s;
+    d.minimumAccuracy = u"92"_s;
+    d.date = u"viernes, 3 de enero de 2025"_s;
     return d;
 }
 

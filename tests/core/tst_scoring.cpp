@@ -14,17 +14,17 @@ namespace {
 // Every text the results frame shows for one test.
 struct Esperado
 {
-    QString aciertos;
-    QString errores;
-    QString minutos;
-    QString segundos;
+    QString hits;
+    QString errors;
+    QString minutes;
+    QString seconds;
     QString porMinuto; // kSinCambiar: the box keeps its text
     QString exactas;
-    int ritmoNota = 0;
-    QString velocidad;
-    QString porcentaje;
-    QString exactitud;
-    QString final;
+    int gradedRate = 0;
+    QString speed;
+    QString accuracyPercent;
+    QString accuracy;
+    QString total;
 };
 
 const QString kSinCambiar = u"(sin cambiar)"_s;
@@ -164,23 +164,23 @@ void TstScoring::figuras()
     const QLocale es(QLocale::Spanish, QLocale::Spain);
 
     const scoring::CounterTexts c = scoring::counterTexts(entradas, es);
-    QCOMPARE(c.aciertos, esperado.aciertos);
-    QCOMPARE(c.errores, esperado.errores);
-    QCOMPARE(c.minutos, esperado.minutos);
-    QCOMPARE(c.segundos, esperado.segundos);
-    QCOMPARE(c.aciertosPorMinuto.value_or(kSinCambiar), esperado.porMinuto);
-    QCOMPARE(c.tecleadurasExactas, esperado.exactas);
+    QCOMPARE(c.hits, esperado.hits);
+    QCOMPARE(c.errors, esperado.errors);
+    QCOMPARE(c.minutes, esperado.minutes);
+    QCOMPARE(c.seconds, esperado.seconds);
+    QCOMPARE(c.hitsPerMinute.value_or(kSinCambiar), esperado.porMinuto);
+    QCOMPARE(c.exactRate, esperado.exactas);
 
     const scoring::Grades n = scoring::grades(entradas);
-    QCOMPARE(n.ritmoNota, esperado.ritmoNota);
-    QVERIFY(qIsFinite(n.ritmoExacto) && qIsFinite(n.velocidad) && qIsFinite(n.porcentaje) &&
-            qIsFinite(n.exactitud) && qIsFinite(n.final));
+    QCOMPARE(n.gradedRate, esperado.gradedRate);
+    QVERIFY(qIsFinite(n.exactRate) && qIsFinite(n.speed) && qIsFinite(n.accuracyPercent) &&
+            qIsFinite(n.accuracy) && qIsFinite(n.total));
 
     const scoring::GradeTexts t = scoring::gradeTexts(n, es);
-    QCOMPARE(t.velocidad, esperado.velocidad);
-    QCOMPARE(t.porcentaje, esperado.porcentaje);
-    QCOMPARE(t.exactitud, esperado.exactitud);
-    QCOMPARE(t.final, esperado.final);
+    QCOMPARE(t.speed, esperado.speed);
+    QCOMPARE(t.accuracyPercent, esperado.accuracyPercent);
+    QCOMPARE(t.accuracy, esperado.accuracy);
+    QCOMPARE(t.total, esperado.total);
 }
 
 // The texts follow the locale they are given, not the default one.
@@ -190,12 +190,12 @@ void TstScoring::otraConfiguracionRegional()
     const scoring::Inputs e = entradas(2469, 20, 120);
 
     const scoring::CounterTexts c = scoring::counterTexts(e, en);
-    QCOMPARE(c.aciertosPorMinuto.value_or(kSinCambiar), u"1,234.50"_s);
-    QCOMPARE(c.tecleadurasExactas, u"1,224.50"_s);
+    QCOMPARE(c.hitsPerMinute.value_or(kSinCambiar), u"1,234.50"_s);
+    QCOMPARE(c.exactRate, u"1,224.50"_s);
 
     const scoring::GradeTexts t = scoring::gradeTexts(scoring::grades(e), en);
-    QCOMPARE(t.porcentaje, u"99.19%"_s);
-    QCOMPARE(t.exactitud, u"9.49"_s);
+    QCOMPARE(t.accuracyPercent, u"99.19%"_s);
+    QCOMPARE(t.accuracy, u"9.49"_s);
 }
 
 // Four-digit figures are grouped wherever the locale has a group separator, also

@@ -126,25 +126,25 @@ void TstSettings::ficheroAusente()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     const ExamSettings s = exam_settings::read(ini, QLocale());
-    QCOMPARE(s.entrenamiento, false);
-    QCOMPARE(s.tiempo, 100);
-    QCOMPARE(s.tecleaduras_minimo, QStringLiteral("100"));
-    QCOMPARE(s.tecleaduras_aprobado, QStringLiteral("250"));
-    QCOMPARE(s.tecleaduras_maximo, QStringLiteral("400"));
-    QCOMPARE(s.porcentaje_exactitud_aprobado, QStringLiteral("92"));
+    QCOMPARE(s.training, false);
+    QCOMPARE(s.time, 100);
+    QCOMPARE(s.minimumToScore, QStringLiteral("100"));
+    QCOMPARE(s.minimumToPass, QStringLiteral("250"));
+    QCOMPARE(s.maximum, QStringLiteral("400"));
+    QCOMPARE(s.accuracyToPass, QStringLiteral("92"));
     QCOMPARE(s.gradeMinimum, 4.99);
     QCOMPARE(s.gradePass, 5.0);
     QCOMPARE(s.gradeMaximum, 10.0);
-    QCOMPARE(s.fuente_tipo, QStringLiteral("Courier New"));
-    QCOMPARE(s.fuente_tam, QStringLiteral("14,25"));
-    QCOMPARE(s.fuente_negrita, false);
-    QCOMPARE(s.directorio_resultados, exam_settings::defaultResultsDir());
-    QCOMPARE(s.fichero_resultados, QStringLiteral("EXAMEN-"));
-    QCOMPARE(s.texto_examen, QStringLiteral("TEXTOEXAMEN.TXT"));
-    QCOMPARE(s.directorio_texto_examen, QDir::toNativeSeparators(dir.path()));
-    QCOMPARE(s.nombreexamen, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
+    QCOMPARE(s.fontFamily, QStringLiteral("Courier New"));
+    QCOMPARE(s.fontSizeText, QStringLiteral("14,25"));
+    QCOMPARE(s.fontBold, false);
+    QCOMPARE(s.resultsDir, exam_settings::defaultResultsDir());
+    QCOMPARE(s.resultsPrefix, QStringLiteral("EXAMEN-"));
+    QCOMPARE(s.examTextFile, QStringLiteral("TEXTOEXAMEN.TXT"));
+    QCOMPARE(s.examTextDir, QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(s.examTitle, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
 #ifndef Q_OS_WIN
-    QCOMPARE(s.directorio_resultados, QDir::homePath() + QStringLiteral("/resultados prueba"));
+    QCOMPARE(s.resultsDir, QDir::homePath() + QStringLiteral("/resultados prueba"));
 #endif
 }
 
@@ -227,8 +227,8 @@ void TstSettings::ficheroQueNoSirve()
     QString visto = QStringLiteral("sin tocar");
     const ExamSettings s = exam_settings::read(ini, QLocale(), &visto);
     QCOMPARE(visto, aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
-    QCOMPARE(int(s.tiempo), tiempo);
-    QCOMPARE(s.nombreexamen, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
+    QCOMPARE(int(s.time), tiempo);
+    QCOMPARE(s.examTitle, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
     QCOMPARE(ini_file::readValue(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
                                  QStringLiteral("DEF")),
              tiempo == 5 ? QStringLiteral("5") : QStringLiteral("DEF"));
@@ -280,14 +280,14 @@ void TstSettings::ajustesConvertidos()
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
     const ExamSettings s = exam_settings::read(ini, QLocale());
-    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.entrenamiento)
-                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fuente_negrita)
+    const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.training)
+                            : field == QLatin1String("fuente_negrita") ? QVariant(s.fontBold)
                             : field == QLatin1String("gradeMinimum")   ? QVariant(s.gradeMinimum)
                             : field == QLatin1String("gradeMaximum")   ? QVariant(s.gradeMaximum)
                             : field == QLatin1String("directorio_texto_examen")
-                                ? QVariant(s.directorio_texto_examen)
-                            : field == QLatin1String("nombreexamen") ? QVariant(s.nombreexamen)
-                                                                     : QVariant(int(s.tiempo));
+                                ? QVariant(s.examTextDir)
+                            : field == QLatin1String("nombreexamen") ? QVariant(s.examTitle)
+                                                                     : QVariant(int(s.time));
     QVariant want = expected;
     if (want == QVariant(QStringLiteral("<dir>"))) {
         want = QDir::toNativeSeparators(dir.path());

@@ -183,8 +183,8 @@ void TstTexts::cargarYGuardarIgual()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), bytes);
     Window win(dir);
-    const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
-                                                   QStringLiteral("TEXTOEXAMEN.TXT"));
+    const QString examen =
+        exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
 
     win.w->loadExamText();
     QCOMPARE(win.w->referenceText(), shown);
@@ -534,8 +534,8 @@ void TstTexts::rechazoFicheroExamen()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
     Window win(dir);
-    const QString examen = exam_settings::joinPath(win.w->settings().directorio_texto_examen,
-                                                   QStringLiteral("TEXTOEXAMEN.TXT"));
+    const QString examen =
+        exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
     win.w->loadExamText();
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key_X, Qt::NoModifier);
 

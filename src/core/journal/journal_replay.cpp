@@ -162,17 +162,18 @@ results_document::Document document(const Replay &r, const QStringList &typedLin
     const ExamLimits &l = s.limits();
 
     results_document::Document d;
-    d.titulo = r.context.title;
+    d.title = r.context.title;
     d.dni = s.dni();
-    d.nombre = s.name();
+    d.name = s.name();
     results_document::setFigures(d, counters, grades);
-    d.lineasEscritas = typedLines;
-    d.valoresNota =
+    d.typedLines = typedLines;
+    d.gradeValues =
         results_document::gradeValues(l.gradeMinimum, l.gradePass, l.gradeMaximum, locale);
-    d.tiempo = r.fields.time;
-    d.umbrales = r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
-    d.exactitudMinima = r.fields.accuracyToPass;
-    d.fecha = date;
+    d.time = r.fields.time;
+    d.limitTexts =
+        r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
+    d.minimumAccuracy = r.fields.accuracyToPass;
+    d.date = date;
     return d;
 }
 
