@@ -121,7 +121,7 @@ MainWindow::MainWindow(Seam &seam, const QString &programDir, QWidget *parent,
                        const QString &settingsFile)
     : QMainWindow(parent), m_seam(seam), m_programDir(programDir), m_settingsPath(settingsFile)
 {
-    setObjectName(QStringLiteral("frm_principal"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
     buildForm();
     buildMenu();
@@ -306,7 +306,7 @@ void MainWindow::buildForm()
     auto *cuerpo = new QHBoxLayout;
     cuerpo->addLayout(izquierda, 1);
     auto *columna = new QWidget(central);
-    columna->setObjectName(QStringLiteral("columnaDerecha"));
+    columna->setObjectName(QStringLiteral("rightColumn"));
     columna->setLayout(derecha);
     columna->setFixedWidth(430);
     cuerpo->addWidget(columna);
