@@ -242,10 +242,10 @@ void Parser::parameters(int number, Reading &r) const
         }
     }
     integer(number, values[3], kNames[3].toString());
-    r.document.valoresNota = values[0].toString();
-    r.document.tiempo = values[1].toString();
-    r.document.umbrales = values[2].toString();
-    r.document.exactitudMinima = values[3].toString();
+    r.document.gradeValues = values[0].toString();
+    r.document.time = values[1].toString();
+    r.document.limitTexts = values[2].toString();
+    r.document.minimumAccuracy = values[3].toString();
 }
 
 // The grades on a file are rounded to two decimals: what they are derived from
@@ -285,7 +285,7 @@ Reading Parser::run()
         if (!t.endsWith(u" ----")) {
             fail(5, u"título"_s, u"la línea debía terminar en «----»."_s);
         }
-        d.titulo = t.chopped(5).toString();
+        d.title = t.chopped(5).toString();
     }
     empty(6);
     d.dni = after(7, u"D.N.I.: ", u"D.N.I."_s).toString();
@@ -295,14 +295,14 @@ Reading Parser::run()
     if (const auto why = results_document::dniProblem(d.dni)) {
         fail(7, u"D.N.I."_s, *why);
     }
-    d.nombre = after(8, u"NOMBRE Y APELLIDOS: ", u"NOMBRE Y APELLIDOS"_s).toString();
+    d.name = after(8, u"NOMBRE Y APELLIDOS: ", u"NOMBRE Y APELLIDOS"_s).toString();
     empty(9);
     {
         const auto [hits, errors] = twoFields(10, u"ACIERTOS"_s, u"ERRORES"_s);
         r.figures.hits = integer(10, hits, u"ACIERTOS"_s);
         r.figures.errors = integer(10, errors, u"ERRORES"_s);
-        d.aciertos = hits.toString();
-        d.errores = errors.toString();
+        d.hits = hits.toString();
+        d.errors = errors.toString();
     }
     empty(11);
     {
@@ -310,8 +310,8 @@ Reading Parser::run()
             twoFields(12, u"TECLEADURAS EXACTAS POR MINUTO"_s, u"NOTA VELOCIDAD"_s);
         r.figures.exactRate = decimal(12, rate, u"TECLEADURAS EXACTAS POR MINUTO"_s);
         r.figures.speedGrade = decimal(12, speed, u"NOTA VELOCIDAD"_s);
-        d.tecleadurasExactas = rate.toString();
-        d.notaVelocidad = speed.toString();
+        d.exactRate = rate.toString();
+        d.speedGrade = speed.toString();
     }
     empty(13);
     {
@@ -322,14 +322,14 @@ Reading Parser::run()
         }
         r.figures.accuracy = decimal(14, accuracy.chopped(1), u"PORCENTAJE DE EXACTITUD"_s);
         r.figures.accuracyGrade = decimal(14, grade, u"NOTA EXACTITUD"_s);
-        d.porcentajeExactitud = accuracy.toString();
-        d.notaExactitud = grade.toString();
+        d.accuracyPercent = accuracy.toString();
+        d.accuracyGrade = grade.toString();
     }
     empty(15);
     {
         const QStringView final = after(16, u"NOTA FINAL: ", u"NOTA FINAL"_s);
         r.figures.finalGrade = decimal(16, final, u"NOTA FINAL"_s);
-        d.notaFinal = final.toString();
+        d.finalGrade = final.toString();
     }
     empty(17);
     exactly(18, kInicioTexto, u"INICIO TEXTO ESCRITO"_s);
@@ -358,18 +358,18 @@ Reading Parser::run()
              "TEXTO ESCRITO»."_s);
     }
     for (int i = kHeadLines + 1; i <= end - 2; ++i) {
-        d.lineasEscritas.append(m_lines.at(i - 1).toString());
+        d.typedLines.append(m_lines.at(i - 1).toString());
     }
     parameters(end + 1, r);
     for (int i = end + 2; i <= end + 5; ++i) {
         empty(i);
     }
     const QStringView firma = after(end + 6, u"FDO. ", u"FDO."_s);
-    if (firma != d.nombre) {
+    if (firma != d.name) {
         fail(end + 6, u"FDO."_s,
-             u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(firma).arg(d.nombre));
+             u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(firma).arg(d.name));
     }
-    d.fecha = after(end + 7, u"Torvena, ", u"fecha"_s).toString();
+    d.date = after(end + 7, u"Torvena, ", u"fecha"_s).toString();
     if (count > end + 7) {
         fail(end + 8, {}, u"sobra texto después de la fecha."_s);
     }

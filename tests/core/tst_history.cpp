@@ -134,11 +134,11 @@ void TestHistory::recordFromATest()
     stats.errors = 3;
     stats.characters[u'a'] = {1, 1, 0, {}};
     scoring::Grades notas;
-    notas.ritmoExacto = 98;
-    notas.velocidad = 1.5;
-    notas.porcentaje = 98;
-    notas.exactitud = 4.5f;
-    notas.final = 3;
+    notas.exactRate = 98;
+    notas.speed = 1.5;
+    notas.accuracyPercent = 98;
+    notas.accuracy = 4.5f;
+    notas.total = 3;
     const history::Record r =
         history::Record::fromTest(stats, notas, u"1234567"_s, u"El Quijote"_s, at(5, 8));
     QCOMPARE(r.textSha256, u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"_s);

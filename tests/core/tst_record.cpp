@@ -58,7 +58,7 @@ QString journaled(const QString &folder, const QString &dni)
     const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
     const auto grades = scoring::gradeTexts(session.figures(), spanish);
     results_document::setFigures(d, counters, grades);
-    d.lineasEscritas = {text};
+    d.typedLines = {text};
     const auto written = results_document::write(folder, resultsPath, results_document::compose(d));
     session.recordResultsWritten(resultsPath, written);
     writer.close();

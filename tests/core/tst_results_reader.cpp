@@ -81,17 +81,17 @@ void tst_ResultsReader::readsBackToTheSameBytes_data()
     results_document::Document odd =
         document(u"X1234567L"_s, u"Mª José «Pepa» 5€"_s, 1500, 10, 300);
     // The candidate typed the closing star line and the signature line themselves.
-    odd.lineasEscritas = {
+    odd.typedLines = {
         u"***************************** FIN TEXTO ESCRITO ******************************"_s,
         u"FDO. Nadie"_s, u""_s, u"    ERRORES: 3"_s};
     QTest::newRow("typed text that looks like the items") << results_document::compose(odd);
     results_document::Document point = document(u"44444444A"_s, u"C locale"_s, 1500, 10, 300);
-    point.tecleadurasExactas = u"298.00"_s;
-    point.notaVelocidad = u"6.60"_s;
-    point.porcentajeExactitud = u"99.33%"_s;
-    point.notaExactitud = u"9.58"_s;
-    point.notaFinal = u"8.09"_s;
-    point.valoresNota = u"4.99;5;10"_s;
+    point.exactRate = u"298.00"_s;
+    point.speedGrade = u"6.60"_s;
+    point.accuracyPercent = u"99.33%"_s;
+    point.accuracyGrade = u"9.58"_s;
+    point.finalGrade = u"8.09"_s;
+    point.gradeValues = u"4.99;5;10"_s;
     QTest::newRow("decimal point") << results_document::compose(point);
 }
 
@@ -108,7 +108,7 @@ void tst_ResultsReader::figures()
     const results_reader::Reading r = results_reader::read(fixture(u"resultados_escrito.txt"_s));
     QVERIFY(r.ok());
     QCOMPARE(r.document.dni, u"X1234567L"_s);
-    QCOMPARE(r.document.nombre, u"Begoña Muñoz Ibáñez"_s);
+    QCOMPARE(r.document.name, u"Begoña Muñoz Ibáñez"_s);
     QCOMPARE(r.figures.hits, 320);
     QCOMPARE(r.figures.errors, 8);
     QCOMPARE(r.figures.exactRate, 312.0);
@@ -120,7 +120,7 @@ void tst_ResultsReader::figures()
     const results_reader::Reading big = results_reader::read(results_document::compose(
         results_factory::document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60)));
     QVERIFY(big.ok());
-    QCOMPARE(big.document.tecleadurasExactas, u"32.000,00"_s);
+    QCOMPARE(big.document.exactRate, u"32.000,00"_s);
     QCOMPARE(big.figures.exactRate, 32000.0);
     const results_reader::Reading failed = results_reader::read(
         results_document::compose(results_factory::document(u"11111111H"_s, u"Ana"_s, 10, 20, 60)));

@@ -24,24 +24,24 @@ inline results_document::Document document(const QString &dni, const QString &na
     e.hits = std::int16_t(hits);
     e.errors = std::int16_t(errors);
     e.seconds = std::int16_t(seconds);
-    e.minimumToScore = 100;
-    e.minimumToPass = 250;
-    e.maximum = 400;
-    e.accuracyToPass = 92;
+    e.limits.minimumToScore = 100;
+    e.limits.minimumToPass = 250;
+    e.limits.maximum = 400;
+    e.limits.accuracyToPass = 92;
     const scoring::CounterTexts counters = scoring::counterTexts(e, spanish);
     const scoring::GradeTexts grades = scoring::gradeTexts(scoring::grades(e), spanish);
 
     results_document::Document d;
-    d.titulo = QStringLiteral("PRUEBA DE ACCESO 2024");
+    d.title = QStringLiteral("PRUEBA DE ACCESO 2024");
     d.dni = dni;
-    d.nombre = name;
+    d.name = name;
     results_document::setFigures(d, counters, grades);
-    d.lineasEscritas = typed;
-    d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
-    d.tiempo = QStringLiteral("05");
-    d.umbrales = QStringLiteral("100;250;400");
-    d.exactitudMinima = QStringLiteral("92");
-    d.fecha = results_document::longDate(QDate(2024, 5, 14), spanish);
+    d.typedLines = typed;
+    d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
+    d.time = QStringLiteral("05");
+    d.limitTexts = QStringLiteral("100;250;400");
+    d.minimumAccuracy = QStringLiteral("92");
+    d.date = results_document::longDate(QDate(2024, 5, 14), spanish);
     return d;
 }
 

@@ -607,7 +607,7 @@ void TstLockdown::composicionEnTexto()
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
     }
-    const QString antes = v.win.w->textoTexto();
+    const QString antes = v.win.w->referenceText();
     v.texto->setFocus();
     QInputMethodQueryEvent consulta(Qt::ImEnabled);
     QApplication::sendEvent(v.texto, &consulta);
@@ -615,15 +615,15 @@ void TstLockdown::composicionEnTexto()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("á"));
     QApplication::sendEvent(v.texto, &commit);
-    QCOMPARE(v.win.w->textoTexto(), entra ? antes + QStringLiteral("á") : antes);
-    QCOMPARE(v.win.w->state().textModified, entra);
+    QCOMPARE(v.win.w->referenceText(), entra ? antes + QStringLiteral("á") : antes);
+    QCOMPARE(v.win.w->session().textModified(), entra);
 
     if (!entrenamiento && !enPrueba) {
         // The start still finds a blank view and loads the configured exam text.
         fixture::writeFile(v.dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "Texto del examen");
         v.win.child<QPushButton>("cmdIniciar")->click();
         QVERIFY(v.textoact->isEnabled());
-        QCOMPARE(v.win.w->state().expectedText, QStringLiteral("Texto del examen"));
+        QCOMPARE(v.win.w->session().expectedText(), QStringLiteral("Texto del examen"));
     }
 }
 

@@ -79,11 +79,11 @@ Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::
     f.hits = stats.hits;
     f.errors = stats.errors;
     f.hitsPerMinute = f.seconds > 0 ? f.hits * 60.0 / f.seconds : 0.0;
-    f.exactPerMinute = notas.ritmoExacto;
-    f.speedGrade = notas.velocidad;
-    f.accuracyPercent = notas.porcentaje;
-    f.accuracyGrade = double(notas.exactitud);
-    f.finalGrade = notas.final;
+    f.exactPerMinute = notas.exactRate;
+    f.speedGrade = notas.speed;
+    f.accuracyPercent = notas.accuracyPercent;
+    f.accuracyGrade = double(notas.accuracy);
+    f.finalGrade = notas.total;
     r.characters = stats.characters;
     return r;
 }

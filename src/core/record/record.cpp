@@ -205,8 +205,8 @@ Record collect(const QStringList &folders, const Progress &progress)
                     {IssueKind::NoJournal, path,
                      u"«%1»: no hay diario de teclas a su lado."_s.arg(native(path))});
             }
-            ++titles[c.document.titulo];
-            ++dates[c.document.fecha];
+            ++titles[c.document.title];
+            ++dates[c.document.date];
             byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
             r.candidates.push_back(std::move(c));
         }
@@ -244,7 +244,7 @@ Record collect(const QStringList &folders, const Progress &progress)
         for (const std::size_t index : distinct) {
             Candidate &c = r.candidates[index];
             c.conflicting = true;
-            where.append(u"«%1» (nota final %2)"_s.arg(native(c.path), c.document.notaFinal));
+            where.append(u"«%1» (nota final %2)"_s.arg(native(c.path), c.document.finalGrade));
         }
         r.issues.push_back(
             {IssueKind::Duplicate, r.candidates[distinct.front()].path,
@@ -331,7 +331,7 @@ QStringList row(const Candidate &c)
 {
     const results_reader::Figures &f = c.figures;
     return {c.document.dni,
-            c.document.nombre,
+            c.document.name,
             QString::number(f.minutes),
             QString::number(f.hits),
             QString::number(f.errors),

@@ -149,7 +149,7 @@ void RecordWindow::fill()
         const QStringList texts = record::row(c);
         const results_reader::Figures &f = c.figures;
         const QList<QVariant> keys = {c.document.dni.toUpper(),
-                                      c.document.nombre.toLower(),
+                                      c.document.name.toLower(),
                                       f.minutes,
                                       f.hits,
                                       f.errors,
