@@ -76,41 +76,40 @@ bool ExamSession::canStart() const
     return m_phase == Phase::Ready || (m_phase == Phase::Ended && m_mode == Mode::Training);
 }
 
-ExamSession::StartAnswer ExamSession::refuse(const QString &message, StartField focus,
-                                             bool needsAdministrator)
+ExamSession::StartAnswer ExamSession::refusal(const QString &message, StartField focus,
+                                              bool needsAdministrator)
 {
-    report(StartRefusedEvent{message, focus});
     return {Outcome::failure(message), focus, needsAdministrator};
 }
 
-ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
+ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *limitsOut) const
 {
     if (m_phase == Phase::Armed || m_phase == Phase::Running) {
-        return refuse(QStringLiteral("Ya hay una prueba en curso."), StartField::None);
+        return refusal(QStringLiteral("Ya hay una prueba en curso."), StartField::None);
     }
     if (!canStart()) {
-        return refuse(QStringLiteral("En el modo examen solo se puede hacer una prueba."),
-                      StartField::None);
+        return refusal(QStringLiteral("En el modo examen solo se puede hacer una prueba."),
+                       StartField::None);
     }
 
     const bool exam = m_mode == Mode::Exam;
     if (exam && in.dni.isEmpty()) {
-        return refuse(QStringLiteral("Debe introducir su D.N.I."), StartField::Dni);
+        return refusal(QStringLiteral("Debe introducir su D.N.I."), StartField::Dni);
     }
     if (exam && in.name.isEmpty()) {
-        return refuse(QStringLiteral("Debe introducir su Nombre."), StartField::Name);
+        return refusal(QStringLiteral("Debe introducir su Nombre."), StartField::Name);
     }
     // The D.N.I. becomes part of the results file's name.
     if (const auto problem = results_document::dniProblem(in.dni)) {
-        return refuse(*problem, StartField::Dni);
+        return refusal(*problem, StartField::Dni);
     }
     if (in.text.isEmpty()) {
-        return refuse(QStringLiteral("No hay ningún texto para escribir"), StartField::None);
+        return refusal(QStringLiteral("No hay ningún texto para escribir"), StartField::None);
     }
     const std::int16_t time = numeric::saturateToInt16(numeric::parseLeadingNumber(in.time));
     if (time <= 0) {
-        return refuse(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
-                      StartField::Time);
+        return refusal(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
+                       StartField::Time);
     }
     const struct
     {
@@ -128,7 +127,7 @@ ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
     };
     for (const auto &f : fields) {
         if (!f.value) {
-            return refuse(QString::fromUtf16(f.message), f.field);
+            return refusal(QString::fromUtf16(f.message), f.field);
         }
     }
     const ExamLimits limits{time,
@@ -140,21 +139,34 @@ ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
                             in.gradePass,
                             in.gradeMaximum};
     if (limits.minimumToScore >= limits.minimumToPass) {
-        return refuse(
+        return refusal(
             QStringLiteral("El mínimo para puntuar debe ser inferior al mínimo para aprobar."),
             StartField::MinimumToScore);
     }
     if (limits.minimumToPass >= limits.maximum) {
-        return refuse(QStringLiteral("El mínimo para aprobar debe ser inferior a la nota máxima."),
-                      StartField::MinimumToScore);
+        return refusal(QStringLiteral("El mínimo para aprobar debe ser inferior a la nota máxima."),
+                       StartField::MinimumToScore);
     }
     // Last, so that once the administrator has allowed the new test it starts at once.
     if (exam && in.resultExists && !in.retestAllowed) {
-        return refuse(QStringLiteral("Ya existe un resultado para este D.N.I. Solo el "
-                                     "administrador puede autorizar una nueva prueba."),
-                      StartField::Dni, true);
+        return refusal(QStringLiteral("Ya existe un resultado para este D.N.I. Solo el "
+                                      "administrador puede autorizar una nueva prueba."),
+                       StartField::Dni, true);
     }
+    if (limitsOut) {
+        *limitsOut = limits;
+    }
+    return {};
+}
 
+ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
+{
+    ExamLimits limits;
+    StartAnswer answer = check(in, &limits);
+    if (!answer.ok()) {
+        report(StartRefusedEvent{answer.outcome.error(), answer.focus});
+        return answer;
+    }
     m_dni = in.dni;
     m_name = in.name;
     m_expected = in.text;
@@ -198,15 +210,18 @@ ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirs
         return verdict;
     }
     // Ctrl alone or Alt alone is a shortcut, not typing; the control character such a
-    // combination gives (Ctrl+V: 22) is typing, and wrong. AltGr is Ctrl+Alt.
-    const bool controlCharacter = key.code >= 0 && key.code < 32;
-    if (key.ctrl != key.alt && !controlCharacter) {
+    // combination gives (Ctrl+V: 22, Ctrl+M: 13) is typing, and wrong. AltGr is Ctrl+Alt.
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, key.ctrl);
+    modifiers.setFlag(Qt::AltModifier, key.alt);
+    const int code = keystroke::codeToJudge(key.code, modifiers);
+    if (code == keystroke::kNoCharacter) {
         return {};
     }
 
     KeyVerdict verdict;
     verdict.judged = true;
-    if (!keystroke::isRight(m_expected, m_typed.size(), key.code)) {
+    if (!keystroke::isRight(m_expected, m_typed.size(), code)) {
         if (m_lastCorrect) {
             m_lastCorrect = false;
             m_errors = keystroke::saturatedAdd(m_errors, 1);
@@ -215,17 +230,17 @@ ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirs
     } else {
         m_lastCorrect = true;
         verdict.accepted = true;
-        verdict.weight = keystroke::hitWeight(key.code);
+        verdict.weight = keystroke::hitWeight(code);
         m_hits = keystroke::saturatedAdd(m_hits, verdict.weight);
-        if (key.code == keystroke::kEnter) {
+        if (code == keystroke::kEnter) {
             m_typed.append(u"\r\n");
         } else {
-            m_typed.append(ansi_codec::charOf(key.code));
+            m_typed.append(ansi_codec::charOf(code));
         }
         verdict.complete = m_typed.size() == m_expected.size();
     }
     report(KeyJudgedEvent{key.code, verdict.accepted, verdict.weight, verdict.errorCounted,
-                          verdict.complete, msSinceFirstKey});
+                          verdict.complete, msSinceFirstKey, key.ctrl, key.alt});
     if (verdict.complete) {
         end(EndReason::Completed, cappedSeconds(msSinceFirstKey));
     }

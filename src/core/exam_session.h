@@ -103,6 +103,9 @@ public:
     static bool startEnabled(Mode mode, const QString &dni, const QString &name);
     // Whether a test could be started now, before the checks of the inputs.
     bool canStart() const;
+    // Checks the inputs in order: whether start() would arm the test, or why not,
+    // without arming it or telling the listeners.
+    StartAnswer check(const StartInputs &inputs, ExamLimits *limits = nullptr) const;
     // Checks the inputs in order and arms the test, or says why not and changes nothing.
     StartAnswer start(const StartInputs &inputs);
 
@@ -155,7 +158,8 @@ public:
 
 private:
     void report(const SessionEvent &event);
-    StartAnswer refuse(const QString &message, StartField focus, bool needsAdministrator = false);
+    static StartAnswer refusal(const QString &message, StartField focus,
+                               bool needsAdministrator = false);
     void startRunning();
     std::int16_t cappedSeconds(qint64 msSinceFirstKey) const;
     bool timeIsUp(qint64 msSinceFirstKey) const;

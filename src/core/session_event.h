@@ -73,6 +73,8 @@ struct KeyJudgedEvent
     bool errorCounted = false; // the key began a run of errors
     bool complete = false;     // the key completed the text
     qint64 msSinceFirstKey = 0;
+    bool ctrl = false; // held alone (without Alt) or with Alt, as the key was judged
+    bool alt = false;
 
     bool operator==(const KeyJudgedEvent &) const = default;
 };

@@ -133,6 +133,8 @@ MainWindow::~MainWindow()
     if (!m_unloaded) {
         unload();
     }
+    closeJournal();
+    m_session.removeListener(&m_statistics);
 }
 
 void MainWindow::buildForm()
@@ -368,6 +370,8 @@ void MainWindow::buildMenu()
     separatorBeforePrint->setObjectName(QStringLiteral("mnu_sep1"));
     m_printAction =
         item("mnu_imprimir", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_statisticsAction = item("mnu_estadisticas", QStringLiteral("&Estadísticas…"),
+                              QKeySequence(Qt::CTRL | Qt::Key_E));
     auto *separatorBeforeQuit = m_fileMenu->addSeparator();
     separatorBeforeQuit->setObjectName(QStringLiteral("mnu_sep2"));
     m_quitAction = item("mnu_salir", QStringLiteral("&Salir"), QKeySequence());
@@ -378,6 +382,7 @@ void MainWindow::buildMenu()
     connect(m_closeTextAction, &QAction::triggered, this, [this] { closeTextCommand(); });
     connect(m_printAction, &QAction::triggered, this, [this] { printCommand(); });
     connect(m_quitAction, &QAction::triggered, this, [this] { quitCommand(); });
+    connect(m_statisticsAction, &QAction::triggered, this, [this] { statisticsCommand(); });
 }
 
 QList<QWidget *> MainWindow::textBoxes() const
@@ -420,8 +425,10 @@ void MainWindow::load()
     resetReferenceFormat();
     m_typingBox->setFont(examFont());
 
+    closeJournal();
     m_session =
         ExamSession(m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
+    m_statistics.attachInTraining(m_session);
 
     m_tickTimer->stop();
 
@@ -429,7 +436,8 @@ void MainWindow::load()
     m_startButton->setEnabled(e);
     m_stopButton->setVisible(e);
     m_stopButton->setEnabled(false);
-    for (QAction *comando : {m_newAction, m_openAction, m_saveAction, m_closeTextAction}) {
+    for (QAction *comando :
+         {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
         comando->setVisible(e);
     }
     setTextCommandsEnabled(e);

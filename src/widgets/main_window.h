@@ -8,12 +8,16 @@
 #include "core/exam_clock.h"
 #include "core/exam_session.h"
 #include "core/exam_settings.h"
+#include "core/history/history_store.h"
+#include "core/journal/journal_writer.h"
+#include "core/statistics/test_statistics.h"
 #include "platform/seam.h"
 
 #include <QFont>
 #include <QMainWindow>
 #include <QPoint>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -87,6 +91,14 @@ public:
     void printCommand();
     void printResults();
 
+    // Training statistics and history: only in training mode, outside a test.
+    void statisticsCommand();
+    // The journal of the test that is starting or ran last; none when it could not
+    // be opened in training mode.
+    const journal::Writer *journal() const { return m_journal.get(); }
+    // Where training tests are kept; the user's data folder unless another is given.
+    void setHistoryPath(const QString &path) { m_historyPath = path; }
+
     // Exam texts.
     void loadExamText();
     void openTextFile();
@@ -135,6 +147,12 @@ private:
     bool endIfTimeIsUp();
     void endByTime();
     QFont examFont() const;
+    // Opens the journal of the test about to start with `in`; false when the test must
+    // not start (exam mode without a journal).
+    bool openJournal(const ExamSession::StartInputs &in);
+    void closeJournal();
+    // Keeps a training test that has ended in the history; says why not when it cannot.
+    void recordTrainingHistory();
     // The status line in the error colour, or in the normal one.
     void setStatusColor(bool error);
     // The time, the three speed limits and the accuracy limit.
@@ -145,6 +163,12 @@ private:
     // The one owner of the test: phase, counters, clock, verdicts, print count and
     // the close rule. Made again for the mode the settings give at each load.
     ExamSession m_session{ExamSession::Mode::Exam};
+    // Listeners of the session: the journal of the test and, in training mode, its
+    // statistics. Declared after the session, so they go first.
+    std::unique_ptr<journal::Writer> m_journal;
+    statistics::Recorder m_statistics;
+    history::Store m_history;
+    QString m_historyPath = history::Store::defaultPath();
     std::optional<qint64> m_firstKeyMs; // the clock's reading at the first key
     QString m_initialText;              // the reference text as the test started
     QString m_textFile;
@@ -196,5 +220,6 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_closeTextAction = nullptr;
     QAction *m_printAction = nullptr;
+    QAction *m_statisticsAction = nullptr;
     QAction *m_quitAction = nullptr;
 };

@@ -41,6 +41,7 @@ void MainWindow::writeResults()
     const Outcome e =
         results_document::write(m_settings.resultsDir, ruta, results_document::compose(d));
     m_resultNotWritten = !e.ok();
+    m_session.recordResultsWritten(ruta, e);
     if (!e.ok()) {
         // A lost result must never go unnoticed: the figures stay on screen and the
         // exam board is told where the file should have been and why it is not.

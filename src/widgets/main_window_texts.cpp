@@ -112,7 +112,8 @@ bool MainWindow::textCommandsAvailable() const
 
 void MainWindow::setTextCommandsEnabled(bool activos)
 {
-    for (QAction *comando : {m_newAction, m_openAction, m_saveAction, m_closeTextAction}) {
+    for (QAction *comando :
+         {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
         comando->setEnabled(activos && m_settings.training);
     }
 }

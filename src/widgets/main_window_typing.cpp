@@ -102,14 +102,19 @@ void MainWindow::startTest()
     in.gradeMaximum = m_settings.gradeMaximum;
     in.resultExists = !m_settings.training && !existingResult().isEmpty();
 
-    ExamSession::StartAnswer answer = m_session.start(in);
+    ExamSession::StartAnswer answer = m_session.check(in);
     if (answer.needsAdministrator) {
         if (!allowRetest()) {
             return;
         }
         in.retestAllowed = true;
-        answer = m_session.start(in);
+        answer = m_session.check(in);
     }
+    // The journal is open before the test is armed, so that it holds the whole test.
+    if (answer.ok() && !openJournal(in)) {
+        return;
+    }
+    answer = m_session.start(in);
     if (!answer.ok()) {
         message(answer.outcome.error());
         QWidget *const focus[] = {nullptr,
@@ -205,7 +210,8 @@ void MainWindow::typingKeyPress(int &KeyAscii)
         m_firstKeyMs = m_clock();
         m_tickTimer->start();
     }
-    const ExamSession::KeyVerdict verdict = m_session.judgeKey({code}, msSinceFirstKey());
+    const ExamSession::KeyVerdict verdict = m_session.judgeKey(
+        {code, m_typingBox->ctrlHeld(), m_typingBox->altHeld()}, msSinceFirstKey());
     KeyAscii = 0;
     if (verdict.timeUp) {
         endByTime();
@@ -315,6 +321,7 @@ void MainWindow::endTest()
     showGrades();
     m_resultsFrame->setVisible(true);
     writeResults();
+    recordTrainingHistory();
 
     if (m_settings.training) {
         resetReferenceFormat();

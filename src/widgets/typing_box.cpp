@@ -136,12 +136,22 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
     if (!isEnabled()) {
         return; // the key-down ended the test: the key comes too late to be judged
     }
-    const int code = keystroke::codeToJudge(characterCodeOf(*event), event->modifiers());
+    // The session judges the key with the modifiers held (Ctrl alone or Alt alone
+    // types nothing; the control character it gives is a wrong key).
+    const int code = characterCodeOf(*event);
+    setHeld(event->modifiers());
     if (code != kNoCharacter) {
         evaluar(code);
     }
     // Whatever the key was, the caret stays at the end of the text.
     caretAlFinal();
+}
+
+void TypingBox::setHeld(Qt::KeyboardModifiers modifiers)
+{
+    const bool altGr = modifiers & Qt::GroupSwitchModifier;
+    m_ctrlHeld = altGr || (modifiers & Qt::ControlModifier);
+    m_altHeld = altGr || (modifiers & Qt::AltModifier);
 }
 
 void TypingBox::keyReleaseEvent(QKeyEvent *event)
@@ -168,6 +178,7 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     }
     if (commit.size() == 1) {
         const int code = ansi_codec::codeOf(commit.at(0));
+        setHeld({});
         evaluar(code < 0 ? kNoCode : code);
     }
     caretAlFinal();

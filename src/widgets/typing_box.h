@@ -31,6 +31,10 @@ public:
     // keeps the character out.
     std::function<void(int &keyCode, int shift)> onKeyDown;
     std::function<void(int &keyAscii)> onKeyPress;
+    // Ctrl and Alt as held for the key the key-press handler is judging; both for
+    // AltGr, neither for a composed character.
+    bool ctrlHeld() const { return m_ctrlHeld; }
+    bool altHeld() const { return m_altHeld; }
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
 
@@ -70,6 +74,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void setHeld(Qt::KeyboardModifiers modifiers);
     void evaluar(int keyAscii);
     void cortarSiLargo();
     void cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte);
@@ -89,4 +94,6 @@ private:
     // Set when a cut did not give the lines of the whole paragraph back; the text
     // then stays uncut until the box is emptied.
     bool m_sinCortes = false;
+    bool m_ctrlHeld = false;
+    bool m_altHeld = false;
 };

@@ -358,6 +358,11 @@ void TstExamSession::keys_data()
         << u"a@"_s
         << QList<Key>{ctrl('a'), alt('a'), ctrl(22), plain('a'), ctrl('v'), ctrl(22), altGr('@')}
         << u"..-+.-+"_s << 2 << 1 << u"a@"_s << true;
+    // Ctrl+M gives the code of Enter, and Ctrl+Enter is Enter with Ctrl: neither is Enter.
+    // A character outside Windows-1252 with Ctrl types nothing, as any other would.
+    QTest::newRow("Ctrl+M and Ctrl+Enter are no Enter")
+        << u"a\r\nb"_s << QList<Key>{plain('a'), ctrl(13), alt(13), ctrl(-1), plain(13)}
+        << u"+--.+"_s << 2 << 1 << u"a\r\n"_s << false;
     QTest::newRow("keys after completion are not judged")
         << u"a"_s << keysOf(u"ab"_s) << u"+."_s << 1 << 0 << u"a"_s << true;
 }

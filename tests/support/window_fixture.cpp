@@ -10,6 +10,8 @@ Window::Window(const ProgramDir &dir, bool show)
 {
     w = std::make_unique<MainWindow>(seam, dir.path());
     w->setClock([this] { return ms; });
+    // Training tests are kept beside the program, not in the user's data folder.
+    w->setHistoryPath(dir.path() + QStringLiteral("/historial.sqlite"));
     if (show) {
         w->show();
         w->activateWindow();

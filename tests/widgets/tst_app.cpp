@@ -204,10 +204,11 @@ void TstApp::controlesYMenu()
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
     QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
-                                 "mnu_imprimir", "mnu_sep2", "mnu_salir"}));
+                                 "mnu_imprimir", "mnu_estadisticas", "mnu_sep2", "mnu_salir"}));
     QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
-                                    "-", "&Salir"}));
-    QCOMPARE(shortcuts, QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", ""}));
+                                    "&Estadísticas…", "-", "&Salir"}));
+    QCOMPARE(shortcuts,
+             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "Ctrl+E", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
     QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");
@@ -397,15 +398,15 @@ void TstApp::ajustesFueraDelPrograma()
     FakeSeam seam;
     {
         MainWindow w(seam, programa.path(), nullptr, ini);
-        QCOMPARE(w.rutaAjustes(), ini);
-        QVERIFY(w.settings().entrenamiento);
-        QCOMPARE(w.settings().directorio_texto_examen, QDir::toNativeSeparators(aula.path()));
+        QCOMPARE(w.settingsPath(), ini);
+        QVERIFY(w.settings().training);
+        QCOMPARE(w.settings().examTextDir, QDir::toNativeSeparators(aula.path()));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
                  QStringLiteral("Ajustes en uso: ") + QDir::toNativeSeparators(ini));
     }
     const QString ausente = aula.file(QStringLiteral("no/Tecleaduras.ini"));
     MainWindow w(seam, programa.path(), nullptr, ausente);
-    QVERIFY(!w.settings().entrenamiento);
+    QVERIFY(!w.settings().training);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
              QStringLiteral("No hay fichero de ajustes (%1): se usan los valores por defecto.")
                  .arg(QDir::toNativeSeparators(ausente)));

@@ -151,6 +151,7 @@ private slots:
     void ficheroConCifrasDeCuatroDigitos();
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
+    void examenSinDiario();
 };
 
 void TstEngine::filtroKeyDown_data()
@@ -828,8 +829,10 @@ void TstEngine::reexamenReemplazaFichero()
     const QByteArray again = fixture::readFile(p.resultsFile());
     QVERIFY(again.contains("*\r\na\r\n\r\n*"));
     QVERIFY(!again.contains("ab"));
+    // One results file and the journal of both tests beside it.
     QCOMPARE(QDir(p.dir.resultsDir()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("EXAMEN-12345678Z.txt")});
+             QStringList({QStringLiteral("EXAMEN-12345678Z.diario"),
+                          QStringLiteral("EXAMEN-12345678Z.txt")}));
 }
 
 void TstEngine::carpetaSinEscritura()
@@ -839,8 +842,15 @@ void TstEngine::carpetaSinEscritura()
     Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
     teclear(p.textoact, QStringLiteral("ab"));
     p.win.child<QPushButton>("cmdDetener")->click();
-    const QList<MessageBoxRequest> &shown = p.win.seam.messages;
-    QCOMPARE(shown.size(), 2);
+    QList<MessageBoxRequest> shown = p.win.seam.messages;
+    QCOMPARE(shown.size(), 3);
+    // A training test goes on without its journal, and says so at its start.
+    QCOMPARE(shown.at(0).icon, MessageIcon::Exclamation);
+    QVERIFY2(shown.at(0).text.startsWith(
+                 QStringLiteral("No se puede escribir el diario de la prueba; la prueba de "
+                                "entrenamiento se hará sin él.")),
+             qPrintable(shown.at(0).text));
+    shown.removeFirst();
     QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
     QCOMPARE(shown.at(0).caption, kTitulo);
     QVERIFY2(shown.at(0).text.contains(QDir::toNativeSeparators(missing)),
@@ -850,6 +860,31 @@ void TstEngine::carpetaSinEscritura()
     QVERIFY(!QFileInfo::exists(missing));
     // The figures stay on screen.
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
+}
+
+// An exam does not start without its journal: nothing of it could be recovered or
+// checked afterwards.
+void TstEngine::examenSinDiario()
+{
+    ProgramDir probe;
+    const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
+    Prueba p(QStringLiteral("abc"), false, {QStringLiteral("directorio_resultados=") + missing});
+    const QList<MessageBoxRequest> &shown = p.win.seam.messages;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
+    QVERIFY2(shown.at(0).text.startsWith(QStringLiteral(
+                 "No se puede escribir el diario de la prueba, y sin él la prueba no puede "
+                 "empezar.")),
+             qPrintable(shown.at(0).text));
+    QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(missing)));
+    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(p.win.child<QPushButton>("cmdIniciar")->isEnabled());
+    QCOMPARE(p.win.w->session().phase(), ExamSession::Phase::Ready);
+    // A journal that can be written again lets the same candidate start.
+    QVERIFY(QDir().mkpath(missing));
+    p.win.child<QPushButton>("cmdIniciar")->click();
+    QVERIFY(p.textoact->isEnabled());
+    QVERIFY(QFileInfo::exists(missing + QStringLiteral("/EXAMEN-12345678Z.diario")));
 }
 
 QTEST_MAIN(TstEngine)

@@ -41,7 +41,8 @@ public:
         } else if (e.type == "tecla") {
             ++m_r.keys;
             m_r.lastMs = e.number("ms");
-            const auto v = s.judgeKey({int(e.number("codigo")), false, false}, m_r.lastMs);
+            const auto v = s.judgeKey(
+                {int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0}, m_r.lastMs);
             if (!v.judged ||
                 e.text("v") != QLatin1StringView(verdictWord(v.accepted, v.errorCounted)) ||
                 v.weight != e.number("peso") || v.complete != e.has("completo")) {

@@ -257,6 +257,13 @@ void Writer::onEvent(const SessionEvent &event)
             l.begin("tecla");
             l.add("ms", e.msSinceFirstKey);
             l.add("codigo", e.code);
+            // Only when held: a key with Ctrl or Alt is judged differently.
+            if (e.ctrl) {
+                l.add("ctrl", 1);
+            }
+            if (e.alt) {
+                l.add("alt", 1);
+            }
             l.addRaw("v", verdictWord(e.accepted, e.errorCounted));
             l.add("peso", e.weight);
             if (e.complete) {

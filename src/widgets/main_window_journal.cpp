@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The listeners of the test: its keystroke journal, and in training mode its
+// statistics and the history of the candidate's tests.
+#include "core/results_document.h"
+#include "widgets/main_window.h"
+#include "widgets/statistics/statistics_window.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+
+bool MainWindow::openJournal(const ExamSession::StartInputs &in)
+{
+    closeJournal();
+    const QString results =
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, in.dni);
+    const QString path = journal::pathFor(results);
+    auto writer = std::make_unique<journal::Writer>(m_session.mode());
+    // The results file copies the fields as they read; so does the journal.
+    writer->setFieldTexts({m_timeEdit->text(), m_minimumToScoreEdit->text(),
+                           m_minimumToPassEdit->text(), m_maximumEdit->text(),
+                           m_accuracyEdit->text()});
+    const Outcome opened =
+        writer->open(path, {m_settings.examTitle, QLocale().name(), results, false});
+    if (!opened) {
+        if (m_session.mode() == ExamSession::Mode::Exam) {
+            message(QStringLiteral("No se puede escribir el diario de la prueba, y sin él la "
+                                   "prueba no puede empezar.\r\n\r\n%1")
+                        .arg(opened.error()),
+                    MessageIcon::Critical);
+            return false;
+        }
+        message(QStringLiteral("No se puede escribir el diario de la prueba; la prueba de "
+                               "entrenamiento se hará sin él.\r\n\r\n%1")
+                    .arg(opened.error()),
+                MessageIcon::Exclamation);
+        return true;
+    }
+    m_journal = std::move(writer);
+    m_session.addListener(m_journal.get());
+    return true;
+}
+
+void MainWindow::closeJournal()
+{
+    if (m_journal) {
+        m_session.removeListener(m_journal.get());
+        m_journal.reset();
+    }
+}
+
+void MainWindow::recordTrainingHistory()
+{
+    if (m_session.mode() != ExamSession::Mode::Training) {
+        return;
+    }
+    const QString title =
+        m_textFile.isEmpty() ? m_settings.examTitle : QFileInfo(m_textFile).completeBaseName();
+    const Outcome saved =
+        history::recordTrainingTest(m_history, m_historyPath, m_session, m_statistics.statistics(),
+                                    title, QDateTime::currentDateTime());
+    if (!saved) {
+        // The test itself is done and written; only the history misses it.
+        message(QStringLiteral("Esta prueba no se ha guardado en el historial de "
+                               "entrenamiento.\r\n\r\n%1")
+                    .arg(saved.error()),
+                MessageIcon::Exclamation);
+    }
+}
+
+void MainWindow::statisticsCommand()
+{
+    if (!textCommandsAvailable()) {
+        return;
+    }
+    if (!m_history.isOpen()) {
+        // Without a history the last test's figures can still be shown.
+        if (const Outcome opened = m_history.open(m_historyPath); !opened) {
+            message(opened.error(), MessageIcon::Exclamation);
+        }
+    }
+    auto *window = new StatisticsWindow(m_seam, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showStatistics(m_statistics.statistics(), m_session.limits());
+    window->showHistory(m_history.isOpen() ? &m_history : nullptr, m_dniEdit->text());
+    window->show();
+}
