@@ -6,6 +6,7 @@
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_player.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
@@ -146,6 +147,13 @@ const Script kCompleted = {{Step::Type, 0, u"Escribir a m"_s},
                            {Step::Type, 1900, u"x"_s},
                            {Step::Type, 2100, u"áquina\res un oficio antiguo."_s}};
 
+// Runs of wrong keys, a pause and a stop by the user.
+const Script kStoppedWithErrorRuns = {{Step::Type, 0, u"Esx"_s},
+                                      {Step::Type, 900, u"zzcribir"_s},
+                                      {Step::Tick, 2000, {}},
+                                      {Step::Type, 9000, u" a q"_s},
+                                      {Step::Stop, 12345, {}}};
+
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {
     QList<QByteArray> lines = bytes.split('\n');
@@ -193,6 +201,10 @@ private slots:
     void cutTestIsRecovered();
     void tool_data();
     void tool();
+    void playerFollowsTheTest_data();
+    void playerFollowsTheTest();
+    void playerRefuses_data();
+    void playerRefuses();
 };
 
 void TestJournal::damageIsFound_data()
@@ -282,12 +294,8 @@ void TestJournal::replayGivesTheSessionsFigures_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("completed") << kCompleted << u"Ana Pérez"_s;
-    QTest::newRow("stopped with error runs") << Script{{Step::Type, 0, u"Esx"_s},
-                                                       {Step::Type, 900, u"zzcribir"_s},
-                                                       {Step::Tick, 2000, {}},
-                                                       {Step::Type, 9000, u" a q"_s},
-                                                       {Step::Stop, 12345, {}}}
-                                             << u"Ana\tPérez \\ de la\r\nTorre"_s;
+    QTest::newRow("stopped with error runs")
+        << kStoppedWithErrorRuns << u"Ana\tPérez \\ de la\r\nTorre"_s;
     QTest::newRow("time up on a tick")
         << Script{{Step::Type, 0, u"Escri"_s}, {Step::Tick, 299999, {}}, {Step::Tick, 300400, {}}}
         << u"Ana Pérez"_s;
@@ -556,6 +564,185 @@ void TestJournal::tool()
         QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
     QVERIFY2(said.contains(output), qPrintable(said));
+}
+
+namespace {
+
+// What a window following the playback sees of the session.
+struct SessionState
+{
+    QString typed;
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
+    ExamSession::Phase phase = ExamSession::Phase::Ready;
+    std::optional<EndReason> endReason;
+
+    explicit SessionState(const ExamSession &s)
+        : typed(s.typedText()), hits(s.hits()), errors(s.errors()), seconds(s.seconds()),
+          phase(s.phase()), endReason(s.endReason())
+    {
+    }
+    bool operator==(const SessionState &) const = default;
+};
+
+char *toString(const SessionState &s)
+{
+    return QTest::toString(u"«%1» %2 aciertos, %3 errores, %4 s, fase %5"_s.arg(s.typed)
+                               .arg(s.hits)
+                               .arg(s.errors)
+                               .arg(s.seconds)
+                               .arg(int(s.phase)));
+}
+
+struct KeyCounter : SessionListener
+{
+    int keys = 0;
+    std::int16_t hits = 0;
+    void onEvent(const SessionEvent &event) override
+    {
+        if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {
+            ++keys;
+            hits = std::int16_t(hits + key->weight);
+        }
+    }
+};
+
+} // namespace
+
+void TestJournal::playerFollowsTheTest_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("ending"); // "results", "torn" (last line torn), "recovered"
+
+    QTest::newRow("completed with a wrong key") << kCompleted << u"results"_s;
+    QTest::newRow("stopped with error runs") << kStoppedWithErrorRuns << u"results"_s;
+    QTest::newRow("time up on a late key")
+        << Script{{Step::Type, 0, u"Es"_s}, {Step::Tick, 299000, {}}, {Step::Type, 301000, u"c"_s}}
+        << u"results"_s;
+    QTest::newRow("stopped before the first key") << Script{{Step::Stop, 0, {}}} << u"results"_s;
+    QTest::newRow("torn last line") << kCompleted << u"torn"_s;
+    QTest::newRow("cut off, then recovered")
+        << Script{{Step::Type, 0, u"Escribir a m"_s}, {Step::Type, 5000, u"xáq"_s}}
+        << u"recovered"_s;
+}
+
+// Seeking anywhere and advancing step by step give the same session as the test had:
+// at every time the keys before it, and at the end the straight replay's figures.
+void TestJournal::playerFollowsTheTest()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, ending);
+
+    Workstation w;
+    w.run(script);
+    if (ending == u"recovered") {
+        w.writer.close();
+        QVERIFY(journal::recover(w.journalPath, false).ok());
+    } else {
+        w.writeResults();
+    }
+    QByteArray bytes = w.journalBytes();
+    if (ending == u"torn") {
+        bytes.chop(bytes.size() - bytes.lastIndexOf('\n', bytes.size() - 2) - 1 - 30);
+    }
+    const journal::Reading reading = journal::read(bytes);
+    QVERIFY(reading.ok());
+    QCOMPARE(reading.droppedLine > 0, ending == u"torn");
+    const journal::Replay straight = journal::replay(reading);
+    QVERIFY(straight.session);
+
+    journal::Player advancing(reading, w.journalPath);
+    QVERIFY2(advancing.ok(), qPrintable(advancing.error()));
+    KeyCounter heard;
+    advancing.setListener(&heard);
+    QCOMPARE(SessionState(advancing.session()).typed, QString());
+    QCOMPARE(advancing.session().phase(), ExamSession::Phase::Armed);
+
+    // Every key time, just after it, and the end; the keys before each time are the oracle.
+    QList<qint64> times;
+    for (const journal::Entry &e : reading.entries) {
+        if (e.type == "tecla") {
+            times << e.number("ms") << e.number("ms") + 1;
+        }
+    }
+    times << advancing.duration();
+    std::sort(times.begin(), times.end());
+    for (const qint64 t : times) {
+        advancing.advanceTo(t);
+        journal::Player seeking(reading, w.journalPath);
+        seeking.seekTo(advancing.duration());
+        seeking.seekTo(t); // a seek back starts again from a fresh session
+        QCOMPARE(SessionState(seeking.session()), SessionState(advancing.session()));
+        QCOMPARE(advancing.position(), std::min(t, advancing.duration()));
+        if (t < advancing.duration()) {
+            std::int16_t hits = 0;
+            for (const journal::Entry &e : reading.entries) {
+                if (e.type == "tecla" && e.number("ms") < t) {
+                    hits = std::int16_t(hits + e.number("peso"));
+                }
+            }
+            QCOMPARE(advancing.session().hits(), hits);
+            QCOMPARE(heard.hits, hits);
+        }
+    }
+    QVERIFY(advancing.atEnd());
+    QCOMPARE(heard.keys, straight.keys);
+    QCOMPARE(SessionState(advancing.session()), SessionState(*straight.session));
+    QVERIFY(advancing.hasEnding());
+    if (ending != u"recovered") {
+        QCOMPARE(SessionState(advancing.session()), SessionState(w.session));
+        QCOMPARE(advancing.session().figures().final, w.session.figures().final);
+    }
+}
+
+void TestJournal::playerRefuses_data()
+{
+    QTest::addColumn<QByteArray>("journal"); // "@" stands for the journal of a finished test
+    QTest::addColumn<QString>("error");      // the message, "@" for the journal's path
+
+    QTest::newRow("missing file") << QByteArray() << u"No se pudo leer el diario «@»"_s;
+    QTest::newRow("no test") << QByteArray("header")
+                             << u"El diario «@» no contiene ninguna prueba."_s;
+    QTest::newRow("broken chain") << QByteArray("edited")
+                                  << u"Diario «@», línea 6: el sello no corresponde"_s;
+    QTest::newRow("keys of another text")
+        << QByteArray("resealed") << u"Diario «@», línea 2: el texto del examen"_s;
+}
+
+void TestJournal::playerRefuses()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, error);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QList<QByteArray> lines = linesOf(w.journalBytes());
+    QFile file(w.journalPath);
+    if (journal.isEmpty()) {
+        QVERIFY(file.remove());
+    } else {
+        if (journal == "header") {
+            lines = lines.mid(0, 1);
+        } else if (journal == "edited") {
+            lines[5].replace("codigo=99", "codigo=98");
+        } else {
+            lines[1].replace("Escribir", "Escribid");
+            lines = resealed(lines);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(joined(lines));
+        file.close();
+    }
+
+    journal::Player player(w.journalPath);
+    QVERIFY(!player.ok());
+    const QString expected =
+        QString(error).replace(u"@"_s, QDir::toNativeSeparators(w.journalPath));
+    QVERIFY2(player.error().startsWith(expected), qPrintable(player.error()));
+    player.seekTo(1000); // nothing to play, and no crash
+    player.advanceTo(2000);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
