@@ -11,6 +11,7 @@
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
+#include "journal_workstation.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,135 +25,9 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<void(QList<QByteArray> &)>)
 
+using namespace journal_fixture;
+
 namespace {
-
-const QString kText = u"Escribir a máquina\r\nes un oficio antiguo."_s;
-
-// One step of a test as the window drives it: a key typed at a time, a tick, a stop.
-struct Step
-{
-    enum Kind
-    {
-        Type,
-        Tick,
-        Stop
-    } kind;
-    qint64 ms;
-    QString keys; // for Type: one key per character, "\r" is Enter
-};
-
-using Script = QList<Step>;
-
-int codeOf(QChar c)
-{
-    return c == u'\r' ? 13 : ansi_codec::codeOf(c);
-}
-
-// A candidate at a workstation: the session, the journal listening to it, and the
-// results file the window writes at the end, with the typed text wrapped at `width`
-// characters as a narrow typing box would show it.
-struct Workstation
-{
-    QTemporaryDir dir;
-    QString resultsPath = dir.filePath(u"EXAMEN-12345678Z.txt"_s);
-    QString journalPath = journal::pathFor(resultsPath);
-    ExamSession session{ExamSession::Mode::Exam};
-    journal::Writer writer{ExamSession::Mode::Exam};
-
-    Workstation(const QString &text = kText, const QString &name = u"Ana Pérez"_s)
-    {
-        const Outcome opened =
-            writer.open(journalPath, {u"EXAMEN DE MECANOGRAFÍA"_s, u"es_ES"_s, resultsPath, false});
-        if (!opened) {
-            qFatal("%s", qPrintable(opened.error()));
-        }
-        session.addListener(&writer);
-        writer.setFieldTexts({u"05"_s, u"100"_s, u"250"_s, u"400"_s, u"92"_s});
-        ExamSession::StartInputs in;
-        in.dni = u"12345678Z"_s;
-        in.name = name;
-        in.text = text;
-        in.time = u"05"_s;
-        in.minimumToScore = u"100"_s;
-        in.minimumToPass = u"250"_s;
-        in.maximum = u"400"_s;
-        in.accuracyToPass = u"92"_s;
-        if (!session.start(in).ok()) {
-            qFatal("start refused");
-        }
-    }
-
-    void run(const Script &script)
-    {
-        for (const Step &s : script) {
-            if (s.kind == Step::Type) {
-                qint64 ms = s.ms;
-                for (const QChar c : s.keys) {
-                    session.judgeKey({codeOf(c), false, false}, ms);
-                    ms += 150;
-                }
-            } else if (s.kind == Step::Tick) {
-                session.readTime(s.ms);
-            } else {
-                session.stop(s.ms);
-            }
-        }
-    }
-
-    static QStringList wrapped(const QString &typed, int width)
-    {
-        QStringList lines;
-        for (const QString &paragraph : typed.split(u"\r\n"_s)) {
-            qsizetype from = 0;
-            do {
-                lines.append(paragraph.mid(from, width));
-                from += width;
-            } while (from < paragraph.size());
-        }
-        return lines;
-    }
-
-    // What the window writes, from what it shows.
-    void writeResults(int width = 12)
-    {
-        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
-        const auto grades = scoring::gradeTexts(session.figures(), spanish);
-        results_document::Document d;
-        d.titulo = u"EXAMEN DE MECANOGRAFÍA"_s;
-        d.dni = session.dni();
-        d.nombre = session.name();
-        results_document::setFigures(d, counters, grades);
-        d.lineasEscritas = wrapped(session.typedText(), width);
-        d.valoresNota = results_document::gradeValues(4.99, 5, 10, spanish);
-        d.tiempo = u"05"_s;
-        d.umbrales = u"100;250;400"_s;
-        d.exactitudMinima = u"92"_s;
-        d.fecha = results_document::longDate(QDate(2026, 5, 4), spanish);
-        const auto written =
-            results_document::write(dir.path(), resultsPath, results_document::compose(d));
-        session.recordResultsWritten(resultsPath, written);
-    }
-
-    QByteArray journalBytes() const
-    {
-        QFile f(journalPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-};
-
-// A test typed to its end with a wrong key, an Enter and an accented letter.
-const Script kCompleted = {{Step::Type, 0, u"Escribir a m"_s},
-                           {Step::Tick, 1000, {}},
-                           {Step::Type, 1900, u"x"_s},
-                           {Step::Type, 2100, u"áquina\res un oficio antiguo."_s}};
-
-// Runs of wrong keys, a pause and a stop by the user.
-const Script kStoppedWithErrorRuns = {{Step::Type, 0, u"Esx"_s},
-                                      {Step::Type, 900, u"zzcribir"_s},
-                                      {Step::Tick, 2000, {}},
-                                      {Step::Type, 9000, u" a q"_s},
-                                      {Step::Stop, 12345, {}}};
 
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {

@@ -2,6 +2,7 @@
 // A journal's last test played back in time through fresh exam sessions.
 #include "core/journal/journal_player.h"
 
+#include "core/journal/journal_format.h"
 #include "core/session_event.h"
 
 #include <QDir>
@@ -82,13 +83,18 @@ void Player::rearm()
 {
     m_state = arm(m_reading, m_first);
     m_next = m_first;
+    m_lastKeyWrong = false;
 }
 
 void Player::playBefore(qint64 ms)
 {
     const bool all = ms >= m_duration;
     while (m_next < m_end && (all || m_times[m_next - m_first] < ms)) {
-        playEntry(m_state, m_reading.entries[m_next]);
+        const Entry &e = m_reading.entries[m_next];
+        playEntry(m_state, e);
+        if (e.type == "tecla") {
+            m_lastKeyWrong = e.text("v") != QLatin1StringView(verdictWord(true, false));
+        }
         ++m_next;
     }
     m_position = std::clamp<qint64>(ms, 0, m_duration);

@@ -46,6 +46,8 @@ public:
     // duration every event of the test.
     qint64 position() const { return m_position; }
     bool atEnd() const { return m_next == m_end; }
+    // Whether the last key played was a wrong one: the window shows it as it did then.
+    bool lastKeyWrong() const { return m_lastKeyWrong; }
     // Whether the test was played to the end: the straight replay reaches an ending.
     bool hasEnding() const { return m_hasEnding; }
 
@@ -76,6 +78,7 @@ private:
     qint64 m_duration = 0;
     qint64 m_position = 0;
     bool m_hasEnding = false;
+    bool m_lastKeyWrong = false;
     SessionListener *m_listener = nullptr;
 };
 
