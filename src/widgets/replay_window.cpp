@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+// The end of a playback, with its figures, for whoever follows the program's output.
+Q_LOGGING_CATEGORY(lcReview, "tecleaduras.revision", QtWarningMsg)
 
 namespace {
 
@@ -327,6 +331,11 @@ void ReplayWindow::tick()
     if (m_player->atEnd() && position >= m_player->duration()) {
         pause();
         showUnfinished();
+        const ExamSession &s = m_player->session();
+        qCInfo(lcReview,
+               "reproducción terminada: %d aciertos, %d errores, %d s, %lld caracteres "
+               "escritos",
+               s.hits(), s.errors(), s.seconds(), qint64(s.typedText().size()));
     }
 }
 

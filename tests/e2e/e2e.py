@@ -160,8 +160,11 @@ class Session:
     """One scenario's world: X server, window manager, optional CUPS and the program."""
 
     def __init__(self, program, *, training=False, cups=False, password=None,
-                 settings_file=None, args=()):
+                 settings_file=None, args=(), title=MAIN_TITLE, env=None):
         self.program = os.path.abspath(program)
+        # The window the program opens first, and environment added for it.
+        self.title = title
+        self.extra_env = dict(env or {})
         # An installed program: not copied, its settings written to this path.
         self.settings_file = settings_file
         self.args = list(args)
@@ -245,6 +248,7 @@ class Session:
                 "lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libcups.so\n"),
             "UBSAN_OPTIONS": "print_stacktrace=1",
         })
+        env.update(self.extra_env)
         if not _spanish_locale_installed():
             # Not generated system-wide: build it privately for this run.
             loc = os.path.join(self.tmp, "locale")
@@ -439,7 +443,7 @@ LogLevel info
         program = (self.program if self.settings_file is not None
                    else os.path.join(self.stage, "tecleaduras"))
         self.app = self._spawn("tecleaduras", [program, *self.args], cwd=self.stage)
-        self.main_window = self.wait_window(MAIN_TITLE)
+        self.main_window = self.wait_window(self.title)
         self.activate(self.main_window)
 
     def results_file(self, dni=DNI):
