@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the program: reads the command line, finds the settings file (--ajustes,
 // beside the program, the user's or the system's configuration folder) and opens
-// one main window; the program ends when the window has been unloaded.
+// one main window; the program ends when the window has been unloaded. With
+// --revisar it opens the review of a test's journal instead, which needs no settings.
 #include "core/command_line.h"
 #include "core/settings_location.h"
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "widgets/main_window.h"
+#include "widgets/replay_window.h"
 #include "widgets/translations.h"
 
 #include <QApplication>
@@ -35,6 +37,16 @@ int main(int argc, char *argv[])
     if (request.action == command_line::Request::Action::Refuse) {
         std::fputs(qPrintable(request.text), stderr);
         return command_line::kExitUsage;
+    }
+    if (!request.reviewJournal.isEmpty()) {
+        QtSeam seam;
+        const auto review = ReplayWindow::open(seam, request.reviewJournal);
+        if (!review) {
+            return 1;
+        }
+        seam.setParentWidget(review.get());
+        review->show();
+        return app.exec();
     }
     const settings_location::Location settings = settings_location::locate(
         request.settingsFile,

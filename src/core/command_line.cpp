@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 
 #include <cstring>
+#include <tuple>
 
 namespace command_line {
 
@@ -39,22 +40,34 @@ Request parse(const QStringList &arguments)
                        "Tecleaduras.ini que exista: junto al programa, en "
                        "~/.config/tecleaduras/ o en /etc/tecleaduras/."),
         QStringLiteral("FICHERO"));
+    const QCommandLineOption review(
+        QStringLiteral("revisar"),
+        QStringLiteral("Revisa una prueba hecha: reproduce las teclas de su DIARIO (el fichero "
+                       ".diario junto al de resultados) tal como se escribieron, sin poder "
+                       "cambiar nada. No lee ajustes ni escribe nada."),
+        QStringLiteral("DIARIO"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(settings);
+    parser.addOption(review);
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        const QString why = unknown.isEmpty()
-                                ? QStringLiteral("Falta el FICHERO de la opción --ajustes.")
-                                : QStringLiteral("Opción desconocida: «%1».")
+        // Parsing fails without an unknown option only for an option left without
+        // its value, which is then the last argument.
+        const QString last = arguments.value(arguments.size() - 1);
+        const QString why = !unknown.isEmpty()
+                                ? QStringLiteral("Opción desconocida: «%1».")
                                       .arg((unknown.first().size() == 1 ? QStringLiteral("-")
                                                                         : QStringLiteral("--")) +
-                                           unknown.first());
-        return {Request::Action::Refuse, why + tryHelp(), {}};
+                                           unknown.first())
+                            : last.endsWith(QStringLiteral("-revisar"))
+                                ? QStringLiteral("Falta el DIARIO de la opción --revisar.")
+                                : QStringLiteral("Falta el FICHERO de la opción --ajustes.");
+        return {Request::Action::Refuse, why + tryHelp(), {}, {}};
     }
     if (parser.isSet(help)) {
-        return {Request::Action::Print, parser.helpText(), {}};
+        return {Request::Action::Print, parser.helpText(), {}, {}};
     }
     if (parser.isSet(version)) {
         return {Request::Action::Print,
@@ -62,6 +75,7 @@ Request parse(const QStringList &arguments)
                     .arg(version::kMajor)
                     .arg(version::kMinor)
                     .arg(version::kRevision),
+                {},
                 {}};
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -69,22 +83,32 @@ Request parse(const QStringList &arguments)
                 QStringLiteral("El programa no admite argumentos: sobra «%1».")
                         .arg(parser.positionalArguments().first()) +
                     tryHelp(),
+                {},
                 {}};
     }
     const QStringList files = parser.values(settings);
-    if (files.size() > 1) {
-        return {Request::Action::Refuse,
-                QStringLiteral("La opción --ajustes se ha dado %1 veces; se admite una.")
-                        .arg(files.size()) +
-                    tryHelp(),
-                {}};
+    const QStringList journals = parser.values(review);
+    for (const auto &[values, name, value] :
+         {std::tuple{files, "ajustes", "FICHERO"}, std::tuple{journals, "revisar", "DIARIO"}}) {
+        if (values.size() > 1) {
+            return {Request::Action::Refuse,
+                    QStringLiteral("La opción --%1 se ha dado %2 veces; se admite una.")
+                            .arg(QLatin1StringView(name))
+                            .arg(values.size()) +
+                        tryHelp(),
+                    {},
+                    {}};
+        }
+        if (!values.isEmpty() && values.first().isEmpty()) {
+            return {Request::Action::Refuse,
+                    QStringLiteral("Falta el %1 de la opción --%2.")
+                            .arg(QLatin1StringView(value), QLatin1StringView(name)) +
+                        tryHelp(),
+                    {},
+                    {}};
+        }
     }
-    if (!files.isEmpty() && files.first().isEmpty()) {
-        return {Request::Action::Refuse,
-                QStringLiteral("Falta el FICHERO de la opción --ajustes.") + tryHelp(),
-                {}};
-    }
-    return {Request::Action::Run, {}, files.value(0)};
+    return {Request::Action::Run, {}, files.value(0), journals.value(0)};
 }
 
 bool onlyPrints(int argc, const char *const *argv)

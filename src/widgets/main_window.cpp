@@ -466,6 +466,9 @@ void MainWindow::load()
                                                        .arg(version::kRevision));
     m_creditLabel->setToolTip(
         settings_location::describe(m_settingsPath, QFileInfo::exists(m_settingsPath)));
+
+    // Once the window shows: the administrator answers over it.
+    QTimer::singleShot(0, this, [this] { offerRecovery(); });
 }
 
 void MainWindow::activate()

@@ -151,6 +151,9 @@ private:
     // not start (exam mode without a journal).
     bool openJournal(const ExamSession::StartInputs &in);
     void closeJournal();
+    // In exam mode, the tests a kill or a power cut left without an end on this
+    // workstation: the administrator recovers each one or sets it aside.
+    void offerRecovery();
     // Keeps a training test that has ended in the history; says why not when it cannot.
     void recordTrainingHistory();
     // The status line in the error colour, or in the normal one.

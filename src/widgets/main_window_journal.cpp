@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listeners of the test: its keystroke journal, and in training mode its
 // statistics and the history of the candidate's tests.
+#include "core/journal/journal_recovery.h"
+#include "core/journal/journal_replay.h"
+#include "core/password/admin_password.h"
 #include "core/results_document.h"
+#include "core/version.h"
 #include "widgets/main_window.h"
 #include "widgets/statistics/statistics_window.h"
 
@@ -9,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSysInfo>
 
 bool MainWindow::openJournal(const ExamSession::StartInputs &in)
 {
@@ -85,4 +90,60 @@ void MainWindow::statisticsCommand()
     window->showStatistics(m_statistics.statistics(), m_session.limits());
     window->showHistory(m_history.isOpen() ? &m_history : nullptr, m_dniEdit->text());
     window->show();
+}
+
+void MainWindow::offerRecovery()
+{
+    if (m_settings.training) {
+        return;
+    }
+    const QString title = QString(version::kApplicationTitle);
+    for (const journal::Unfinished &u : journal::findUnfinished(
+             m_settings.resultsDir, m_settings.resultsPrefix, QSysInfo::machineHostName())) {
+        const QString who = QStringLiteral("%1 (D.N.I. %2)").arg(u.name, u.dni);
+        const std::optional<QString> password = m_seam.askPassword(
+            title, QStringLiteral("La prueba de %1 no terminó: el programa se cerró durante la "
+                                  "prueba, tras %2 teclas en %3 s.\nDiario: %4\n\n"
+                                  "Para recuperarla o apartarla, contraseña de administración")
+                       .arg(who)
+                       .arg(u.keys)
+                       .arg(u.lastMs / 1000)
+                       .arg(QDir::toNativeSeparators(u.journalPath)));
+        if (!password || !admin_password::verify(m_settings.adminPasswordHash, *password)) {
+            message(QStringLiteral("La prueba sin terminar de %1 se deja como está; se volverá a "
+                                   "preguntar al iniciar el programa.")
+                        .arg(who),
+                    MessageIcon::Exclamation);
+            continue;
+        }
+        const MessageAnswer choice = m_seam.showMessage(
+            {QStringLiteral("¿Recuperar la prueba de %1?\r\n\n"
+                            "Sí: se escribe su fichero de resultados con lo escrito hasta "
+                            "el último momento registrado.\r\n"
+                            "No: el diario se aparta y se puede hacer una prueba nueva para "
+                            "ese D.N.I.")
+                 .arg(who),
+             title, MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::Yes});
+        if (choice == MessageAnswer::Yes) {
+            QString written;
+            const Outcome recovered = journal::recover(u.journalPath, true, &written);
+            if (recovered) {
+                message(QStringLiteral("Prueba recuperada. Fichero de resultados:\r\n%1")
+                            .arg(QDir::toNativeSeparators(written)),
+                        MessageIcon::Information);
+            } else {
+                message(QStringLiteral("No se ha podido recuperar la prueba de %1.\r\n\r\n%2")
+                            .arg(who, recovered.error()),
+                        MessageIcon::Critical);
+            }
+        } else {
+            QString movedTo;
+            const Outcome aside = journal::setAside(u.journalPath, &movedTo);
+            message(aside ? QStringLiteral("El diario se ha apartado como «%1». Se puede hacer "
+                                           "una prueba nueva para ese D.N.I.")
+                                .arg(QDir::toNativeSeparators(movedTo))
+                          : aside.error(),
+                    aside ? MessageIcon::Information : MessageIcon::Critical);
+        }
+    }
 }

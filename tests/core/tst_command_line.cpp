@@ -32,39 +32,58 @@ void TstCommandLine::parse_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("text"); // exact; for help, a part of it
     QTest::addColumn<QString>("settingsFile");
+    QTest::addColumn<QString>("reviewJournal");
 
-    QTest::newRow("nothing") << QStringList{} << Action::Run << QString() << QString();
+    QTest::newRow("nothing") << QStringList{} << Action::Run << QString() << QString() << QString();
     QTest::newRow("--ajustes FICHERO")
         << QStringList{u"--ajustes"_s, u"/srv/aula 3/Tecleaduras.ini"_s} << Action::Run << QString()
-        << u"/srv/aula 3/Tecleaduras.ini"_s;
+        << u"/srv/aula 3/Tecleaduras.ini"_s << QString();
     QTest::newRow("--ajustes=FICHERO")
-        << QStringList{u"--ajustes=a.ini"_s} << Action::Run << QString() << u"a.ini"_s;
+        << QStringList{u"--ajustes=a.ini"_s} << Action::Run << QString() << u"a.ini"_s << QString();
     QTest::newRow("--version") << QStringList{u"--version"_s} << Action::Print
-                               << u"tecleaduras 1.0.28\n"_s << QString();
+                               << u"tecleaduras 1.0.28\n"_s << QString() << QString();
     QTest::newRow("-v") << QStringList{u"-v"_s} << Action::Print << u"tecleaduras 1.0.28\n"_s
-                        << QString();
+                        << QString() << QString();
     QTest::newRow("--help") << QStringList{u"--help"_s} << Action::Print << u"--ajustes <FICHERO>"_s
-                            << QString();
+                            << QString() << QString();
     QTest::newRow("-h wins over --ajustes")
         << QStringList{u"--ajustes"_s, u"x.ini"_s, u"-h"_s} << Action::Print
-        << u"Muestra esta ayuda y termina."_s << QString();
+        << u"Muestra esta ayuda y termina."_s << QString() << QString();
     QTest::newRow("unknown long option")
         << QStringList{u"--examen"_s} << Action::Refuse
-        << u"Opción desconocida: «--examen»."_s + kTryHelp << QString();
-    QTest::newRow("unknown short option") << QStringList{u"-x"_s} << Action::Refuse
-                                          << u"Opción desconocida: «-x»."_s + kTryHelp << QString();
+        << u"Opción desconocida: «--examen»."_s + kTryHelp << QString() << QString();
+    QTest::newRow("unknown short option")
+        << QStringList{u"-x"_s} << Action::Refuse << u"Opción desconocida: «-x»."_s + kTryHelp
+        << QString() << QString();
     QTest::newRow("--ajustes without a file")
         << QStringList{u"--ajustes"_s} << Action::Refuse
-        << u"Falta el FICHERO de la opción --ajustes."_s + kTryHelp << QString();
+        << u"Falta el FICHERO de la opción --ajustes."_s + kTryHelp << QString() << QString();
     QTest::newRow("--ajustes with an empty file")
         << QStringList{u"--ajustes="_s} << Action::Refuse
-        << u"Falta el FICHERO de la opción --ajustes."_s + kTryHelp << QString();
+        << u"Falta el FICHERO de la opción --ajustes."_s + kTryHelp << QString() << QString();
     QTest::newRow("--ajustes twice")
         << QStringList{u"--ajustes"_s, u"a.ini"_s, u"--ajustes"_s, u"b.ini"_s} << Action::Refuse
-        << u"La opción --ajustes se ha dado 2 veces; se admite una."_s + kTryHelp << QString();
+        << u"La opción --ajustes se ha dado 2 veces; se admite una."_s + kTryHelp << QString()
+        << QString();
     QTest::newRow("a stray argument")
         << QStringList{u"Tecleaduras.ini"_s} << Action::Refuse
-        << u"El programa no admite argumentos: sobra «Tecleaduras.ini»."_s + kTryHelp << QString();
+        << u"El programa no admite argumentos: sobra «Tecleaduras.ini»."_s + kTryHelp << QString()
+        << QString();
+    QTest::newRow("--revisar DIARIO")
+        << QStringList{u"--revisar"_s, u"/srv/aula 3/EXAMEN-1.diario"_s} << Action::Run << QString()
+        << QString() << u"/srv/aula 3/EXAMEN-1.diario"_s;
+    QTest::newRow("--revisar without a journal")
+        << QStringList{u"--ajustes"_s, u"a.ini"_s, u"--revisar"_s} << Action::Refuse
+        << u"Falta el DIARIO de la opción --revisar."_s + kTryHelp << QString() << QString();
+    QTest::newRow("--revisar with an empty journal")
+        << QStringList{u"--revisar="_s} << Action::Refuse
+        << u"Falta el DIARIO de la opción --revisar."_s + kTryHelp << QString() << QString();
+    QTest::newRow("--revisar twice")
+        << QStringList{u"--revisar=a.diario"_s, u"--revisar"_s, u"b.diario"_s} << Action::Refuse
+        << u"La opción --revisar se ha dado 2 veces; se admite una."_s + kTryHelp << QString()
+        << QString();
+    QTest::newRow("--help names --revisar") << QStringList{u"--help"_s} << Action::Print
+                                            << u"--revisar <DIARIO>"_s << QString() << QString();
 }
 
 void TstCommandLine::parse()
@@ -73,6 +92,7 @@ void TstCommandLine::parse()
     QFETCH(Action, action);
     QFETCH(QString, text);
     QFETCH(QString, settingsFile);
+    QFETCH(QString, reviewJournal);
     const auto request = command_line::parse(QStringList{u"tecleaduras"_s} + arguments);
     QCOMPARE(request.action, action);
     if (QByteArray(QTest::currentDataTag()).contains("help") ||
@@ -82,6 +102,7 @@ void TstCommandLine::parse()
         QCOMPARE(request.text, text);
     }
     QCOMPARE(request.settingsFile, settingsFile);
+    QCOMPARE(request.reviewJournal, reviewJournal);
 }
 
 void TstCommandLine::program_data()

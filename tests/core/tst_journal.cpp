@@ -6,14 +6,18 @@
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_player.h"
 #include "core/journal/journal_reader.h"
+#include "core/journal/journal_recovery.h"
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
+#include "journal_workstation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,128 +27,9 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<void(QList<QByteArray> &)>)
 
+using namespace journal_fixture;
+
 namespace {
-
-const QString kText = u"Escribir a máquina\r\nes un oficio antiguo."_s;
-
-// One step of a test as the window drives it: a key typed at a time, a tick, a stop.
-struct Step
-{
-    enum Kind
-    {
-        Type,
-        Tick,
-        Stop
-    } kind;
-    qint64 ms;
-    QString keys; // for Type: one key per character, "\r" is Enter
-};
-
-using Script = QList<Step>;
-
-int codeOf(QChar c)
-{
-    return c == u'\r' ? 13 : ansi_codec::codeOf(c);
-}
-
-// A candidate at a workstation: the session, the journal listening to it, and the
-// results file the window writes at the end, with the typed text wrapped at `width`
-// characters as a narrow typing box would show it.
-struct Workstation
-{
-    QTemporaryDir dir;
-    QString resultsPath = dir.filePath(u"EXAMEN-12345678Z.txt"_s);
-    QString journalPath = journal::pathFor(resultsPath);
-    ExamSession session{ExamSession::Mode::Exam};
-    journal::Writer writer{ExamSession::Mode::Exam};
-
-    Workstation(const QString &text = kText, const QString &name = u"Ana Pérez"_s)
-    {
-        const Outcome opened =
-            writer.open(journalPath, {u"EXAMEN DE MECANOGRAFÍA"_s, u"es_ES"_s, resultsPath, false});
-        if (!opened) {
-            qFatal("%s", qPrintable(opened.error()));
-        }
-        session.addListener(&writer);
-        writer.setFieldTexts({u"05"_s, u"100"_s, u"250"_s, u"400"_s, u"92"_s});
-        ExamSession::StartInputs in;
-        in.dni = u"12345678Z"_s;
-        in.name = name;
-        in.text = text;
-        in.time = u"05"_s;
-        in.minimumToScore = u"100"_s;
-        in.minimumToPass = u"250"_s;
-        in.maximum = u"400"_s;
-        in.accuracyToPass = u"92"_s;
-        if (!session.start(in).ok()) {
-            qFatal("start refused");
-        }
-    }
-
-    void run(const Script &script)
-    {
-        for (const Step &s : script) {
-            if (s.kind == Step::Type) {
-                qint64 ms = s.ms;
-                for (const QChar c : s.keys) {
-                    session.judgeKey({codeOf(c), false, false}, ms);
-                    ms += 150;
-                }
-            } else if (s.kind == Step::Tick) {
-                session.readTime(s.ms);
-            } else {
-                session.stop(s.ms);
-            }
-        }
-    }
-
-    static QStringList wrapped(const QString &typed, int width)
-    {
-        QStringList lines;
-        for (const QString &paragraph : typed.split(u"\r\n"_s)) {
-            qsizetype from = 0;
-            do {
-                lines.append(paragraph.mid(from, width));
-                from += width;
-            } while (from < paragraph.size());
-        }
-        return lines;
-    }
-
-    // What the window writes, from what it shows.
-    void writeResults(int width = 12)
-    {
-        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
-        const auto grades = scoring::gradeTexts(session.figures(), spanish);
-        results_document::Document d;
-        d.title = u"EXAMEN DE MECANOGRAFÍA"_s;
-        d.dni = session.dni();
-        d.name = session.name();
-        results_document::setFigures(d, counters, grades);
-        d.typedLines = wrapped(session.typedText(), width);
-        d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
-        d.time = u"05"_s;
-        d.limitTexts = u"100;250;400"_s;
-        d.minimumAccuracy = u"92"_s;
-        d.date = results_document::longDate(QDate(2026, 5, 4), spanish);
-        const auto written =
-            results_document::write(dir.path(), resultsPath, results_document::compose(d));
-        session.recordResultsWritten(resultsPath, written);
-    }
-
-    QByteArray journalBytes() const
-    {
-        QFile f(journalPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-};
-
-// A test typed to its end with a wrong key, an Enter and an accented letter.
-const Script kCompleted = {{Step::Type, 0, u"Escribir a m"_s},
-                           {Step::Tick, 1000, {}},
-                           {Step::Type, 1900, u"x"_s},
-                           {Step::Type, 2100, u"áquina\res un oficio antiguo."_s}};
 
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {
@@ -191,8 +76,14 @@ private slots:
     void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
     void cutTestIsRecovered();
+    void unfinishedTestsAreFound_data();
+    void unfinishedTestsAreFound();
     void tool_data();
     void tool();
+    void playerFollowsTheTest_data();
+    void playerFollowsTheTest();
+    void playerRefuses_data();
+    void playerRefuses();
 };
 
 void TestJournal::damageIsFound_data()
@@ -282,12 +173,8 @@ void TestJournal::replayGivesTheSessionsFigures_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("completed") << kCompleted << u"Ana Pérez"_s;
-    QTest::newRow("stopped with error runs") << Script{{Step::Type, 0, u"Esx"_s},
-                                                       {Step::Type, 900, u"zzcribir"_s},
-                                                       {Step::Tick, 2000, {}},
-                                                       {Step::Type, 9000, u" a q"_s},
-                                                       {Step::Stop, 12345, {}}}
-                                             << u"Ana\tPérez \\ de la\r\nTorre"_s;
+    QTest::newRow("stopped with error runs")
+        << kStoppedWithErrorRuns << u"Ana\tPérez \\ de la\r\nTorre"_s;
     QTest::newRow("time up on a tick")
         << Script{{Step::Type, 0, u"Escri"_s}, {Step::Tick, 299999, {}}, {Step::Tick, 300400, {}}}
         << u"Ana Pérez"_s;
@@ -318,8 +205,8 @@ void TestJournal::replayGivesTheSessionsFigures()
     QCOMPARE(played.errors(), direct.errors());
     QCOMPARE(played.seconds(), direct.seconds());
     QCOMPARE(played.endReason(), direct.endReason());
-    QCOMPARE(played.figures().total, direct.figures().total);
-    QCOMPARE(played.figures().accuracy, direct.figures().accuracy);
+    QCOMPARE(played.figures().final, direct.figures().final);
+    QCOMPARE(played.figures().exactitud, direct.figures().exactitud);
 }
 
 void TestJournal::linesReachTheFileAtOnce()
@@ -439,6 +326,72 @@ void TestJournal::resultsFileIsCheckedAgainstTheJournal()
     QVERIFY2(v.message.startsWith(u"Línea 21 "_s), qPrintable(v.message));
 }
 
+void TestJournal::unfinishedTestsAreFound_data()
+{
+    QTest::addColumn<QString>("ending"); // "", "results", "recovered", "aside", "torn"
+    QTest::addColumn<bool>("programRuns");
+    QTest::addColumn<bool>("sameHost");
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("cut, program gone") << QString() << false << true << 1;
+    QTest::newRow("cut mid-line, program gone") << u"torn"_s << false << true << 1;
+    // A second copy of the program, or the same folder shared by another workstation:
+    // that test is being typed now.
+    QTest::newRow("cut, program still runs") << QString() << true << true << 0;
+    QTest::newRow("cut, another workstation") << QString() << false << false << 0;
+    QTest::newRow("results written") << u"results"_s << false << true << 0;
+    QTest::newRow("recovered already") << u"recovered"_s << false << true << 0;
+    QTest::newRow("set aside") << u"aside"_s << false << true << 0;
+}
+
+void TestJournal::unfinishedTestsAreFound()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, programRuns);
+    QFETCH(bool, sameHost);
+    QFETCH(int, found);
+
+    Workstation w;
+    w.run({{Step::Type, 0, u"Escribir"_s}, {Step::Tick, 1000, {}}, {Step::Type, 1500, u"x a"_s}});
+    if (ending == u"results") {
+        w.session.stop(2400);
+        w.writeResults();
+    }
+    w.writer.close();
+    if (ending == u"torn") {
+        QFile cut(w.journalPath);
+        QVERIFY(cut.open(QIODevice::Append));
+        cut.write("tecla\tms=2500\tcod");
+    } else if (ending == u"recovered") {
+        QVERIFY(journal::recover(w.journalPath, false).ok());
+    } else if (ending == u"aside") {
+        QString movedTo;
+        QVERIFY(journal::setAside(w.journalPath, &movedTo).ok());
+        QVERIFY(!QFileInfo::exists(w.journalPath));
+        QVERIFY(movedTo.startsWith(w.journalPath + u".apartado-"_s));
+        QVERIFY(QFileInfo::exists(movedTo));
+    }
+
+    qint64 askedFor = 0;
+    const auto unfinished = journal::findUnfinished(
+        w.dir.path(), u"EXAMEN-"_s, sameHost ? QSysInfo::machineHostName() : u"otro-equipo"_s,
+        [&](qint64 pid) {
+            askedFor = pid;
+            return programRuns;
+        });
+    QCOMPARE(int(unfinished.size()), found);
+    if (found) {
+        // The header names this process as the one that wrote it.
+        QCOMPARE(askedFor, QCoreApplication::applicationPid());
+        const journal::Unfinished &u = unfinished.front();
+        QCOMPARE(u.journalPath, w.journalPath);
+        QCOMPARE(u.dni, u"12345678Z"_s);
+        QCOMPARE(u.name, u"Ana Pérez"_s);
+        QCOMPARE(u.keys, 11);
+        QCOMPARE(u.lastMs, 1500 + 2 * 150);
+    }
+}
+
 void TestJournal::cutTestIsRecovered()
 {
     Workstation w;
@@ -556,6 +509,185 @@ void TestJournal::tool()
         QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
     QVERIFY2(said.contains(output), qPrintable(said));
+}
+
+namespace {
+
+// What a window following the playback sees of the session.
+struct SessionState
+{
+    QString typed;
+    std::int16_t hits = 0;
+    std::int16_t errors = 0;
+    std::int16_t seconds = 0;
+    ExamSession::Phase phase = ExamSession::Phase::Ready;
+    std::optional<EndReason> endReason;
+
+    explicit SessionState(const ExamSession &s)
+        : typed(s.typedText()), hits(s.hits()), errors(s.errors()), seconds(s.seconds()),
+          phase(s.phase()), endReason(s.endReason())
+    {
+    }
+    bool operator==(const SessionState &) const = default;
+};
+
+char *toString(const SessionState &s)
+{
+    return QTest::toString(u"«%1» %2 aciertos, %3 errores, %4 s, fase %5"_s.arg(s.typed)
+                               .arg(s.hits)
+                               .arg(s.errors)
+                               .arg(s.seconds)
+                               .arg(int(s.phase)));
+}
+
+struct KeyCounter : SessionListener
+{
+    int keys = 0;
+    std::int16_t hits = 0;
+    void onEvent(const SessionEvent &event) override
+    {
+        if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {
+            ++keys;
+            hits = std::int16_t(hits + key->weight);
+        }
+    }
+};
+
+} // namespace
+
+void TestJournal::playerFollowsTheTest_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("ending"); // "results", "torn" (last line torn), "recovered"
+
+    QTest::newRow("completed with a wrong key") << kCompleted << u"results"_s;
+    QTest::newRow("stopped with error runs") << kStoppedWithErrorRuns << u"results"_s;
+    QTest::newRow("time up on a late key")
+        << Script{{Step::Type, 0, u"Es"_s}, {Step::Tick, 299000, {}}, {Step::Type, 301000, u"c"_s}}
+        << u"results"_s;
+    QTest::newRow("stopped before the first key") << Script{{Step::Stop, 0, {}}} << u"results"_s;
+    QTest::newRow("torn last line") << kCompleted << u"torn"_s;
+    QTest::newRow("cut off, then recovered")
+        << Script{{Step::Type, 0, u"Escribir a m"_s}, {Step::Type, 5000, u"xáq"_s}}
+        << u"recovered"_s;
+}
+
+// Seeking anywhere and advancing step by step give the same session as the test had:
+// at every time the keys before it, and at the end the straight replay's figures.
+void TestJournal::playerFollowsTheTest()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, ending);
+
+    Workstation w;
+    w.run(script);
+    if (ending == u"recovered") {
+        w.writer.close();
+        QVERIFY(journal::recover(w.journalPath, false).ok());
+    } else {
+        w.writeResults();
+    }
+    QByteArray bytes = w.journalBytes();
+    if (ending == u"torn") {
+        bytes.chop(bytes.size() - bytes.lastIndexOf('\n', bytes.size() - 2) - 1 - 30);
+    }
+    const journal::Reading reading = journal::read(bytes);
+    QVERIFY(reading.ok());
+    QCOMPARE(reading.droppedLine > 0, ending == u"torn");
+    const journal::Replay straight = journal::replay(reading);
+    QVERIFY(straight.session);
+
+    journal::Player advancing(reading, w.journalPath);
+    QVERIFY2(advancing.ok(), qPrintable(advancing.error()));
+    KeyCounter heard;
+    advancing.setListener(&heard);
+    QCOMPARE(SessionState(advancing.session()).typed, QString());
+    QCOMPARE(advancing.session().phase(), ExamSession::Phase::Armed);
+
+    // Every key time, just after it, and the end; the keys before each time are the oracle.
+    QList<qint64> times;
+    for (const journal::Entry &e : reading.entries) {
+        if (e.type == "tecla") {
+            times << e.number("ms") << e.number("ms") + 1;
+        }
+    }
+    times << advancing.duration();
+    std::sort(times.begin(), times.end());
+    for (const qint64 t : times) {
+        advancing.advanceTo(t);
+        journal::Player seeking(reading, w.journalPath);
+        seeking.seekTo(advancing.duration());
+        seeking.seekTo(t); // a seek back starts again from a fresh session
+        QCOMPARE(SessionState(seeking.session()), SessionState(advancing.session()));
+        QCOMPARE(advancing.position(), std::min(t, advancing.duration()));
+        if (t < advancing.duration()) {
+            std::int16_t hits = 0;
+            for (const journal::Entry &e : reading.entries) {
+                if (e.type == "tecla" && e.number("ms") < t) {
+                    hits = std::int16_t(hits + e.number("peso"));
+                }
+            }
+            QCOMPARE(advancing.session().hits(), hits);
+            QCOMPARE(heard.hits, hits);
+        }
+    }
+    QVERIFY(advancing.atEnd());
+    QCOMPARE(heard.keys, straight.keys);
+    QCOMPARE(SessionState(advancing.session()), SessionState(*straight.session));
+    QVERIFY(advancing.hasEnding());
+    if (ending != u"recovered") {
+        QCOMPARE(SessionState(advancing.session()), SessionState(w.session));
+        QCOMPARE(advancing.session().figures().final, w.session.figures().final);
+    }
+}
+
+void TestJournal::playerRefuses_data()
+{
+    QTest::addColumn<QByteArray>("journal"); // "@" stands for the journal of a finished test
+    QTest::addColumn<QString>("error");      // the message, "@" for the journal's path
+
+    QTest::newRow("missing file") << QByteArray() << u"No se pudo leer el diario «@»"_s;
+    QTest::newRow("no test") << QByteArray("header")
+                             << u"El diario «@» no contiene ninguna prueba."_s;
+    QTest::newRow("broken chain") << QByteArray("edited")
+                                  << u"Diario «@», línea 6: el sello no corresponde"_s;
+    QTest::newRow("keys of another text")
+        << QByteArray("resealed") << u"Diario «@», línea 2: el texto del examen"_s;
+}
+
+void TestJournal::playerRefuses()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, error);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QList<QByteArray> lines = linesOf(w.journalBytes());
+    QFile file(w.journalPath);
+    if (journal.isEmpty()) {
+        QVERIFY(file.remove());
+    } else {
+        if (journal == "header") {
+            lines = lines.mid(0, 1);
+        } else if (journal == "edited") {
+            lines[5].replace("codigo=99", "codigo=98");
+        } else {
+            lines[1].replace("Escribir", "Escribid");
+            lines = resealed(lines);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(joined(lines));
+        file.close();
+    }
+
+    journal::Player player(w.journalPath);
+    QVERIFY(!player.ok());
+    const QString expected =
+        QString(error).replace(u"@"_s, QDir::toNativeSeparators(w.journalPath));
+    QVERIFY2(player.error().startsWith(expected), qPrintable(player.error()));
+    player.seekTo(1000); // nothing to play, and no crash
+    player.advanceTo(2000);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -160,8 +160,11 @@ class Session:
     """One scenario's world: X server, window manager, optional CUPS and the program."""
 
     def __init__(self, program, *, training=False, cups=False, password=None,
-                 settings_file=None, args=()):
+                 settings_file=None, args=(), title=MAIN_TITLE, env=None):
         self.program = os.path.abspath(program)
+        # The window the program opens first, and environment added for it.
+        self.title = title
+        self.extra_env = dict(env or {})
         # An installed program: not copied, its settings written to this path.
         self.settings_file = settings_file
         self.args = list(args)
@@ -203,6 +206,12 @@ class Session:
             with contextlib.suppress(Exception):
                 self._report(value)
         self._stop_all()
+        disagreement = None
+        if not failed:
+            try:
+                self._verify_journals()
+            except Failure as e:
+                failed, disagreement = True, e
         for path in reversed(self._placed):
             with contextlib.suppress(OSError):
                 (os.rmdir if os.path.isdir(path) else os.remove)(path)
@@ -210,6 +219,8 @@ class Session:
             print(f"e2e: files kept in {self.tmp}", flush=True)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
+        if disagreement is not None:
+            raise disagreement
         return False
 
     def _on_signal(self, signum, frame):
@@ -217,6 +228,22 @@ class Session:
 
     def _on_alarm(self, signum, frame):
         raise Failure(f"scenario took longer than {SCENARIO_DEADLINE} s")
+
+    def _verify_journals(self):
+        """Every results file the scenario left beside its journal agrees with the
+        replay of the keys in that journal."""
+        if not os.path.isdir(self.results_dir):
+            return
+        tool = os.path.join(os.path.dirname(self.program), "tecleaduras-diario")
+        for name in sorted(os.listdir(self.results_dir)):
+            path = os.path.join(self.results_dir, name)
+            if not name.endswith(".txt") or not os.path.exists(path[:-4] + ".diario"):
+                continue
+            out = subprocess.run([tool, "verificar", path], env=self.env, capture_output=True,
+                                 text=True, timeout=WAIT)
+            if out.returncode != 0:
+                raise Failure(f"tecleaduras-diario verificar {name} (exit {out.returncode}): "
+                              f"{out.stdout}{out.stderr}")
 
     def _base_env(self):
         home = os.path.join(self.tmp, "home")
@@ -245,6 +272,7 @@ class Session:
                 "lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libcups.so\n"),
             "UBSAN_OPTIONS": "print_stacktrace=1",
         })
+        env.update(self.extra_env)
         if not _spanish_locale_installed():
             # Not generated system-wide: build it privately for this run.
             loc = os.path.join(self.tmp, "locale")
@@ -439,7 +467,7 @@ LogLevel info
         program = (self.program if self.settings_file is not None
                    else os.path.join(self.stage, "tecleaduras"))
         self.app = self._spawn("tecleaduras", [program, *self.args], cwd=self.stage)
-        self.main_window = self.wait_window(MAIN_TITLE)
+        self.main_window = self.wait_window(self.title)
         self.activate(self.main_window)
 
     def results_file(self, dni=DNI):

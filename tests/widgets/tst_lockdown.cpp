@@ -43,6 +43,8 @@ using fixture::Window;
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QString kDni = QStringLiteral("12345678Z");
 const QString kPegado = QStringLiteral("ZZPASTE");
 
@@ -162,6 +164,8 @@ class TstLockdown : public QObject
 private slots:
     void initTestCase();
     void claveFueraDeMargen();
+    void recuperacionAlArrancar_data();
+    void recuperacionAlArrancar();
 
     void menusContextuales_data();
     void menusContextuales();
@@ -229,6 +233,77 @@ void TstLockdown::claveFueraDeMargen()
     v.win.seam.passwords.enqueue(kClavePrueba);
     QVERIFY(!v.win.w->close());
     QVERIFY(v.win.w->isVisible());
+}
+
+// A test cut off by a kill is offered to the administrator at the next start in the
+// same folder: recovered from its journal, set aside, or left for later.
+void TstLockdown::recuperacionAlArrancar_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<QString>("password"); // empty: the box is cancelled
+    QTest::addColumn<bool>("recover");     // the answer to the question
+    QTest::addColumn<QString>("outcome");  // "results", "aside", "kept"
+
+    QTest::newRow("recovered") << false << QString(kClavePrueba) << true << u"results"_s;
+    QTest::newRow("set aside") << false << QString(kClavePrueba) << false << u"aside"_s;
+    QTest::newRow("wrong password") << false << u"otra"_s << true << u"kept"_s;
+    QTest::newRow("cancelled") << false << QString() << true << u"kept"_s;
+    QTest::newRow("training mode asks nothing") << true << QString() << true << u"kept"_s;
+}
+
+void TstLockdown::recuperacionAlArrancar()
+{
+    QFETCH(bool, training);
+    QFETCH(QString, password);
+    QFETCH(bool, recover);
+    QFETCH(QString, outcome);
+
+    Ventana v(training, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    v.iniciar(QStringLiteral("abc def"));
+    QTest::keyClicks(v.textoact, QStringLiteral("abx"));
+    v.win.w.reset(); // the program is gone in the middle of the test
+    const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
+    const QString journal = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".diario"_s;
+    QVERIFY(QFileInfo::exists(journal));
+    QVERIFY(!QFileInfo::exists(results));
+
+    fixture::Window again(v.dir);
+    if (!password.isEmpty()) {
+        again.seam.passwords.enqueue(password);
+    }
+    again.seam.answers.enqueue(recover ? MessageAnswer::Yes : MessageAnswer::No);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(again.seam.passwordPrompts.size(), training ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(results), outcome == u"results");
+    QCOMPARE(QFileInfo::exists(journal), outcome != u"aside");
+    const QStringList aside = QDir(v.dir.resultsDir()).entryList({u"*.apartado-*"_s});
+    QCOMPARE(aside.size(), outcome == u"aside" ? 1 : 0);
+    if (training) {
+        QVERIFY(again.seam.messages.isEmpty());
+        return;
+    }
+    QVERIFY2(again.seam.passwordPrompts.first().second.startsWith(
+                 u"La prueba de Ana Pérez (D.N.I. %1) no terminó: el programa se cerró durante "
+                 "la prueba, tras 3 teclas"_s.arg(kDni)),
+             qPrintable(again.seam.passwordPrompts.first().second));
+    const MessageBoxRequest last = again.seam.messages.last();
+    if (outcome == u"results") {
+        QVERIFY(fixture::readFile(results).contains("ACIERTOS: 2    ERRORES: 1\r\n"));
+        QVERIFY(last.text.startsWith(u"Prueba recuperada."_s));
+    } else if (outcome == u"aside") {
+        QVERIFY2(last.text.startsWith(u"El diario se ha apartado como «"_s), qPrintable(last.text));
+        // The same D.N.I. starts a new test, in a journal of its own.
+        again.child<QLineEdit>("MaskDNI")->setText(kDni);
+        again.child<QLineEdit>("MaskNombre")->setText(u"Ana Pérez"_s);
+        again.w->setReferenceText(u"abc"_s);
+        again.child<QPushButton>("cmdIniciar")->click();
+        QVERIFY(again.child<QPlainTextEdit>("textoact")->isEnabled());
+        QVERIFY(QFileInfo::exists(journal));
+    } else {
+        QCOMPARE(last.icon, MessageIcon::Exclamation);
+        QVERIFY(last.text.endsWith(u"se volverá a preguntar al iniciar el programa."_s));
+    }
 }
 
 // None of the six plain text boxes offers its own menu, whether asked for by the

@@ -27,61 +27,59 @@ bool isResultsRecord(const Entry &e)
     return (e.type == "resultados" || e.type == "recuperacion") && e.number("ok") == 1;
 }
 
-class Player
+} // namespace
+
+namespace {
+
+bool fail(Replay &r, const Entry &e, const QString &why)
 {
-public:
-    explicit Player(Replay &r) : m_r(r) {}
-
-    // False with the problem set when the entry does not follow from the rules.
-    bool play(const Entry &e)
-    {
-        ExamSession &s = *m_r.session;
-        if (e.type == "inicio") {
-            s.keyDown();
-        } else if (e.type == "tecla") {
-            ++m_r.keys;
-            m_r.lastMs = e.number("ms");
-            const auto v = s.judgeKey(
-                {int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0}, m_r.lastMs);
-            if (!v.judged ||
-                e.text("v") != QLatin1StringView(verdictWord(v.accepted, v.errorCounted)) ||
-                v.weight != e.number("peso") || v.complete != e.has("completo")) {
-                return fail(e, u"la tecla no da el mismo resultado con el texto del examen"_s);
-            }
-        } else if (e.type == "tiempo") {
-            m_r.lastMs = e.number("ms");
-            const auto t = s.readTime(m_r.lastMs);
-            if (t.seconds != e.number("s") || t.timeUp != e.has("agotado")) {
-                return fail(e, u"la lectura del reloj no da los mismos segundos"_s);
-            }
-        } else if (e.type == "fin") {
-            if (s.phase() != ExamSession::Phase::Ended) {
-                s.stop(e.number("s") * 1000);
-            }
-            if (!s.endReason() ||
-                e.text("motivo") != QLatin1StringView(endReasonWord(*s.endReason())) ||
-                s.seconds() != e.number("s")) {
-                return fail(e, u"la prueba no termina igual"_s);
-            }
-        } else if (isResultsRecord(e)) {
-            m_r.results = e;
-        }
-        return true;
-    }
-
-private:
-    bool fail(const Entry &e, const QString &why)
-    {
-        m_r.problem = Problem{e.line, why};
-        return false;
-    }
-
-    Replay &m_r;
-};
+    r.problem = Problem{e.line, why};
+    return false;
+}
 
 } // namespace
 
-Replay replay(const Reading &reading)
+bool playEntry(Replay &r, const Entry &e)
+{
+    ExamSession &s = *r.session;
+    if (e.type == "inicio") {
+        s.keyDown();
+    } else if (e.type == "tecla") {
+        ++r.keys;
+        r.lastMs = e.number("ms");
+        const auto v = s.judgeKey(
+            {int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0}, r.lastMs);
+        if (!v.judged ||
+            e.text("v") != QLatin1StringView(verdictWord(v.accepted, v.errorCounted)) ||
+            v.weight != e.number("peso") || v.complete != e.has("completo")) {
+            return fail(r, e, u"la tecla no da el mismo resultado con el texto del examen"_s);
+        }
+    } else if (e.type == "tiempo") {
+        r.lastMs = e.number("ms");
+        const auto t = s.readTime(r.lastMs);
+        if (t.seconds != e.number("s") || t.timeUp != e.has("agotado")) {
+            return fail(r, e, u"la lectura del reloj no da los mismos segundos"_s);
+        }
+    } else if (e.type == "fin") {
+        if (s.phase() != ExamSession::Phase::Ended) {
+            s.stop(e.number("s") * 1000);
+        }
+        if (!s.endReason() ||
+            e.text("motivo") != QLatin1StringView(endReasonWord(*s.endReason())) ||
+            s.seconds() != e.number("s")) {
+            return fail(r, e, u"la prueba no termina igual"_s);
+        }
+    } else if (isResultsRecord(e)) {
+        r.results = e;
+        // A recovered test stands as it was at its last event.
+        if (e.type == "recuperacion") {
+            endAtLastEvent(r);
+        }
+    }
+    return true;
+}
+
+Replay arm(const Reading &reading, std::size_t &firstEvent)
 {
     Replay r;
     const auto &entries = reading.entries;
@@ -134,14 +132,21 @@ Replay replay(const Reading &reading)
         r.problem = Problem{a.line, u"la prueba no se puede empezar: "_s + started.outcome.error()};
         return r;
     }
-    Player player(r);
-    for (std::size_t i = std::size_t(armed) + 1; i < entries.size(); ++i) {
-        if (!player.play(entries[i])) {
+    firstEvent = std::size_t(armed) + 1;
+    return r;
+}
+
+Replay replay(const Reading &reading)
+{
+    std::size_t next = 0;
+    Replay r = arm(reading, next);
+    if (!r.session || r.problem) {
+        return r;
+    }
+    for (; next < reading.entries.size(); ++next) {
+        if (!playEntry(r, reading.entries[next])) {
             break;
         }
-    }
-    if (r.results && r.results->type == "recuperacion") {
-        endAtLastEvent(r);
     }
     return r;
 }
@@ -217,14 +222,14 @@ QString resultsPathFor(const QString &journalPath)
     return info.dir().filePath(stem + u".txt"_s);
 }
 
-namespace {
-
-QString located(const QString &path, const Problem &p)
+QString problemText(const QString &path, const Problem &p)
 {
     const QString where = QDir::toNativeSeparators(path);
     return p.line > 0 ? u"Diario «%1», línea %2: %3."_s.arg(where).arg(p.line).arg(p.message)
                       : p.message;
 }
+
+namespace {
 
 QStringList recordedLines(const Entry &results)
 {
@@ -238,7 +243,7 @@ Verification verify(const QString &resultsPath)
     const QString journalPath = pathFor(resultsPath);
     const Reading reading = readFile(journalPath);
     if (reading.problem) {
-        return {false, located(journalPath, *reading.problem)};
+        return {false, problemText(journalPath, *reading.problem)};
     }
     QFile file(resultsPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -248,7 +253,7 @@ Verification verify(const QString &resultsPath)
     const QByteArray bytes = file.readAll();
     const Replay r = replay(reading);
     if (r.problem) {
-        return {false, located(journalPath, *r.problem)};
+        return {false, problemText(journalPath, *r.problem)};
     }
     if (!r.session) {
         return {false, u"El diario «%1» no contiene ninguna prueba."_s.arg(
@@ -260,9 +265,9 @@ Verification verify(const QString &resultsPath)
     }
     const QStringList typed = recordedLines(*r.results);
     if (!linesHoldText(typed, r.session->typedText())) {
-        return {false, located(journalPath,
-                               {r.results->line, u"las líneas del texto escrito no son las de "
-                                                 "las teclas aceptadas"_s})};
+        return {false, problemText(journalPath,
+                                   {r.results->line, u"las líneas del texto escrito no son las de "
+                                                     "las teclas aceptadas"_s})};
     }
     const QStringList expected =
         readResults(results_document::compose(document(r, typed, r.results->text("fecha")))).lines;
@@ -292,11 +297,11 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
 {
     const Reading reading = readFile(journalPath);
     if (reading.problem) {
-        return Outcome::failure(located(journalPath, *reading.problem));
+        return Outcome::failure(problemText(journalPath, *reading.problem));
     }
     Replay r = replay(reading);
     if (r.problem) {
-        return Outcome::failure(located(journalPath, *r.problem));
+        return Outcome::failure(problemText(journalPath, *r.problem));
     }
     if (!r.session) {
         return Outcome::failure(u"El diario «%1» no contiene ninguna prueba."_s.arg(

@@ -37,6 +37,18 @@ struct Replay
 // reading and ending against the session's own.
 Replay replay(const Reading &reading);
 
+// The last test of the journal armed in a fresh session, before any of its events;
+// `firstEvent` is set to the index of the entry after its armed line. No session
+// when the journal holds no test.
+Replay arm(const Reading &reading, std::size_t &firstEvent);
+
+// Plays one entry of the armed test; false, with the problem set, when the entry
+// does not follow from the rules.
+bool playEntry(Replay &replay, const Entry &entry);
+
+// A problem of the journal at `journalPath`, with its line when it has one.
+QString problemText(const QString &journalPath, const Problem &problem);
+
 // Ends a test that the journal leaves unfinished at the time of its last event,
 // capped at the limit, as a stop would have.
 void endAtLastEvent(Replay &replay);

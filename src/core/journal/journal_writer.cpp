@@ -5,10 +5,12 @@
 #include "core/ansi_codec.h"
 #include "core/version.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -153,6 +155,10 @@ Outcome Writer::open(const QString &path, const Context &context)
     m_line.add("titulo", context.title);
     m_line.add("idioma", context.localeName);
     m_line.add("resultados", context.resultsPath);
+    // Who writes it: a later start on this workstation tells a test whose program is
+    // gone from one still being typed.
+    m_line.add("equipo", QSysInfo::machineHostName());
+    m_line.add("proceso", QCoreApplication::applicationPid());
     addWallClock();
     if (m_status) {
         writeLine(true);

@@ -1,0 +1,467 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The review window: the journal's player drives the views, the beat of a QTimer
+// drives the player.
+#include "widgets/replay_window.h"
+
+#include "core/ansi_codec.h"
+#include "core/scoring.h"
+#include "core/version.h"
+#include "platform/seam.h"
+#include "widgets/reference_view.h"
+#include "widgets/text_lines.h"
+#include "widgets/typing_box.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// The end of a playback, with its figures, for whoever follows the program's output.
+Q_LOGGING_CATEGORY(lcReview, "tecleaduras.revision", QtWarningMsg)
+
+namespace {
+
+// The colours of the reference view in the test: white, and pink after a wrong key.
+const QColor kBackground(255, 255, 255);
+const QColor kWrongKeyBackground(255, 192, 192);
+// The error colour of the status line, 0xBBGGRR 999 as the main window shows it.
+const QColor kErrorText(231, 3, 0);
+
+// A beat of 40 ms moves the playback smoothly at ×16 (640 ms of the test a beat).
+constexpr int kBeatMs = 40;
+
+QString clockText(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return u"%1:%2"_s.arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+QLineEdit *figureBox(const char *name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(90);
+    return box;
+}
+
+QLabel *figureLabel(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(90);
+    return label;
+}
+
+QString endText(EndReason reason)
+{
+    switch (reason) {
+    case EndReason::Completed:
+        return u"Texto completado"_s;
+    case EndReason::TimeUp:
+        return u"Finalizó el tiempo"_s;
+    case EndReason::Stopped:
+        break;
+    }
+    return u"Detenido por el usuario."_s;
+}
+
+} // namespace
+
+std::unique_ptr<ReplayWindow> ReplayWindow::open(Seam &seam, const QString &path, Clock clock)
+{
+    auto player = std::make_unique<journal::Player>(path);
+    if (!player->ok()) {
+        seam.showMessage({u"No se puede revisar la prueba.\r\n\r\n"_s + player->error(),
+                          QString(version::kApplicationTitle), MessageButtons::Ok,
+                          MessageIcon::Critical, MessageAnswer::Ok});
+        return nullptr;
+    }
+    return std::make_unique<ReplayWindow>(std::move(player), std::move(clock));
+}
+
+ReplayWindow::ReplayWindow(std::unique_ptr<journal::Player> player, Clock clock, QWidget *parent)
+    : QWidget(parent), m_player(std::move(player)), m_clock(std::move(clock))
+{
+    setObjectName(u"replayWindow"_s);
+    m_elapsed.start();
+    const ExamSession &s = m_player->session();
+    setWindowTitle(u"Revisión de la prueba — %1 (%2)"_s.arg(s.name(), s.dni()));
+    build();
+    m_beat = new QTimer(this);
+    m_beat->setObjectName(u"playbackBeat"_s);
+    m_beat->setInterval(kBeatMs);
+    connect(m_beat, &QTimer::timeout, this, &ReplayWindow::tick);
+    m_player->setListener(this);
+    showFromStart();
+}
+
+ReplayWindow::~ReplayWindow()
+{
+    m_player->setListener(nullptr);
+}
+
+void ReplayWindow::build()
+{
+    const journal::Replay &r = m_player->state();
+    const ExamSession &s = *r.session;
+
+    m_reference = new ReferenceView(this);
+    m_reference->setObjectName(u"referenceView"_s);
+    // The text as the test showed it, with the six line breaks below it that keep the
+    // look-ahead scrolling inside the view.
+    m_reference->setPlainText(s.expectedText() + u"\r\n"_s.repeated(6));
+    m_typing = new TypingBox(this);
+    m_typing->setObjectName(u"typingBox"_s);
+    // Nothing typed here reaches either box: only the journal's accepted keys do.
+    m_typing->onKeyDown = [](int &keyCode, int) { keyCode = 0; };
+    m_typing->onKeyPress = [](int &keyAscii) { keyAscii = 0; };
+    for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{m_reference, m_typing}) {
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+
+    auto *heading = new QLabel(r.context.title.isEmpty() ? u"TEXTO"_s : r.context.title, this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"status"_s);
+    m_status->setMinimumHeight(24);
+    m_status->setFont(bold);
+
+    auto *identity = new QGridLayout;
+    const std::pair<QString, QString> who[] = {{u"D.N.I.:"_s, s.dni()},
+                                               {u"Nombre y Apellidos:"_s, s.name()}};
+    for (int row = 0; row < 2; ++row) {
+        auto *value = new QLineEdit(who[row].second, this);
+        value->setReadOnly(true);
+        value->setFocusPolicy(Qt::NoFocus);
+        identity->addWidget(new QLabel(who[row].first, this), row, 0);
+        identity->addWidget(value, row, 1);
+    }
+
+    auto *results = new QGroupBox(this);
+    m_hits = figureBox("hits", results);
+    m_errors = figureBox("errors", results);
+    m_hitsPerMinute = figureBox("hitsPerMinute", results);
+    m_minutes = figureBox("minutes", results);
+    m_seconds = figureBox("seconds", results);
+    m_minutes->setMaximumWidth(48);
+    m_seconds->setMaximumWidth(48);
+    m_exactRate = figureLabel("exactRate", results);
+    m_speedGrade = figureLabel("speedGrade", results);
+    m_accuracy = figureLabel("accuracy", results);
+    m_accuracyGrade = figureLabel("accuracyGrade", results);
+    m_finalGrade = figureLabel("finalGrade", results);
+    m_finalGrade->setFont(bold);
+    auto *time = new QHBoxLayout;
+    time->addWidget(m_minutes);
+    time->addWidget(new QLabel(u"min."_s, results));
+    time->addWidget(m_seconds);
+    time->addWidget(new QLabel(u"seg."_s, results));
+    time->addStretch();
+    auto *figures = new QGridLayout(results);
+    figures->setVerticalSpacing(3);
+    const std::pair<QString, QWidget *> rows[] = {
+        {u" Aciertos "_s, m_hits},
+        {u" Errores "_s, m_errors},
+        {u" Aciertos/Min. "_s, m_hitsPerMinute},
+        {u" Tiempo "_s, nullptr},
+        {u" Teclead. exactas/Min. "_s, m_exactRate},
+        {u" Nota Velocidad"_s, m_speedGrade},
+        {u" % Exactitud"_s, m_accuracy},
+        {u" Nota Exactitud"_s, m_accuracyGrade},
+        {u" Nota Total"_s, m_finalGrade},
+    };
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        auto *label = new QLabel(rows[row].first, results);
+        figures->addWidget(label, row, 0);
+        if (rows[row].second) {
+            figures->addWidget(rows[row].second, row, 1);
+        } else {
+            figures->addLayout(time, row, 1);
+        }
+        if (rows[row].second == m_finalGrade) {
+            label->setFont(bold);
+        }
+    }
+
+    m_play = new QPushButton(u"Reproducir"_s, this);
+    m_play->setObjectName(u"play"_s);
+    connect(m_play, &QPushButton::clicked, this, &ReplayWindow::togglePlay);
+    auto *speeds = new QButtonGroup(this);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(m_play);
+    for (const int factor : kSpeeds) {
+        auto *button = new QPushButton(u"×%1"_s.arg(factor), this);
+        button->setObjectName(u"speed%1"_s.arg(factor));
+        button->setCheckable(true);
+        button->setChecked(factor == m_speed);
+        speeds->addButton(button);
+        connect(button, &QPushButton::clicked, this, [this, factor] { setSpeed(factor); });
+        controls->addWidget(button);
+        m_speedButtons.append(button);
+    }
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(u"timeSlider"_s);
+    m_slider->setRange(0, int(m_player->duration()));
+    m_slider->setSingleStep(1000);
+    m_slider->setPageStep(10000);
+    // A drag seeks where it is let go; the time shown follows the drag.
+    m_slider->setTracking(false);
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_settingSlider) {
+            seekTo(value);
+        }
+    });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) {
+        m_time->setText(clockText(value) + u" / "_s + clockText(m_player->duration()));
+    });
+    controls->addWidget(m_slider, 1);
+    m_time = new QLabel(this);
+    m_time->setObjectName(u"time"_s);
+    controls->addWidget(m_time);
+
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this, &ReplayWindow::togglePlay);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(heading);
+    left->addWidget(m_reference, 3);
+    left->addWidget(m_typing, 2);
+    auto *right = new QVBoxLayout;
+    right->addLayout(identity);
+    right->addWidget(m_status);
+    right->addWidget(results);
+    right->addStretch();
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(body, 1);
+    all->addLayout(controls);
+    resize(1100, 720);
+}
+
+qint64 ReplayWindow::now() const
+{
+    return m_clock ? m_clock() : m_elapsed.elapsed();
+}
+
+bool ReplayWindow::playing() const
+{
+    return m_beat->isActive();
+}
+
+void ReplayWindow::togglePlay()
+{
+    if (playing()) {
+        pause();
+    } else {
+        play();
+    }
+}
+
+void ReplayWindow::play()
+{
+    if (playing()) {
+        return;
+    }
+    // Played to the end: play starts again from the beginning.
+    if (m_player->atEnd() && m_player->position() >= m_player->duration()) {
+        seekTo(0);
+    }
+    m_basePosition = m_player->position();
+    m_baseClock = now();
+    m_beat->start();
+    m_play->setText(u"Pausa"_s);
+}
+
+void ReplayWindow::pause()
+{
+    m_beat->stop();
+    m_play->setText(u"Reproducir"_s);
+}
+
+void ReplayWindow::setSpeed(int factor)
+{
+    tick();
+    m_basePosition = m_player->position();
+    m_baseClock = now();
+    m_speed = factor;
+    for (QPushButton *button : m_speedButtons) {
+        button->setChecked(button->objectName() == u"speed%1"_s.arg(factor));
+    }
+}
+
+void ReplayWindow::seekTo(qint64 ms)
+{
+    m_player->seekTo(ms);
+    m_basePosition = m_player->position();
+    m_baseClock = now();
+    showFromStart();
+}
+
+void ReplayWindow::tick()
+{
+    if (!playing()) {
+        return;
+    }
+    const qint64 position = m_basePosition + (now() - m_baseClock) * m_speed;
+    m_player->advanceTo(position);
+    showFigures();
+    showPosition();
+    if (m_player->atEnd() && position >= m_player->duration()) {
+        pause();
+        showUnfinished();
+        const ExamSession &s = m_player->session();
+        qCInfo(lcReview,
+               "reproducción terminada: %d aciertos, %d errores, %d s, %lld caracteres "
+               "escritos",
+               s.hits(), s.errors(), s.seconds(), qint64(s.typedText().size()));
+    }
+}
+
+// A journal cut off before the test ended (and not recovered) ends without an ending.
+void ReplayWindow::showUnfinished()
+{
+    if (m_player->atEnd() && !m_player->hasEnding()) {
+        m_status->setText(u"El diario acaba aquí: la prueba no llegó a terminar."_s);
+    }
+}
+
+void ReplayWindow::onEvent(const SessionEvent &event)
+{
+    if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {
+        if (key->accepted) {
+            m_typing->appendAccepted(key->code);
+            ++m_mark;
+            markTyped();
+        }
+        showError(!key->accepted);
+    } else if (std::holds_alternative<StartedEvent>(event)) {
+        m_status->clear();
+    } else if (std::holds_alternative<EndedEvent>(event)) {
+        showEnd();
+    }
+}
+
+// After a seek: everything from the session, as a fresh session played up to here.
+void ReplayWindow::showFromStart()
+{
+    const ExamSession &s = m_player->session();
+    m_typing->clear();
+    const QString &typed = s.typedText();
+    m_mark = 0;
+    for (qsizetype i = 0; i < typed.size(); ++i, ++m_mark) {
+        const bool lineBreak = typed.at(i) == u'\r';
+        m_typing->appendAccepted(lineBreak ? 13 : ansi_codec::codeOf(typed.at(i)));
+        i += lineBreak ? 1 : 0;
+    }
+    m_markLine = -1;
+    text_lines::ensureLayout(m_reference);
+    markTyped();
+    for (QLineEdit *box : {m_hits, m_errors, m_hitsPerMinute, m_minutes, m_seconds}) {
+        box->clear();
+    }
+    for (QLabel *label : {m_exactRate, m_speedGrade, m_accuracy, m_accuracyGrade, m_finalGrade}) {
+        label->clear();
+    }
+    if (s.phase() == ExamSession::Phase::Ended) {
+        showEnd();
+    } else if (s.phase() == ExamSession::Phase::Armed) {
+        showError(false);
+        m_status->setText(u"¡La prueba inicia en cuanto pulse una tecla!"_s);
+    } else {
+        showError(m_player->lastKeyWrong());
+    }
+    showUnfinished();
+    showFigures();
+    showPosition();
+}
+
+void ReplayWindow::markTyped()
+{
+    const int line = text_lines::lineOfDocumentPosition(m_reference, m_mark);
+    m_reference->marcarHasta(m_mark, text_lines::documentLineStart(m_reference, line));
+    if (line == m_markLine) {
+        return;
+    }
+    // Keep two lines below the one being typed in view, once per new line.
+    m_markLine = line;
+    const int ahead = text_lines::documentLineStart(m_reference, line + 2);
+    QTextCursor cursor(m_reference->document());
+    cursor.setPosition(ahead >= 0 ? ahead : m_mark);
+    m_reference->setTextCursor(cursor);
+    m_reference->ensureCursorVisible();
+}
+
+void ReplayWindow::showError(bool wrong)
+{
+    m_reference->ponerFondo(wrong ? kWrongKeyBackground : kBackground);
+    QPalette colours = m_status->palette();
+    colours.setColor(QPalette::WindowText,
+                     wrong ? kErrorText : palette().color(QPalette::WindowText));
+    m_status->setPalette(colours);
+    m_status->setText(wrong ? u"¡¡¡ ERROR !!!"_s : QString());
+}
+
+void ReplayWindow::showFigures()
+{
+    const ExamSession &s = m_player->session();
+    const QString localeName = m_player->state().context.localeName;
+    const QLocale locale = localeName.isEmpty() ? QLocale() : QLocale(localeName);
+    const scoring::CounterTexts t = scoring::counterTexts(s.scoringInputs(), locale);
+    m_hits->setText(t.hits);
+    m_errors->setText(t.errors);
+    m_minutes->setText(t.minutos);
+    if (t.aciertosPorMinuto) {
+        m_hitsPerMinute->setText(*t.aciertosPorMinuto);
+    }
+    m_seconds->setText(t.segundos);
+    m_exactRate->setText(t.exactRate);
+    if (s.phase() == ExamSession::Phase::Ended) {
+        const scoring::GradeTexts g = scoring::gradeTexts(s.figures(), locale);
+        m_speedGrade->setText(g.velocidad);
+        m_accuracy->setText(g.porcentaje);
+        m_accuracyGrade->setText(g.exactitud);
+        m_finalGrade->setText(g.final);
+    }
+}
+
+void ReplayWindow::showEnd()
+{
+    const ExamSession &s = m_player->session();
+    showError(false);
+    if (s.endReason()) {
+        m_status->setText(endText(*s.endReason()));
+    }
+}
+
+void ReplayWindow::showPosition()
+{
+    const qint64 at = m_player->position();
+    if (!m_slider->isSliderDown()) {
+        m_settingSlider = true;
+        m_slider->setValue(int(at));
+        m_settingSlider = false;
+    }
+    m_time->setText(clockText(at) + u" / "_s + clockText(m_player->duration()));
+}

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The review of a test for an appeal: a read-only window that plays the keystroke
+// journal back as the test was typed. The reference text is marked and the typing
+// box fills as they did, a wrong key turns the reference text red as it did, and the
+// counters of the right column follow; play and pause (also Space), speeds ×1, ×4
+// and ×16 and a time slider. It cannot start a test, nothing in it can be edited and
+// it writes nothing.
+#pragma once
+
+#include "core/journal/journal_player.h"
+#include "core/session_event.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class ReferenceView;
+class Seam;
+class TypingBox;
+
+class ReplayWindow : public QWidget, private SessionListener
+{
+    Q_OBJECT
+
+public:
+    // Milliseconds of a monotonic clock; the window reads the playback's pace from it.
+    using Clock = std::function<qint64()>;
+
+    // The window for the journal at `path`, or none after saying through the seam why
+    // the journal cannot be played (unreadable, a broken chain, keys that do not
+    // follow from the rules, no test in it).
+    static std::unique_ptr<ReplayWindow> open(Seam &seam, const QString &path, Clock clock = {});
+
+    // `player` must be ok(). Without a clock, a QElapsedTimer paces the playback.
+    explicit ReplayWindow(std::unique_ptr<journal::Player> player, Clock clock = {},
+                          QWidget *parent = nullptr);
+    ~ReplayWindow() override;
+
+    static constexpr int kSpeeds[] = {1, 4, 16};
+
+    bool playing() const;
+    int speed() const { return m_speed; }
+    const journal::Player &player() const { return *m_player; }
+
+    // What the buttons, the slider and Space do.
+    void togglePlay();
+    void play();
+    void pause();
+    void setSpeed(int factor);
+    void seekTo(qint64 ms);
+    // Brings the playback up to the clock: what the playback timer does at each beat.
+    void tick();
+
+    ReferenceView *referenceView() const { return m_reference; }
+    TypingBox *typingBox() const { return m_typing; }
+    QPushButton *playButton() const { return m_play; }
+    QSlider *timeSlider() const { return m_slider; }
+    QLabel *statusLabel() const { return m_status; }
+    QLabel *timeLabel() const { return m_time; }
+
+private:
+    void onEvent(const SessionEvent &event) override;
+    void build();
+    void showFromStart();
+    void markTyped();
+    void showFigures();
+    void showPosition();
+    void showError(bool wrong);
+    void showEnd();
+    void showUnfinished();
+    qint64 now() const;
+
+    std::unique_ptr<journal::Player> m_player;
+    Clock m_clock;
+    QElapsedTimer m_elapsed;
+    QTimer *m_beat = nullptr;
+    int m_speed = 1;
+    // Where the playback stood and the clock's time when it was last started or
+    // changed speed: the position is that plus the time since, times the speed.
+    qint64 m_basePosition = 0;
+    qint64 m_baseClock = 0;
+    int m_mark = 0;      // document positions typed (a line break is one)
+    int m_markLine = -1; // display line of the mark's end, followed by the view
+    bool m_settingSlider = false;
+
+    ReferenceView *m_reference = nullptr;
+    TypingBox *m_typing = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_time = nullptr;
+    QPushButton *m_play = nullptr;
+    QList<QPushButton *> m_speedButtons;
+    QSlider *m_slider = nullptr;
+    QLineEdit *m_hits = nullptr;
+    QLineEdit *m_errors = nullptr;
+    QLineEdit *m_hitsPerMinute = nullptr;
+    QLineEdit *m_minutes = nullptr;
+    QLineEdit *m_seconds = nullptr;
+    QLabel *m_exactRate = nullptr;
+    QLabel *m_speedGrade = nullptr;
+    QLabel *m_accuracy = nullptr;
+    QLabel *m_accuracyGrade = nullptr;
+    QLabel *m_finalGrade = nullptr;
+};

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A candidate at a workstation without a window: an exam session with the keystroke
+// journal listening to it, driven by a script of keys, ticks and a stop, and the
+// results file the window would write. The journal's tests and the review window's
+// tests make their journals here.
+#pragma once
+
+#include "core/ansi_codec.h"
+#include "core/exam_session.h"
+#include "core/journal/journal_writer.h"
+#include "core/results_document.h"
+
+#include <QFile>
+#include <QList>
+#include <QLocale>
+#include <QTemporaryDir>
+
+namespace journal_fixture {
+
+const QString kText = QStringLiteral("Escribir a máquina\r\nes un oficio antiguo.");
+
+// One step of a test as the window drives it: a key typed at a time, a tick, a stop.
+struct Step
+{
+    enum Kind
+    {
+        Type,
+        Tick,
+        Stop
+    } kind;
+    qint64 ms;
+    QString keys; // for Type: one key per character, "\r" is Enter
+};
+
+using Script = QList<Step>;
+
+inline int codeOf(QChar c)
+{
+    return c == u'\r' ? 13 : ansi_codec::codeOf(c);
+}
+
+// A candidate at a workstation: the session, the journal listening to it, and the
+// results file the window writes at the end, with the typed text wrapped at `width`
+// characters as a narrow typing box would show it.
+struct Workstation
+{
+    QTemporaryDir dir;
+    QString resultsPath = dir.filePath(QStringLiteral("EXAMEN-12345678Z.txt"));
+    QString journalPath = journal::pathFor(resultsPath);
+    ExamSession session{ExamSession::Mode::Exam};
+    journal::Writer writer{ExamSession::Mode::Exam};
+
+    Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"))
+    {
+        const Outcome opened =
+            writer.open(journalPath, {QStringLiteral("EXAMEN DE MECANOGRAFÍA"),
+                                      QStringLiteral("es_ES"), resultsPath, false});
+        if (!opened) {
+            qFatal("%s", qPrintable(opened.error()));
+        }
+        session.addListener(&writer);
+        writer.setFieldTexts({QStringLiteral("05"), QStringLiteral("100"), QStringLiteral("250"),
+                              QStringLiteral("400"), QStringLiteral("92")});
+        ExamSession::StartInputs in;
+        in.dni = QStringLiteral("12345678Z");
+        in.name = name;
+        in.text = text;
+        in.time = QStringLiteral("05");
+        in.minimumToScore = QStringLiteral("100");
+        in.minimumToPass = QStringLiteral("250");
+        in.maximum = QStringLiteral("400");
+        in.accuracyToPass = QStringLiteral("92");
+        if (!session.start(in).ok()) {
+            qFatal("start refused");
+        }
+    }
+
+    void run(const Script &script)
+    {
+        for (const Step &s : script) {
+            if (s.kind == Step::Type) {
+                qint64 ms = s.ms;
+                for (const QChar c : s.keys) {
+                    session.judgeKey({codeOf(c), false, false}, ms);
+                    ms += 150;
+                }
+            } else if (s.kind == Step::Tick) {
+                session.readTime(s.ms);
+            } else {
+                session.stop(s.ms);
+            }
+        }
+    }
+
+    static QStringList wrapped(const QString &typed, int width)
+    {
+        QStringList lines;
+        for (const QString &paragraph : typed.split(QStringLiteral("\r\n"))) {
+            qsizetype from = 0;
+            do {
+                lines.append(paragraph.mid(from, width));
+                from += width;
+            } while (from < paragraph.size());
+        }
+        return lines;
+    }
+
+    // What the window writes, from what it shows.
+    void writeResults(int width = 12)
+    {
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        const auto counters = scoring::counterTexts(session.scoringInputs(), spanish);
+        const auto grades = scoring::gradeTexts(session.figures(), spanish);
+        results_document::Document d;
+        d.title = QStringLiteral("EXAMEN DE MECANOGRAFÍA");
+        d.dni = session.dni();
+        d.name = session.name();
+        results_document::setFigures(d, counters, grades);
+        d.typedLines = wrapped(session.typedText(), width);
+        d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
+        d.time = QStringLiteral("05");
+        d.limitTexts = QStringLiteral("100;250;400");
+        d.minimumAccuracy = QStringLiteral("92");
+        d.date = results_document::longDate(QDate(2026, 5, 4), spanish);
+        const auto written =
+            results_document::write(dir.path(), resultsPath, results_document::compose(d));
+        session.recordResultsWritten(resultsPath, written);
+    }
+
+    QByteArray journalBytes() const
+    {
+        QFile f(journalPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// A test typed to its end with a wrong key, an Enter and an accented letter.
+const Script kCompleted = {{Step::Type, 0, QStringLiteral("Escribir a m")},
+                           {Step::Tick, 1000, {}},
+                           {Step::Type, 1900, QStringLiteral("x")},
+                           {Step::Type, 2100, QStringLiteral("áquina\res un oficio antiguo.")}};
+
+// Runs of wrong keys, a pause and a stop by the user.
+const Script kStoppedWithErrorRuns = {{Step::Type, 0, QStringLiteral("Esx")},
+                                      {Step::Type, 900, QStringLiteral("zzcribir")},
+                                      {Step::Tick, 2000, {}},
+                                      {Step::Type, 9000, QStringLiteral(" a q")},
+                                      {Step::Stop, 12345, {}}};
+
+} // namespace journal_fixture

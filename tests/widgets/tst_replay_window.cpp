@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The review window offscreen, on journals written by the core's writer while an
+// exam session ran: played at ×16 it ends with the typing box, the mark and the
+// figures the test ended with; a seek shows the test as it stood at that time, a
+// wrong key in red; nothing typed reaches its boxes and it writes nothing; a journal
+// that cannot be played is refused with a message box. The playback's clock is the
+// test's: it moves only when the test moves it.
+#include "core/ansi_codec.h"
+#include "core/scoring.h"
+#include "fake_seam.h"
+#include "journal_workstation.h"
+#include "widgets/reference_view.h"
+#include "widgets/replay_window.h"
+#include "widgets/typing_box.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace journal_fixture;
+
+namespace {
+
+const QColor kWrongKeyBackground(255, 192, 192);
+
+struct Review
+{
+    Workstation w;
+    FakeSeam seam;
+    qint64 clockMs = 0;
+    std::unique_ptr<ReplayWindow> window;
+
+    explicit Review(const Script &script)
+    {
+        w.run(script);
+        w.writeResults();
+        w.writer.close();
+        window = ReplayWindow::open(seam, w.journalPath, [this] { return clockMs; });
+    }
+
+    QString typed() const { return ansi_codec::withCrLf(window->typingBox()->textoEscrito()); }
+    QString figure(const char *name) const
+    {
+        if (const auto *box = window->findChild<QLineEdit *>(QLatin1StringView(name))) {
+            return box->text();
+        }
+        return window->findChild<QLabel *>(QLatin1StringView(name))->text();
+    }
+    QColor referenceBackground() const
+    {
+        return window->referenceView()->palette().color(QPalette::Base);
+    }
+    // Lets the clock run `ms` in beats of 100 ms; the number of beats the playback took.
+    int run(qint64 ms)
+    {
+        int beats = 0;
+        for (; beats * 100 < ms && window->playing(); ++beats) {
+            clockMs += 100;
+            window->tick();
+        }
+        return beats;
+    }
+};
+
+// The typed text's length in the reference view's document, a line break counting one.
+int documentLength(const QString &typed)
+{
+    return int(typed.size() - typed.count(u"\r\n"_s));
+}
+
+} // namespace
+
+class TestReplayWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playsToTheEndAtSixteenTimes_data();
+    void playsToTheEndAtSixteenTimes();
+    void seekShowsTheTestAtThatTime();
+    void nothingCanBeEdited();
+    void journalThatCannotBePlayed_data();
+    void journalThatCannotBePlayed();
+};
+
+void TestReplayWindow::playsToTheEndAtSixteenTimes_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("completed with a wrong key") << kCompleted << u"Texto completado"_s;
+    QTest::newRow("stopped with error runs")
+        << kStoppedWithErrorRuns << u"Detenido por el usuario."_s;
+    QTest::newRow("time up on a late key")
+        << Script{{Step::Type, 0, u"Es"_s}, {Step::Tick, 299000, {}}, {Step::Type, 301000, u"c"_s}}
+        << u"Finalizó el tiempo"_s;
+}
+
+void TestReplayWindow::playsToTheEndAtSixteenTimes()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, ending);
+
+    Review r(script);
+    QVERIFY(r.window);
+    QCOMPARE(r.window->windowTitle(), u"Revisión de la prueba — Ana Pérez (12345678Z)"_s);
+    r.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+    const QStringList filesBefore = QDir(r.w.dir.path()).entryList(QDir::Files);
+    QCOMPARE(r.typed(), QString());
+    QCOMPARE(r.window->statusLabel()->text(), u"¡La prueba inicia en cuanto pulse una tecla!"_s);
+
+    QTest::mouseClick(r.window->findChild<QPushButton *>(u"speed16"_s), Qt::LeftButton);
+    QTest::keyClick(r.window.get(), Qt::Key_Space);
+    QVERIFY(r.window->playing());
+    QCOMPARE(r.window->playButton()->text(), u"Pausa"_s);
+    const qint64 duration = r.window->player().duration();
+    const int beats = r.run(duration); // far more than ×16 needs
+    QVERIFY(!r.window->playing());
+    QVERIFY2(beats == duration / 1600 + 1, qPrintable(QString::number(beats)));
+
+    const ExamSession &test = r.w.session;
+    QCOMPARE(r.typed(), test.typedText());
+    QCOMPARE(r.window->referenceView()->marca(), documentLength(test.typedText()));
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const scoring::CounterTexts counters = scoring::counterTexts(test.scoringInputs(), spanish);
+    const scoring::GradeTexts grades = scoring::gradeTexts(test.figures(), spanish);
+    QCOMPARE(r.figure("hits"), counters.hits);
+    QCOMPARE(r.figure("errors"), counters.errors);
+    QCOMPARE(r.figure("minutes"), counters.minutos);
+    QCOMPARE(r.figure("seconds"), counters.segundos);
+    QCOMPARE(r.figure("hitsPerMinute"), counters.aciertosPorMinuto.value_or(QString()));
+    QCOMPARE(r.figure("exactRate"), counters.exactRate);
+    QCOMPARE(r.figure("speedGrade"), grades.velocidad);
+    QCOMPARE(r.figure("accuracy"), grades.porcentaje);
+    QCOMPARE(r.figure("accuracyGrade"), grades.exactitud);
+    QCOMPARE(r.figure("finalGrade"), grades.final);
+    QCOMPARE(r.window->statusLabel()->text(), ending);
+    QCOMPARE(r.referenceBackground(), QColor(Qt::white));
+    QCOMPARE(r.window->playButton()->text(), u"Reproducir"_s);
+    QCOMPARE(r.window->timeSlider()->value(), r.window->timeSlider()->maximum());
+    QCOMPARE(QDir(r.w.dir.path()).entryList(QDir::Files), filesBefore);
+
+    // Play again from the end: from the start, at the speed chosen.
+    r.window->play();
+    QCOMPARE(r.typed(), QString());
+    QCOMPARE(r.run(duration), beats);
+    QCOMPARE(r.typed(), test.typedText());
+}
+
+void TestReplayWindow::seekShowsTheTestAtThatTime()
+{
+    // "Escribir a m" from 0 ms a key each 150 ms, the wrong "x" at 1900 ms, "á" at 2100.
+    Review r(kCompleted);
+    QVERIFY(r.window);
+    r.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+
+    r.window->seekTo(2000);
+    QCOMPARE(r.typed(), u"Escribir a m"_s);
+    QCOMPARE(r.window->referenceView()->marca(), 12);
+    QCOMPARE(r.figure("errors"), u"1"_s);
+    QCOMPARE(r.window->statusLabel()->text(), u"¡¡¡ ERROR !!!"_s);
+    QCOMPARE(r.referenceBackground(), kWrongKeyBackground);
+    QCOMPARE(r.figure("finalGrade"), QString());
+
+    // Playing on from there at ×1: the next key puts the colour back.
+    r.window->play();
+    r.run(150);
+    QCOMPARE(r.typed(), u"Escribir a má"_s);
+    QCOMPARE(r.referenceBackground(), QColor(Qt::white));
+    QCOMPARE(r.window->statusLabel()->text(), QString());
+    r.window->pause();
+
+    // Back: a fresh session, nothing left of what was played.
+    r.window->timeSlider()->setValue(1100);
+    QCOMPARE(r.window->player().position(), 1100);
+    QCOMPARE(r.typed(), u"Escribir"_s);
+    QCOMPARE(r.figure("errors"), u"0"_s);
+    QCOMPARE(r.referenceBackground(), QColor(Qt::white));
+    QCOMPARE(r.window->timeLabel()->text(), u"0:01 / 0:06"_s);
+
+    r.window->seekTo(r.window->player().duration());
+    QCOMPARE(r.typed(), r.w.session.typedText());
+    QCOMPARE(r.window->statusLabel()->text(), u"Texto completado"_s);
+}
+
+void TestReplayWindow::nothingCanBeEdited()
+{
+    Review r(kCompleted);
+    QVERIFY(r.window);
+    r.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+    r.window->seekTo(1100);
+    const QString reference = r.window->referenceView()->toPlainText();
+
+    for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{r.window->typingBox(),
+                                                                       r.window->referenceView()}) {
+        QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton);
+        QTest::keyClicks(box, u"ibir a m"_s);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    QCOMPARE(r.typed(), u"Escribir"_s);
+    QCOMPARE(r.window->referenceView()->toPlainText(), reference);
+    QCOMPARE(r.figure("hits"), u"9"_s);
+
+    // Space plays and pauses wherever the focus is in the window.
+    r.window->playButton()->setFocus();
+    QTest::keyClick(r.window->playButton(), Qt::Key_Space);
+    QVERIFY(r.window->playing());
+    QTest::keyClick(r.window->timeSlider(), Qt::Key_Space);
+    QVERIFY(!r.window->playing());
+}
+
+void TestReplayWindow::journalThatCannotBePlayed_data()
+{
+    QTest::addColumn<bool>("remove"); // else one key of the journal is edited
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("missing") << true << u"No se pudo leer el diario «"_s;
+    QTest::newRow("broken chain") << false << u", línea 6: el sello no corresponde"_s;
+}
+
+void TestReplayWindow::journalThatCannotBePlayed()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, problem);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writer.close();
+    QFile file(w.journalPath);
+    if (remove) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("codigo=99", "codigo=98");
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+    }
+
+    FakeSeam seam;
+    QVERIFY(!ReplayWindow::open(seam, w.journalPath));
+    QCOMPARE(seam.messages.size(), 1);
+    const MessageBoxRequest &box = seam.messages.front();
+    QCOMPARE(box.caption, u"tecleaduras"_s);
+    QCOMPARE(box.icon, MessageIcon::Critical);
+    QVERIFY2(box.text.startsWith(u"No se puede revisar la prueba.\r\n\r\n"_s),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(w.journalPath)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(problem), qPrintable(box.text));
+}
+
+QTEST_MAIN(TestReplayWindow)
+#include "tst_replay_window.moc"
