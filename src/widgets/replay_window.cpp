@@ -400,7 +400,7 @@ void ReplayWindow::showFromStart()
 void ReplayWindow::markTyped()
 {
     const int line = text_lines::lineOfDocumentPosition(m_reference, m_mark);
-    m_reference->marcarHasta(m_mark, text_lines::documentLineStart(m_reference, line));
+    m_reference->markUpTo(m_mark, text_lines::documentLineStart(m_reference, line));
     if (line == m_markLine) {
         return;
     }
@@ -415,7 +415,7 @@ void ReplayWindow::markTyped()
 
 void ReplayWindow::showError(bool wrong)
 {
-    m_reference->ponerFondo(wrong ? kWrongKeyBackground : kBackground);
+    m_reference->setBackground(wrong ? kWrongKeyBackground : kBackground);
     QPalette colours = m_status->palette();
     colours.setColor(QPalette::WindowText,
                      wrong ? kErrorText : palette().color(QPalette::WindowText));
@@ -431,18 +431,18 @@ void ReplayWindow::showFigures()
     const scoring::CounterTexts t = scoring::counterTexts(s.scoringInputs(), locale);
     m_hits->setText(t.hits);
     m_errors->setText(t.errors);
-    m_minutes->setText(t.minutos);
-    if (t.aciertosPorMinuto) {
-        m_hitsPerMinute->setText(*t.aciertosPorMinuto);
+    m_minutes->setText(t.minutes);
+    if (t.hitsPerMinute) {
+        m_hitsPerMinute->setText(*t.hitsPerMinute);
     }
-    m_seconds->setText(t.segundos);
+    m_seconds->setText(t.seconds);
     m_exactRate->setText(t.exactRate);
     if (s.phase() == ExamSession::Phase::Ended) {
         const scoring::GradeTexts g = scoring::gradeTexts(s.figures(), locale);
-        m_speedGrade->setText(g.velocidad);
-        m_accuracy->setText(g.porcentaje);
-        m_accuracyGrade->setText(g.exactitud);
-        m_finalGrade->setText(g.final);
+        m_speedGrade->setText(g.speed);
+        m_accuracy->setText(g.accuracyPercent);
+        m_accuracyGrade->setText(g.accuracy);
+        m_finalGrade->setText(g.total);
     }
 }
 

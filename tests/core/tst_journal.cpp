@@ -205,8 +205,8 @@ void TestJournal::replayGivesTheSessionsFigures()
     QCOMPARE(played.errors(), direct.errors());
     QCOMPARE(played.seconds(), direct.seconds());
     QCOMPARE(played.endReason(), direct.endReason());
-    QCOMPARE(played.figures().final, direct.figures().final);
-    QCOMPARE(played.figures().exactitud, direct.figures().exactitud);
+    QCOMPARE(played.figures().total, direct.figures().total);
+    QCOMPARE(played.figures().accuracy, direct.figures().accuracy);
 }
 
 void TestJournal::linesReachTheFileAtOnce()
@@ -637,7 +637,7 @@ void TestJournal::playerFollowsTheTest()
     QVERIFY(advancing.hasEnding());
     if (ending != u"recovered") {
         QCOMPARE(SessionState(advancing.session()), SessionState(w.session));
-        QCOMPARE(advancing.session().figures().final, w.session.figures().final);
+        QCOMPARE(advancing.session().figures().total, w.session.figures().total);
     }
 }
 

@@ -267,7 +267,7 @@ void TstLockdown::recuperacionAlArrancar()
     QVERIFY(QFileInfo::exists(journal));
     QVERIFY(!QFileInfo::exists(results));
 
-    fixture::Window again(v.dir);
+    fixture::Window again(v.dir, false); // the offer comes once events run
     if (!password.isEmpty()) {
         again.seam.passwords.enqueue(password);
     }
