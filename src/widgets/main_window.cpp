@@ -371,7 +371,7 @@ void MainWindow::buildMenu()
     m_printAction =
         item("mnu_imprimir", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
     m_statisticsAction = item("mnu_estadisticas", QStringLiteral("&Estadísticas…"),
-                              QKeySequence(Qt::CTRL | Qt::Key_E));
+                              QKeySequence(Qt::CTRL | Qt::Key_T));
     auto *separatorBeforeQuit = m_fileMenu->addSeparator();
     separatorBeforeQuit->setObjectName(QStringLiteral("mnu_sep2"));
     m_quitAction = item("mnu_salir", QStringLiteral("&Salir"), QKeySequence());

@@ -463,12 +463,15 @@ LogLevel info
             with open(path, "wb") as f:
                 f.write(data)
 
-    def start_program(self):
+    def start_program(self, activate=True):
+        """Starts the program and waits for its window; activate=False when a box is
+        expected over it at once (the window cannot take the focus then)."""
         program = (self.program if self.settings_file is not None
                    else os.path.join(self.stage, "tecleaduras"))
         self.app = self._spawn("tecleaduras", [program, *self.args], cwd=self.stage)
         self.main_window = self.wait_window(self.title)
-        self.activate(self.main_window)
+        if activate:
+            self.activate(self.main_window)
 
     def results_file(self, dni=DNI):
         return os.path.join(self.results_dir, f"EXAMEN-{dni}.txt")

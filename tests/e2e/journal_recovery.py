@@ -58,7 +58,7 @@ def scenario(program):
         kill_during_test(s, keys)
 
         # A wrong password leaves everything as it was.
-        s.start_program()
+        s.start_program(activate=False)
         answer_password(s, "no es la clave", "the recovery password box")
         answer_box(s, "Return", "the box that says the test is left as it is")
         e2e.expect(os.path.exists(journal_of(s)), "the journal went away without the password")
@@ -67,7 +67,7 @@ def scenario(program):
         s.app.wait(timeout=e2e.WAIT)
 
         # The password, then Yes: recovered.
-        s.start_program()
+        s.start_program(activate=False)
         answer_password(s, e2e.PASSWORD, "the recovery password box")
         answer_box(s, "Return", "the recovery question")
         answer_box(s, "Return", "the box that names the recovered results file")
@@ -88,7 +88,7 @@ def scenario(program):
     with e2e.Session(program, password=e2e.PASSWORD) as s:
         kill_during_test(s, e2e.keys_for("¿Q"))
         # Set aside: the same candidate takes a new test at once.
-        s.start_program()
+        s.start_program(activate=False)
         answer_password(s, e2e.PASSWORD, "the recovery password box")
         answer_box(s, "n", "the recovery question")
         answer_box(s, "Return", "the box that names the journal set aside")

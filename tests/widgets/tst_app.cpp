@@ -208,7 +208,7 @@ void TstApp::controlesYMenu()
     QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
                                     "&Estadísticas…", "-", "&Salir"}));
     QCOMPARE(shortcuts,
-             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "Ctrl+E", "", ""}));
+             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "Ctrl+T", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
     QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <QLoggingCategory>
 #include <algorithm>
 
 namespace {
@@ -131,6 +132,11 @@ StatisticsWindow::StatisticsWindow(Seam &seam, QWidget *parent)
     resize(900, 640);
 }
 
+namespace {
+// What the view shows, for the end-to-end tests and for support: off unless enabled.
+Q_LOGGING_CATEGORY(lcStatistics, "tecleaduras.estadisticas", QtWarningMsg)
+} // namespace
+
 void StatisticsWindow::showStatistics(const statistics::TestStatistics &stats,
                                       const ExamLimits &thresholds)
 {
@@ -138,6 +144,15 @@ void StatisticsWindow::showStatistics(const statistics::TestStatistics &stats,
     m_mistyped = stats.mostMistyped(10);
     fillMistyped();
     fillRateChart(stats, thresholds);
+    const QString strongest = m_heatmap->strongestKey();
+    qCInfo(
+        lcStatistics, "estadisticas: mas fallado=%s veces=%lld tecla mas intensa=%s color=%s",
+        qUtf8Printable(m_mistyped.isEmpty()
+                           ? QString()
+                           : statistics::describeCharacter(m_mistyped.first().character)),
+        m_mistyped.isEmpty() ? 0LL : qint64(m_mistyped.first().counts.wrong),
+        qUtf8Printable(strongest),
+        qUtf8Printable(strongest.isEmpty() ? QString() : m_heatmap->keyColour(strongest).name()));
 }
 
 void StatisticsWindow::fillMistyped()
@@ -228,6 +243,7 @@ void StatisticsWindow::showHistory(const history::Store *store, const QString &d
         }
         m_records = std::move(loaded.records);
     }
+    qCInfo(lcStatistics, "historial: pruebas=%lld", qint64(m_records.size()));
     fillHistory();
 }
 
