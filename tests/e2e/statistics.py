@@ -65,11 +65,11 @@ def scenario(program):
         e2e.expect("ñ" in m.group(3).lower() or "ntilde" in m.group(3).lower(),
                    f"the strongest key is {m.group(3)!r}, not the key of ñ")
         e2e.expect(m.group(4).lower() not in ("", "#ffffff"), f"its colour {m.group(4)}")
-        shot = s.screenshot()
-        keep = os.environ.get("TECLEADURAS_E2E_SHOTS")
-        if keep:
-            shutil.copy(shot, os.path.join(keep, "estadisticas.png"))
         wait_log(s, r"historial: pruebas=1", "the history with the test just typed")
+        keep = os.environ.get("TECLEADURAS_E2E_SHOTS")
+        if keep:  # for a person to look at: the window once it has painted
+            time.sleep(1)
+            shutil.copy(s.screenshot(), os.path.join(keep, "estadisticas.png"))
         s.key("alt+F4", window=stats)
         s.wait_gone(stats, "the statistics window to close")
         s.key("alt+F4", window=s.main_window)
