@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Per-key cost of the keystroke journal: a session judging 32K keys with the journal
 // listening, each key timed from the call to the line handed to the operating system.
-// Prints the median and the 99th percentile; it passes or fails nothing.
+// Prints the median and the 99th percentile; it passes or fails nothing. Then the
+// look for unfinished tests that a start in exam mode makes, in a folder holding the
+// journals of a whole exam room.
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
+#include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -79,6 +83,43 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(writer.status().error()));
             return 1;
         }
+    }
+
+    // A room of 200 candidates, each with a five-minute test of 1,500 keys, ended.
+    constexpr int kRoom = 200;
+    constexpr int kRoomKeys = 1500;
+    QTemporaryDir room;
+    in.text = text.left(kRoomKeys);
+    for (int c = 0; c < kRoom; ++c) {
+        ExamSession session(ExamSession::Mode::Exam);
+        journal::Writer writer(ExamSession::Mode::Exam);
+        in.dni = QStringLiteral("%1A").arg(10000000 + c);
+        const QString results = room.filePath(QStringLiteral("EXAMEN-%1.txt").arg(in.dni));
+        if (!writer.open(room.filePath(QStringLiteral("EXAMEN-%1.diario").arg(in.dni)),
+                         {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"), results, false})) {
+            return 1;
+        }
+        session.addListener(&writer);
+        session.start(in);
+        for (int i = 0; i < kRoomKeys; ++i) {
+            if (i % 5 == 0) {
+                session.readTime(qint64(i) * 200);
+            }
+            session.judgeKey({ansi_codec::codeOf(in.text[i]), false, false}, qint64(i) * 200);
+        }
+        session.recordResultsWritten(results, Outcome::failure(QStringLiteral("sin fichero")));
+    }
+    for (const bool sameHost : {false, true}) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto found = journal::findUnfinished(room.path(), QStringLiteral("EXAMEN-"),
+                                                   sameHost ? QSysInfo::machineHostName()
+                                                            : QStringLiteral("otro-equipo"),
+                                                   [](qint64) { return false; });
+        std::printf("look for unfinished tests among %d journals of %d keys written %s: %.1f ms "
+                    "(%zu found)\n",
+                    kRoom, kRoomKeys, sameHost ? "on this workstation" : "on other workstations",
+                    double(clock.nsecsElapsed()) / 1e6, found.size());
     }
     return 0;
 }

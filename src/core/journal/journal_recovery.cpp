@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -29,6 +30,46 @@ bool tecleadurasRuns(qint64 pid)
     return comm.readAll().trimmed() == "tecleaduras";
 }
 
+namespace {
+
+// The last part of a journal tells most of them apart without reading them whole: a
+// shared folder holds the journals of every workstation, and a start reads only the
+// ones this workstation may have left unfinished.
+constexpr qint64 kTailBytes = 64 * 1024;
+
+bool mayBeUnfinishedHere(const QString &path, const QString &host)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true; // the full reading says why
+    }
+    const qint64 size = file.size();
+    const qint64 from = std::max<qint64>(0, size - kTailBytes);
+    if (!file.seek(from)) {
+        return true;
+    }
+    const QByteArray tail = QByteArray("\n") + file.readAll();
+    const qsizetype header = tail.lastIndexOf("\ndiario\t");
+    if (header >= 0) {
+        const qsizetype end = tail.indexOf('\n', header + 1);
+        const QByteArray line = tail.mid(header + 1, end < 0 ? -1 : end - header - 1);
+        const QByteArray field = "\tequipo=";
+        const qsizetype at = line.indexOf(field);
+        if (at >= 0) {
+            const qsizetype stop = line.indexOf('\t', at + field.size());
+            const QByteArray name =
+                line.mid(at + field.size(), stop < 0 ? -1 : stop - at - field.size());
+            // Host names hold no character the journal escapes.
+            if (!name.isEmpty() && name != host.toUtf8()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<Unfinished> findUnfinished(const QString &folder, const QString &prefix,
                                        const QString &host, const ProcessAlive &alive)
 {
@@ -38,6 +79,9 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
         dir.entryList({prefix + u'*' + kExtension}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
+        if (!mayBeUnfinishedHere(path, host)) {
+            continue;
+        }
         const Reading reading = readFile(path);
         if (reading.problem) {
             continue;
