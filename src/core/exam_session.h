@@ -117,6 +117,12 @@ public:
     // The clock: whole seconds since the first key, capped at the limit. Reaching the
     // limit ends the test, however late the reading comes.
     TimeReading readTime(qint64 msSinceFirstKey);
+    // Whether a running test's time is up at `msSinceFirstKey`, without reading the
+    // clock: nothing is reported and nothing changes.
+    bool timeUpAt(qint64 msSinceFirstKey) const
+    {
+        return m_phase == Phase::Running && timeIsUp(msSinceFirstKey);
+    }
     // Ends an armed or running test by the user's hand; the reason it ended with
     // (by time, when the limit had passed already), or none when nothing was running.
     std::optional<EndReason> stop(qint64 msSinceFirstKey);

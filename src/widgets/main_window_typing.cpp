@@ -269,7 +269,12 @@ void MainWindow::markTyped()
 // comes late, or several that never came, neither give nor take time.
 void MainWindow::tick()
 {
-    if (!endIfTimeIsUp() && m_settings.training) {
+    if (m_session.phase() != ExamSession::Phase::Running || !m_firstKeyMs) {
+        return;
+    }
+    if (m_session.readTime(msSinceFirstKey()).timeUp) {
+        endByTime();
+    } else if (m_settings.training) {
         showCounters();
     }
 }
@@ -279,9 +284,13 @@ bool MainWindow::endIfTimeIsUp()
     if (m_session.phase() != ExamSession::Phase::Running || !m_firstKeyMs) {
         return false;
     }
-    if (!m_session.readTime(msSinceFirstKey()).timeUp) {
+    // Between ticks only a reading that ends the test is made: one at every key would
+    // put a line in the journal, synced to the disk, for each of them.
+    const qint64 ms = msSinceFirstKey();
+    if (!m_session.timeUpAt(ms)) {
         return false;
     }
+    m_session.readTime(ms);
     endByTime();
     return true;
 }

@@ -152,6 +152,7 @@ private slots:
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
     void examenSinDiario();
+    void diarioLeeElRelojEnLosTicks();
 };
 
 void TstEngine::filtroKeyDown_data()
@@ -860,6 +861,20 @@ void TstEngine::carpetaSinEscritura()
     QVERIFY(!QFileInfo::exists(missing));
     // The figures stay on screen.
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
+}
+
+// The journal holds a clock reading per tick, not per key: every reading is synced
+// to the disk, and a key must not wait for that.
+void TstEngine::diarioLeeElRelojEnLosTicks()
+{
+    Prueba p(QStringLiteral("abcdefghij"), false);
+    teclear(p.textoact, QStringLiteral("abcd"));
+    p.win.segundos(2);
+    teclear(p.textoact, QStringLiteral("efg"));
+    const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
+    const QByteArray lines = fixture::readFile(journal);
+    QCOMPARE(lines.count("\ntecla\t"), 7);
+    QCOMPARE(lines.count("\ntiempo\t"), 2);
 }
 
 // An exam does not start without its journal: nothing of it could be recovered or
