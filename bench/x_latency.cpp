@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Key to screen in a real X server: presses the next characters of an exam text into
 // a window with XTest at a typist's pace and times each press to the first drawing
-// the X server reports on that window (XDamage on the root window, rectangles inside
-// the window only). Between keys, outside the timed part, it checks that the text
+// the X server reports in the window's text area (XDamage on the root window,
+// rectangles meeting that area only). Between keys, outside the timed part, it checks that the text
 // area of the window really changed (XGetImage before the press and once the
 // drawing has settled). It also reads the CPU time of the window's process: per
 // measured key, and per second while it waits for the first key.
@@ -124,8 +124,7 @@ std::string readFile(const std::string &path)
 // An exam text of `size` bytes made of the sample's lines repeated: as lines with
 // CR LF, or joined by blanks into one paragraph. It never ends on a blank or inside
 // a line break.
-int makeText(const std::string &sample, long size, const std::string &shape,
-             const std::string &out)
+int makeText(const std::string &sample, long size, const std::string &shape, const std::string &out)
 {
     std::vector<std::string> lines;
     std::istringstream in(readFile(sample));
@@ -364,13 +363,15 @@ struct Options
     double idleS = 5;
     double minGapMs = 60;
     double maxGapMs = 120;
-    double area[4] = {0, 0, 1, 1}; // left, top, right, bottom as fractions of the window
+    double area[4] = {0, 0, 1, 1};  // left, top, right, bottom as fractions of the window
+    double refusedAt[2] = {-1, -1}; // where a refused key shows, as fractions
 };
 
 class Meter
 {
 public:
-    Meter(Display *dpy, Window window, const Options &o) : dpy_(dpy), window_(window), keyboard_(dpy)
+    Meter(Display *dpy, Window window, const Options &o)
+        : dpy_(dpy), window_(window), keyboard_(dpy)
     {
         int event = 0;
         int error = 0;
@@ -394,6 +395,10 @@ public:
                  static_cast<int>(a.width * (o.area[2] - o.area[0])),
                  static_cast<int>(a.height * (o.area[3] - o.area[1]))};
         areaOnScreen_ = {rx + area_.x, ry + area_.y, area_.w, area_.h};
+        if (o.refusedAt[0] >= 0) {
+            refusedAt_ = {static_cast<int>(a.width * o.refusedAt[0]),
+                          static_cast<int>(a.height * o.refusedAt[1]), 1, 1};
+        }
         // On the root window: whatever the program draws into, its top-level window,
         // a child or a frame, shows up here; only rectangles inside it count.
         damage_ = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportRawRectangles);
@@ -402,9 +407,9 @@ public:
 
     const Keyboard &keyboard() const { return keyboard_; }
 
-    // Waits for the first damage inside the window, up to `timeoutMs`; returns the
-    // time it arrived or -1. `inArea` is set when a rectangle met the text area.
-    double firstDamage(double timeoutMs, bool *inArea)
+    // Waits for the first damage inside the window (inside the text area when
+    // `inArea` is given), up to `timeoutMs`; returns the time it arrived or -1.
+    double firstDamage(double timeoutMs, bool inArea = false)
     {
         const double deadline = nowMs() + timeoutMs;
         while (true) {
@@ -416,13 +421,9 @@ public:
                 }
                 const auto *d = reinterpret_cast<XDamageNotifyEvent *>(&e);
                 const XRectangle &r = d->area;
-                if (!onScreen_.intersects(r)) {
-                    continue;
+                if ((inArea ? areaOnScreen_ : onScreen_).intersects(r)) {
+                    return nowMs();
                 }
-                if (inArea && areaOnScreen_.intersects(r)) {
-                    *inArea = true;
-                }
-                return nowMs();
             }
             const double left = deadline - nowMs();
             if (left <= 0) {
@@ -434,11 +435,11 @@ public:
     }
 
     // Drains damage until none has come for `quietMs` (at most `maxMs`).
-    void settle(double quietMs, double maxMs, bool *inArea = nullptr)
+    void settle(double quietMs, double maxMs)
     {
         const double end = nowMs() + maxMs;
         while (nowMs() < end) {
-            if (firstDamage(std::min(quietMs, end - nowMs()), inArea) < 0) {
+            if (firstDamage(std::min(quietMs, end - nowMs())) < 0) {
                 return;
             }
         }
@@ -446,9 +447,8 @@ public:
 
     std::string areaPixels()
     {
-        XImage *image =
-            XGetImage(dpy_, window_, area_.x, area_.y, static_cast<unsigned>(area_.w),
-                      static_cast<unsigned>(area_.h), AllPlanes, ZPixmap);
+        XImage *image = XGetImage(dpy_, window_, area_.x, area_.y, static_cast<unsigned>(area_.w),
+                                  static_cast<unsigned>(area_.h), AllPlanes, ZPixmap);
         if (!image) {
             return {};
         }
@@ -458,30 +458,70 @@ public:
         return pixels;
     }
 
-    // Types `strokes` at once, without timing; the window settles every few keys so that
-    // no backlog is left when measuring starts.
-    void typeFast(const std::vector<std::vector<Stroke>> &chars)
+    // True when the program shows that it refused the last key: the pixel at the
+    // fractions `refusedAt` of the window has the colour of a refused key (tecleaduras
+    // turns its reference view pink). Never true when no pixel was given.
+    bool refused()
     {
-        int sent = 0;
+        if (refusedAt_.x < 0) {
+            return false;
+        }
+        XImage *image =
+            XGetImage(dpy_, window_, refusedAt_.x, refusedAt_.y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) {
+            return false;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        auto near = [](unsigned long value, int want) {
+            return std::abs(static_cast<int>(value & 0xFF) - want) <= 8;
+        };
+        return near(pixel >> 16, 255) && near(pixel >> 8, 192) && near(pixel, 192);
+    }
+
+    // Types `chars` as fast as the window takes them, without timing: each key as soon
+    // as the window has drawn the one before. (Keys sent in bursts, without waiting,
+    // come out refused now and then, and the program draws them half a second late.)
+    // A key the program refused is typed again, after a pause. Returns the number of
+    // keys typed again; before it returns the window has drawn everything and the
+    // process is idle.
+    int typeFast(const std::vector<std::vector<Stroke>> &chars, pid_t pid)
+    {
+        int again = 0;
         for (const auto &strokes : chars) {
-            for (const Stroke &s : strokes) {
-                keyboard_.press(s, true);
-                keyboard_.press(s, false);
-            }
-            if (++sent % 100 == 0) {
-                XSync(dpy_, False);
-                settle(30, 10000);
+            for (int attempt = 0;; ++attempt) {
+                for (const Stroke &s : strokes) {
+                    keyboard_.press(s, true);
+                    keyboard_.press(s, false);
+                    XSync(dpy_, False);
+                    if (&s != &strokes.back()) {
+                        settle(15, 200); // a dead key draws nothing
+                    }
+                }
+                firstDamage(1000, true);
+                settle(1, 100);
+                if (!refused()) {
+                    break;
+                }
+                if (attempt == 5) {
+                    fail("the program refuses a key of the text; it is not typed as expected");
+                }
+                ++again;
+                sleepMs(50);
             }
         }
-        XSync(dpy_, False);
-        settle(300, 30000);
+        for (double cpu = -2; cpu != cpuMs(pid);) {
+            cpu = cpuMs(pid);
+            settle(300, 60000);
+        }
+        return again;
     }
 
     struct Key
     {
-        double latencyMs = -1; // -1: no damage within the time-out
-        bool damageInArea = false;
+        double latencyMs = -1; // -1: no damage in the text area within the time-out
         bool pixelsChanged = false;
+        bool refused = false;
     };
 
     // Presses the strokes of one character; the last stroke is timed.
@@ -504,18 +544,21 @@ public:
         const double t0 = nowMs();
         XTestFakeKeyEvent(dpy_, last.key, True, CurrentTime);
         XFlush(dpy_);
-        const double t1 = firstDamage(1000, &k.damageInArea);
+        // The first drawing in the text area: a clock or a label elsewhere in the
+        // window that happens to redraw just then does not count.
+        const double t1 = firstDamage(1000, true);
         if (t1 >= 0) {
             k.latencyMs = t1 - t0;
         }
-        settle(25, 1000, &k.damageInArea);
+        settle(25, 1000);
         XTestFakeKeyEvent(dpy_, last.key, False, CurrentTime);
         for (auto m = last.modifiers.rbegin(); m != last.modifiers.rend(); ++m) {
             XTestFakeKeyEvent(dpy_, *m, False, CurrentTime);
         }
         XSync(dpy_, False);
-        settle(10, 200, &k.damageInArea);
+        settle(10, 200);
         k.pixelsChanged = checkPixels && areaPixels() != before;
+        k.refused = refused();
         return k;
     }
 
@@ -528,6 +571,7 @@ private:
     Rect onScreen_;
     Rect area_;
     Rect areaOnScreen_;
+    Rect refusedAt_{-1, -1, 0, 0};
 };
 
 double percentile(std::vector<double> v, double p)
@@ -583,15 +627,15 @@ int run(Display *dpy, const Options &o)
         fast.push_back(strokesOf(text[i]));
     }
     const double fast0 = nowMs();
-    meter.typeFast(fast);
+    const int typedAgain = meter.typeFast(fast, o.pid);
     const double fastS = (nowMs() - fast0) / 1e3;
 
     std::mt19937 random(20261213);
     std::uniform_real_distribution<double> gap(o.minGapMs, o.maxGapMs);
     std::vector<double> latencies;
     int noDamage = 0;
-    int notInArea = 0;
     int unchanged = 0;
+    int refusedKeys = 0; // correct keys that the program refused
     const double cpu0 = cpuMs(o.pid);
     double next = nowMs();
     for (long i = o.from + o.fast; i < o.from + o.fast + o.keys; ++i) {
@@ -603,11 +647,10 @@ int run(Display *dpy, const Options &o)
             const Meter::Key k = meter.measure(strokesOf(wrongKey), true);
             latencies.push_back(k.latencyMs);
             noDamage += k.latencyMs < 0;
-            notInArea += !k.damageInArea;
             unchanged += !k.pixelsChanged;
             sleepMs(next - nowMs());
             next = nowMs() + gap(random);
-            meter.measure(strokesOf(c), false);
+            refusedKeys += meter.measure(strokesOf(c), false).refused;
             continue;
         }
         sleepMs(next - nowMs());
@@ -615,8 +658,8 @@ int run(Display *dpy, const Options &o)
         const Meter::Key k = meter.measure(strokesOf(c), true);
         latencies.push_back(k.latencyMs);
         noDamage += k.latencyMs < 0;
-        notInArea += !k.damageInArea;
         unchanged += !k.pixelsChanged;
+        refusedKeys += k.refused;
     }
     const double cpuPerKey = (cpuMs(o.pid) - cpu0) / (o.wrong ? 2.0 * o.keys : o.keys);
 
@@ -628,9 +671,9 @@ int run(Display *dpy, const Options &o)
     }
     std::printf("| %s | %.2f | %.2f | %.2f | %.3f | %.1f | %d | %d | %d | %d |", o.label.c_str(),
                 percentile(seen, 50), percentile(seen, 95), percentile(seen, 99), cpuPerKey,
-                idleCpu, o.keys, noDamage, notInArea, unchanged);
+                idleCpu, o.keys, noDamage, unchanged, refusedKeys);
     if (o.fast > 0) {
-        std::printf(" %ld keys typed first in %.1f s", o.fast, fastS);
+        std::printf(" %ld keys typed first in %.1f s (%d typed again)", o.fast, fastS, typedAgain);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -697,20 +740,20 @@ int bareWindow()
 
 void usage()
 {
-    std::fputs(
-        "usage: bench_x_latency [--window ID | --pid PID] [--text FILE] [options]\n"
-        "       bench_x_latency --bare [options]\n"
-        "       bench_x_latency --make-text SAMPLE BYTES lines|paragraph OUT\n"
-        "  --text FILE       exam text (Windows-1252); its next characters are typed\n"
-        "  --from N          characters of the text already typed (default 0)\n"
-        "  --fast N          type N characters at full speed first, not measured\n"
-        "  --keys N          measured keys (default 300)\n"
-        "  --wrong           measure wrong keys, each followed by the right one\n"
-        "  --area L,T,R,B    text area as fractions of the window (default 0,0,1,1)\n"
-        "  --gap MIN,MAX     milliseconds between keys (default 60,120)\n"
-        "  --idle S          seconds of idle CPU before the first key (default 5)\n"
-        "  --label TEXT      first cells of the printed row\n",
-        stderr);
+    std::fputs("usage: bench_x_latency [--window ID | --pid PID] [--text FILE] [options]\n"
+               "       bench_x_latency --bare [options]\n"
+               "       bench_x_latency --make-text SAMPLE BYTES lines|paragraph OUT\n"
+               "  --text FILE       exam text (Windows-1252); its next characters are typed\n"
+               "  --from N          characters of the text already typed (default 0)\n"
+               "  --fast N          type N characters at full speed first, not measured\n"
+               "  --keys N          measured keys (default 300)\n"
+               "  --wrong           measure wrong keys, each followed by the right one\n"
+               "  --area L,T,R,B    text area as fractions of the window (default 0,0,1,1)\n"
+               "  --refused-at X,Y  a point of the window that turns pink on a refused key\n"
+               "  --gap MIN,MAX     milliseconds between keys (default 60,120)\n"
+               "  --idle S          seconds of idle CPU before the first key (default 5)\n"
+               "  --label TEXT      first cells of the printed row\n",
+               stderr);
 }
 
 } // namespace
@@ -753,7 +796,7 @@ int main(int argc, char *argv[])
             o.idleS = std::stod(value());
         } else if (a == "--label") {
             o.label = value();
-        } else if (a == "--area" || a == "--gap") {
+        } else if (a == "--area" || a == "--gap" || a == "--refused-at") {
             std::istringstream in(value());
             std::vector<double> n;
             for (std::string part; std::getline(in, part, ',');) {
@@ -761,6 +804,8 @@ int main(int argc, char *argv[])
             }
             if (a == "--area" && n.size() == 4) {
                 std::copy(n.begin(), n.end(), o.area);
+            } else if (a == "--refused-at" && n.size() == 2) {
+                std::copy(n.begin(), n.end(), o.refusedAt);
             } else if (a == "--gap" && n.size() == 2) {
                 o.minGapMs = n[0];
                 o.maxGapMs = n[1];

@@ -112,6 +112,8 @@ window_of() { # pid: its visible window, waiting up to 30 s
 # The typing area of the main window: the left column, the reference view above and
 # the typing box below, as fractions of the window.
 area=0.02,0.10,0.50,0.95
+# A point of the reference view's margin: it turns pink when a key is refused.
+refused_at=0.009,0.15
 
 tecleaduras_row() { # label case [bench_x_latency options...]
     local label=$1 dir="$tmp/$2"
@@ -131,7 +133,7 @@ tecleaduras_row() { # label case [bench_x_latency options...]
     xdotool key --delay 20 alt+i
     sleep 1
     "$meter" --window "$wid" --pid "$pid" --text "$dir/TEXTOEXAMEN.TXT" --keys "$keys" \
-        --area "$area" --label "tecleaduras | $label" "$@"
+        --area "$area" --refused-at "$refused_at" --label "tecleaduras | $label" "$@"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
@@ -148,9 +150,9 @@ other_row() { # label case
     wait "$pid" 2>/dev/null || true
 }
 
-echo "load before: $(uptime | sed 's/.*load average: //')"
+echo "load before: $(LC_ALL=C uptime | sed 's/.*load average: //')"
 echo
-echo "| program | text | p50 ms | p95 ms | p99 ms | CPU per key ms | idle CPU ms/s | keys | no damage | damage outside the text area | pixels unchanged |"
+echo "| program | text | p50 ms | p95 ms | p99 ms | CPU per key ms | idle CPU ms/s | keys | no drawing | pixels unchanged | refused |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 if wanted "bare"; then
     "$meter" --bare --text "$tmp/1k-lines/TEXTOEXAMEN.TXT" --keys "$keys" \
@@ -170,4 +172,4 @@ if ((${#other[@]})); then
     other_row "32K, one paragraph" 32k-paragraph
 fi
 echo
-echo "load after: $(uptime | sed 's/.*load average: //')"
+echo "load after: $(LC_ALL=C uptime | sed 's/.*load average: //')"
