@@ -672,11 +672,12 @@ int run(Display *dpy, const Options &o)
     std::printf("| %s | %.2f | %.2f | %.2f | %.3f | %.1f | %d | %d | %d | %d |", o.label.c_str(),
                 percentile(seen, 50), percentile(seen, 95), percentile(seen, 99), cpuPerKey,
                 idleCpu, o.keys, noDamage, unchanged, refusedKeys);
-    if (o.fast > 0) {
-        std::printf(" %ld keys typed first in %.1f s (%d typed again)", o.fast, fastS, typedAgain);
-    }
     std::printf("\n");
     std::fflush(stdout);
+    if (o.fast > 0) { // beside the table, not in it
+        std::fprintf(stderr, "(%s: %ld keys typed first in %.1f s, %d typed again)\n",
+                     o.label.c_str(), o.fast, fastS, typedAgain);
+    }
     return 0;
 }
 

@@ -111,7 +111,7 @@ window_of() { # pid: its visible window, waiting up to 30 s
 
 # The typing area of the main window: the left column, the reference view above and
 # the typing box below, as fractions of the window.
-area=0.02,0.10,0.50,0.95
+area=0.005,0.06,0.655,0.95
 # A point of the reference view's margin: it turns pink when a key is refused.
 refused_at=0.009,0.15
 
