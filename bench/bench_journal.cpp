@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -85,41 +86,53 @@ int main(int argc, char *argv[])
         }
     }
 
-    // A room of 200 candidates, each with a five-minute test of 1,500 keys, ended.
+    // A room of 200 candidates, each with a five-minute test of 1,500 keys: ended and
+    // written, or cut off by a kill.
     constexpr int kRoom = 200;
     constexpr int kRoomKeys = 1500;
-    QTemporaryDir room;
     in.text = text.left(kRoomKeys);
-    for (int c = 0; c < kRoom; ++c) {
-        ExamSession session(ExamSession::Mode::Exam);
-        journal::Writer writer(ExamSession::Mode::Exam);
-        in.dni = QStringLiteral("%1A").arg(10000000 + c);
-        const QString results = room.filePath(QStringLiteral("EXAMEN-%1.txt").arg(in.dni));
-        if (!writer.open(room.filePath(QStringLiteral("EXAMEN-%1.diario").arg(in.dni)),
-                         {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"), results, false})) {
-            return 1;
-        }
-        session.addListener(&writer);
-        session.start(in);
-        for (int i = 0; i < kRoomKeys; ++i) {
-            if (i % 5 == 0) {
-                session.readTime(qint64(i) * 200);
+    for (const bool cut : {false, true}) {
+        QTemporaryDir room;
+        for (int c = 0; c < kRoom; ++c) {
+            ExamSession session(ExamSession::Mode::Exam);
+            journal::Writer writer(ExamSession::Mode::Exam);
+            in.dni = QStringLiteral("%1A").arg(10000000 + c);
+            const QString results = room.filePath(QStringLiteral("EXAMEN-%1.txt").arg(in.dni));
+            if (!writer.open(room.filePath(QStringLiteral("EXAMEN-%1.diario").arg(in.dni)),
+                             {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"), results, false})) {
+                return 1;
             }
-            session.judgeKey({ansi_codec::codeOf(in.text[i]), false, false}, qint64(i) * 200);
+            session.addListener(&writer);
+            session.start(in);
+            for (int i = 0; i < kRoomKeys - 1; ++i) {
+                if (i % 5 == 0) {
+                    session.readTime(qint64(i) * 200);
+                }
+                session.judgeKey({ansi_codec::codeOf(in.text[i]), false, false}, qint64(i) * 200);
+            }
+            if (!cut) {
+                session.stop(kRoomKeys * 200);
+                QFile file(results);
+                if (!file.open(QIODevice::WriteOnly) || file.write("resultados") < 0) {
+                    return 1;
+                }
+                file.close();
+                session.recordResultsWritten(results, Outcome::success());
+            }
         }
-        session.recordResultsWritten(results, Outcome::failure(QStringLiteral("sin fichero")));
-    }
-    for (const bool sameHost : {false, true}) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto found = journal::findUnfinished(room.path(), QStringLiteral("EXAMEN-"),
-                                                   sameHost ? QSysInfo::machineHostName()
-                                                            : QStringLiteral("otro-equipo"),
-                                                   [](qint64) { return false; });
-        std::printf("look for unfinished tests among %d journals of %d keys written %s: %.1f ms "
-                    "(%zu found)\n",
-                    kRoom, kRoomKeys, sameHost ? "on this workstation" : "on other workstations",
-                    double(clock.nsecsElapsed()) / 1e6, found.size());
+        for (const bool sameHost : {false, true}) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto found = journal::findUnfinished(room.path(), QStringLiteral("EXAMEN-"),
+                                                       sameHost ? QSysInfo::machineHostName()
+                                                                : QStringLiteral("otro-equipo"),
+                                                       [](qint64) { return false; });
+            std::printf("look for unfinished tests among %d journals of %d keys, %s, written %s: "
+                        "%.1f ms (%zu found)\n",
+                        kRoom, kRoomKeys, cut ? "all cut off" : "all ended",
+                        sameHost ? "on this workstation" : "on others",
+                        double(clock.nsecsElapsed()) / 1e6, found.size());
+        }
     }
     return 0;
 }

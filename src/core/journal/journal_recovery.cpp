@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -32,40 +31,48 @@ bool tecleadurasRuns(qint64 pid)
 
 namespace {
 
-// The last part of a journal tells most of them apart without reading them whole: a
-// shared folder holds the journals of every workstation, and a start reads only the
-// ones this workstation may have left unfinished.
-constexpr qint64 kTailBytes = 64 * 1024;
-
-bool mayBeUnfinishedHere(const QString &path, const QString &host)
+// The line of `bytes` that starts at `from` (just after a line break), without it.
+QByteArrayView lineAt(const QByteArray &bytes, qsizetype from)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return true; // the full reading says why
+    const qsizetype end = bytes.indexOf('\n', from);
+    return QByteArrayView(bytes).sliced(from, (end < 0 ? bytes.size() : end) - from);
+}
+
+// Where the last line of type `type` starts, or -1.
+qsizetype lastLineOf(const QByteArray &bytes, QByteArrayView type)
+{
+    const QByteArray needle = QByteArray("\n").append(type).append('\t');
+    const qsizetype at = bytes.lastIndexOf(needle);
+    if (at >= 0) {
+        return at + 1;
     }
-    const qint64 size = file.size();
-    const qint64 from = std::max<qint64>(0, size - kTailBytes);
-    if (!file.seek(from)) {
-        return true;
-    }
-    const QByteArray tail = QByteArray("\n") + file.readAll();
-    const qsizetype header = tail.lastIndexOf("\ndiario\t");
+    return bytes.startsWith(needle.sliced(1)) ? 0 : -1;
+}
+
+// A look at the raw lines that tells most journals apart without checking their seals
+// or playing their keys: a shared folder holds the journals of a whole exam room,
+// and a start plays back only those this workstation may have left unfinished. The
+// full reading decides for the rest.
+bool mayBeUnfinishedHere(const QByteArray &bytes, const QString &host)
+{
+    const qsizetype header = lastLineOf(bytes, "diario");
     if (header >= 0) {
-        const qsizetype end = tail.indexOf('\n', header + 1);
-        const QByteArray line = tail.mid(header + 1, end < 0 ? -1 : end - header - 1);
-        const QByteArray field = "\tequipo=";
+        const QByteArrayView line = lineAt(bytes, header);
+        const QByteArrayView field = "\tequipo=";
         const qsizetype at = line.indexOf(field);
         if (at >= 0) {
-            const qsizetype stop = line.indexOf('\t', at + field.size());
-            const QByteArray name =
-                line.mid(at + field.size(), stop < 0 ? -1 : stop - at - field.size());
+            QByteArrayView name = line.sliced(at + field.size());
+            name = name.first(name.indexOf('\t') < 0 ? name.size() : name.indexOf('\t'));
             // Host names hold no character the journal escapes.
-            if (!name.isEmpty() && name != host.toUtf8()) {
+            if (!name.isEmpty() && name != QByteArrayView(host.toUtf8())) {
                 return false;
             }
         }
     }
-    return true;
+    // A results file written after the last test was armed: that test has its end.
+    const qsizetype armed = lastLineOf(bytes, "armado");
+    const qsizetype results = lastLineOf(bytes, "resultados");
+    return armed < 0 || results < armed || !lineAt(bytes, results).contains("\tok=1\t");
 }
 
 } // namespace
@@ -79,10 +86,15 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
         dir.entryList({prefix + u'*' + kExtension}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
-        if (!mayBeUnfinishedHere(path, host)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue; // tecleaduras-diario says why
+        }
+        const QByteArray bytes = file.readAll();
+        if (!mayBeUnfinishedHere(bytes, host)) {
             continue;
         }
-        const Reading reading = readFile(path);
+        const Reading reading = read(bytes);
         if (reading.problem) {
             continue;
         }
