@@ -46,8 +46,8 @@ QString defaultResultsDir();
 // the sentence that tells the user so, naming the file.
 ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *warning = nullptr);
 
-// The size of the two text areas in points: `sizeText` (the fuente_tam key) under the locale, else
-// with a period as decimal separator, else the default 14.25.
+// The size of the two text areas in points: `sizeText` (the fuente_tam key) under
+// the locale, else with a period as decimal separator, else the default 14.25.
 double fontSize(const QString &sizeText, const QLocale &locale);
 
 // Joins a folder from the settings (which may use '\' or '/') and a file name.
