@@ -53,13 +53,13 @@ class SilentSeam : public QtSeam
 public:
     MessageAnswer showMessage(const MessageBoxRequest &request) override
     {
-        mensajes.append(request.text);
+        messages.append(request.text);
         return request.defaultButton;
     }
     Outcome printText(const QString &) override { return Outcome::success(); }
     void beep() override {}
 
-    QStringList mensajes;
+    QStringList messages;
 };
 
 enum class Shape
@@ -227,7 +227,7 @@ struct Session
         window->startTest();
         QApplication::processEvents();
         if (!box->isEnabled()) {
-            qFatal("the test did not start: %s", qPrintable(seam.mensajes.join(u'|')));
+            qFatal("the test did not start: %s", qPrintable(seam.messages.join(u'|')));
         }
     }
 
@@ -624,7 +624,7 @@ void partReplay()
     const double seconds =
         arrivals.times.empty() ? 0 : double(arrivals.times.back() - arrivals.times.front()) / 1e9;
     const bool same = s.window->typedText() == text;
-    const bool completed = s.seam.mensajes.contains(QStringLiteral("Texto completado"));
+    const bool completed = s.seam.messages.contains(QStringLiteral("Texto completado"));
     out() << "\n### Replay of the 32K paragraph at one key per millisecond\n\n"
           << "| keys posted | keys received | errors counted | typing box equals the text | "
              "\"Texto completado\" | replay s | lag median ms | lag p99 ms | lag max ms |\n"

@@ -58,13 +58,13 @@ int main(int argc, char *argv[])
 
     // Before the window: a signal that comes while it is being built waits in the
     // pipe and is decided by the close guard once the window is up.
-    CloseSignals senales;
+    CloseSignals closeSignals;
     QtSeam seam;
     MainWindow window(seam, QApplication::applicationDirPath(), nullptr, settings.file);
     seam.setParentWidget(&window);
     // A signal is one more close request: the close guard decides, so in exam mode
     // it only brings up the password box.
-    QObject::connect(&senales, &CloseSignals::closeRequested, &window,
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window,
                      [&window] { window.close(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &manager) { window.commitDataRequest(manager); });

@@ -12,31 +12,31 @@ namespace exam_clock {
 
 namespace {
 
-qint64 limiteEnSegundos(std::int16_t limiteMinutos)
+qint64 limitInSeconds(std::int16_t limitMinutes)
 {
-    return limiteMinutos > 0 ? qint64(limiteMinutos) * 60 : std::numeric_limits<qint64>::max();
+    return limitMinutes > 0 ? qint64(limitMinutes) * 60 : std::numeric_limits<qint64>::max();
 }
 
 } // namespace
 
 Source monotonic()
 {
-    auto reloj = std::make_shared<QElapsedTimer>();
-    reloj->start();
-    return [reloj] { return reloj->elapsed(); };
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->elapsed(); };
 }
 
-std::int16_t seconds(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos)
+std::int16_t seconds(qint64 startMs, qint64 nowMs, std::int16_t limitMinutes)
 {
-    const qint64 transcurridos = std::max<qint64>(ahoraMs - inicioMs, 0) / 1000;
-    const qint64 tope =
-        std::min<qint64>(limiteEnSegundos(limiteMinutos), std::numeric_limits<std::int16_t>::max());
-    return static_cast<std::int16_t>(std::min(transcurridos, tope));
+    const qint64 elapsedSeconds = std::max<qint64>(nowMs - startMs, 0) / 1000;
+    const qint64 cap =
+        std::min<qint64>(limitInSeconds(limitMinutes), std::numeric_limits<std::int16_t>::max());
+    return static_cast<std::int16_t>(std::min(elapsedSeconds, cap));
 }
 
-bool timeIsUp(std::int16_t segundos, std::int16_t limiteMinutos)
+bool timeIsUp(std::int16_t seconds, std::int16_t limitMinutes)
 {
-    return segundos >= limiteEnSegundos(limiteMinutos);
+    return seconds >= limitInSeconds(limitMinutes);
 }
 
 } // namespace exam_clock

@@ -16,12 +16,12 @@ namespace exam_clock {
 using Source = std::function<qint64()>;
 Source monotonic();
 
-// The whole seconds from the first key, read at `inicioMs`, to `ahoraMs`. Once the
-// time limit of `limiteMinutos` is reached the count stays at the limit; a limit
+// The whole seconds from the first key, read at `startMs`, to `nowMs`. Once the
+// time limit of `limitMinutes` is reached the count stays at the limit; a limit
 // that is not positive sets none.
-std::int16_t seconds(qint64 inicioMs, qint64 ahoraMs, std::int16_t limiteMinutos);
+std::int16_t seconds(qint64 startMs, qint64 nowMs, std::int16_t limitMinutes);
 
-// Whether `segundos` of test have used up a time limit of `limiteMinutos`.
-bool timeIsUp(std::int16_t segundos, std::int16_t limiteMinutos);
+// Whether `seconds` of test have used up a time limit of `limitMinutes`.
+bool timeIsUp(std::int16_t seconds, std::int16_t limitMinutes);
 
 } // namespace exam_clock

@@ -42,15 +42,15 @@ QString defaultResultsDir();
 // Reads every key of the file in order, with its default and its conversion. The
 // conversions use the given locale where they depend on the regional settings.
 // An absent file gives the defaults silently; a file that is there but cannot be
-// read or has no [Settings] section gives them too, and `aviso` (when given) gets
+// read or has no [Settings] section gives them too, and `warning` (when given) gets
 // the sentence that tells the user so, naming the file.
-ExamSettings read(const QString &sINIFile, const QLocale &locale, QString *aviso = nullptr);
+ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *warning = nullptr);
 
-// The size of the two text areas in points: `fuente_tam` under the locale, else
-// with a period as decimal separator, else the default 14.25.
-double fontSize(const QString &fuente_tam, const QLocale &locale);
+// The size of the two text areas in points: `sizeText` (the fuente_tam key) under
+// the locale, else with a period as decimal separator, else the default 14.25.
+double fontSize(const QString &sizeText, const QLocale &locale);
 
 // Joins a folder from the settings (which may use '\' or '/') and a file name.
-QString joinPath(const QString &directorio, const QString &nombre);
+QString joinPath(const QString &folder, const QString &fileName);
 
 } // namespace exam_settings

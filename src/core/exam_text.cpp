@@ -13,7 +13,7 @@ namespace exam_text {
 
 namespace {
 
-bool tecleable(QChar c)
+bool isTypable(QChar c)
 {
     const char16_t u = c.unicode();
     if (u == u'\t' || u == u'\r' || u == u'\n') {
@@ -40,27 +40,29 @@ bool tecleable(QChar c)
 
 std::optional<QString> untypable(const QString &text)
 {
-    qsizetype linea = 1;
-    qsizetype inicioLinea = 0;
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'\n') {
-            ++linea;
-            inicioLinea = i + 1;
+            ++line;
+            lineStart = i + 1;
             continue;
         }
-        if (tecleable(c)) {
+        if (isTypable(c)) {
             continue;
         }
-        const char32_t codigo =
+        const char32_t codePoint =
             c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
                 ? QChar::surrogateToUcs4(c, text.at(i + 1))
                 : c.unicode();
         return QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
                               "se puede teclear (U+%3).")
-            .arg(linea)
-            .arg(i - inicioLinea + 1)
-            .arg(QString::number(static_cast<uint>(codigo), 16).toUpper().rightJustified(4, u'0'));
+            .arg(line)
+            .arg(i - lineStart + 1)
+            .arg(QString::number(static_cast<uint>(codePoint), 16)
+                     .toUpper()
+                     .rightJustified(4, u'0'));
     }
     return std::nullopt;
 }
@@ -68,8 +70,8 @@ std::optional<QString> untypable(const QString &text)
 ReadResult read(const QString &path)
 {
     ReadResult result;
-    const WholeRead leido = readWhole(path, kMaxBytes);
-    switch (leido.error) {
+    const WholeRead read = readWhole(path, kMaxBytes);
+    switch (read.error) {
     case WholeRead::Error::none:
         break;
     case WholeRead::Error::missing:
@@ -81,13 +83,13 @@ ReadResult read(const QString &path)
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
         result.error = ReadError::other;
-        result.errorString = leido.errorString;
+        result.errorString = read.errorString;
         return result;
     }
-    QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(leido.bytes));
-    if (auto por = untypable(text)) {
+    QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(read.bytes));
+    if (auto why = untypable(text)) {
         result.error = ReadError::untypable;
-        result.errorString = *por;
+        result.errorString = *why;
         return result;
     }
     result.text = std::move(text);

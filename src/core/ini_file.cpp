@@ -34,22 +34,22 @@ QString finishValue(QStringView raw)
 
 // The line that starts at `pos`, without its end (CR LF, LF or a lone CR as old
 // Mac editors write); `pos` moves to the next line. Call while pos <= size.
-QStringView siguienteLinea(QStringView texto, qsizetype &pos)
+QStringView nextLine(QStringView text, qsizetype &pos)
 {
-    qsizetype fin = pos;
-    while (fin < texto.size() && texto.at(fin) != u'\n' && texto.at(fin) != u'\r') {
-        ++fin;
+    qsizetype end = pos;
+    while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r') {
+        ++end;
     }
-    const QStringView linea = texto.sliced(pos, fin - pos);
-    if (fin + 1 < texto.size() && texto.at(fin) == u'\r' && texto.at(fin + 1) == u'\n') {
-        ++fin;
+    const QStringView line = text.sliced(pos, end - pos);
+    if (end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n') {
+        ++end;
     }
-    pos = fin + 1;
-    return linea;
+    pos = end + 1;
+    return line;
 }
 
 // The name of a section header line (already trimmed), or nothing for other lines.
-std::optional<QStringView> nombreSeccion(QStringView t)
+std::optional<QStringView> sectionName(QStringView t)
 {
     if (!t.startsWith(u'[')) {
         return std::nullopt;
@@ -60,14 +60,14 @@ std::optional<QStringView> nombreSeccion(QStringView t)
 
 } // namespace
 
-Contents readFile(const QString &fichero)
+Contents readFile(const QString &path)
 {
     Contents c;
-    const WholeRead leido = readWhole(fichero, kMaxFileBytes);
-    c.exists = leido.error != WholeRead::Error::missing;
-    switch (leido.error) {
+    const WholeRead read = readWhole(path, kMaxFileBytes);
+    c.exists = read.error != WholeRead::Error::missing;
+    switch (read.error) {
     case WholeRead::Error::none:
-        c.text = ansi_codec::decodeFile(leido.bytes);
+        c.text = ansi_codec::decodeFile(read.bytes);
         break;
     case WholeRead::Error::missing:
         break;
@@ -77,35 +77,35 @@ Contents readFile(const QString &fichero)
         break;
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
-        c.problem = leido.errorString;
+        c.problem = read.errorString;
         break;
     }
     return c;
 }
 
-bool hasSection(const QString &contenido, const QString &seccion)
+bool hasSection(const QString &text, const QString &section)
 {
-    for (qsizetype pos = 0; pos <= contenido.size();) {
-        const auto nombre = nombreSeccion(trimBlanks(siguienteLinea(contenido, pos)));
-        if (nombre && nombre->compare(seccion, Qt::CaseInsensitive) == 0) {
+    for (qsizetype pos = 0; pos <= text.size();) {
+        const auto name = sectionName(trimBlanks(nextLine(text, pos)));
+        if (name && name->compare(section, Qt::CaseInsensitive) == 0) {
             return true;
         }
     }
     return false;
 }
 
-QString valueInText(const QString &contenido, const QString &seccion, const QString &clave,
-                    const QString &porDefecto)
+QString valueInText(const QString &text, const QString &section, const QString &key,
+                    const QString &fallback)
 {
     bool inSection = false;
     bool sectionSeen = false;
-    for (qsizetype pos = 0; pos <= contenido.size();) {
-        const QStringView t = trimBlanks(siguienteLinea(contenido, pos));
-        if (const auto name = nombreSeccion(t)) {
+    for (qsizetype pos = 0; pos <= text.size();) {
+        const QStringView t = trimBlanks(nextLine(text, pos));
+        if (const auto name = sectionName(t)) {
             if (inSection) {
-                return porDefecto; // the first section of that name ended without the key
+                return fallback; // the first section of that name ended without the key
             }
-            inSection = !sectionSeen && name->compare(seccion, Qt::CaseInsensitive) == 0;
+            inSection = !sectionSeen && name->compare(section, Qt::CaseInsensitive) == 0;
             sectionSeen = sectionSeen || inSection;
             continue;
         }
@@ -116,17 +116,17 @@ QString valueInText(const QString &contenido, const QString &seccion, const QStr
         if (eq < 0) {
             continue;
         }
-        if (trimBlanks(t.left(eq)).compare(clave, Qt::CaseInsensitive) == 0) {
+        if (trimBlanks(t.left(eq)).compare(key, Qt::CaseInsensitive) == 0) {
             return finishValue(t.sliced(eq + 1));
         }
     }
-    return porDefecto;
+    return fallback;
 }
 
-QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
-                  const QString &porDefecto)
+QString readValue(const QString &path, const QString &section, const QString &key,
+                  const QString &fallback)
 {
-    return valueInText(readFile(fichero).text, seccion, clave, porDefecto);
+    return valueInText(readFile(path).text, section, key, fallback);
 }
 
 } // namespace ini_file

@@ -23,20 +23,20 @@ struct Contents
     std::optional<QString> problem; // why it could not be read, in Spanish
 };
 
-// The text of the INI file `fichero`, UTF-8 or Windows-1252 as its editor saved it.
+// The text of the INI file `path`, UTF-8 or Windows-1252 as its editor saved it.
 // Only a regular file of at most kMaxFileBytes bytes is read.
-Contents readFile(const QString &fichero);
+Contents readFile(const QString &path);
 
-// The value of `clave` in section `seccion` of the file `fichero`, or `porDefecto`
+// The value of `key` in section `section` of the file `path`, or `fallback`
 // when the file, the section or the key is missing or the file cannot be read.
-QString readValue(const QString &fichero, const QString &seccion, const QString &clave,
-                  const QString &porDefecto);
+QString readValue(const QString &path, const QString &section, const QString &key,
+                  const QString &fallback);
 
 // Whether the text has a section of that name. Lines may end in CR LF, LF or CR.
-bool hasSection(const QString &contenido, const QString &seccion);
+bool hasSection(const QString &text, const QString &section);
 
 // The same lookup on text already read, for callers that read many keys.
-QString valueInText(const QString &contenido, const QString &seccion, const QString &clave,
-                    const QString &porDefecto);
+QString valueInText(const QString &text, const QString &section, const QString &key,
+                    const QString &fallback);
 
 } // namespace ini_file

@@ -18,16 +18,16 @@ int keyLength(int code)
     return code == kEnter ? 2 : 1;
 }
 
-bool isRight(QStringView esperado, qsizetype escritos, int code)
+bool isRight(QStringView expected, qsizetype typedLength, int code)
 {
-    if (code < 0 || code > 255 || escritos < 0) {
+    if (code < 0 || code > 255 || typedLength < 0) {
         return false;
     }
     if (code == kEnter) {
-        return escritos + 2 <= esperado.size() && esperado.at(escritos) == u'\r' &&
-               esperado.at(escritos + 1) == u'\n';
+        return typedLength + 2 <= expected.size() && expected.at(typedLength) == u'\r' &&
+               expected.at(typedLength + 1) == u'\n';
     }
-    return escritos < esperado.size() && esperado.at(escritos) == ansi_codec::charOf(code);
+    return typedLength < expected.size() && expected.at(typedLength) == ansi_codec::charOf(code);
 }
 
 bool isDiscardedKeyDown(int keyCode, int shift)

@@ -23,8 +23,8 @@ int keyLength(int code);
 
 // Whether the key with Windows-1252 code `code` (13: Enter, typed as CR LF; a
 // negative code: a character outside Windows-1252) continues the typed text of
-// length `escritos` as `esperado` does.
-bool isRight(QStringView esperado, qsizetype escritos, int code);
+// length `typedLength` as `expected` does.
+bool isRight(QStringView expected, qsizetype typedLength, int code);
 
 // Whether the key-down filter discards a key: Home and the arrows, the Windows and
 // menu keys, and any key held with Ctrl alone or Alt alone.

@@ -22,17 +22,17 @@ namespace results_document {
 
 namespace {
 
-constexpr QStringView kInicioTexto =
+constexpr QStringView kTypedTextStart =
     u"**************************** INICIO TEXTO ESCRITO ****************************";
-constexpr QStringView kFinTexto =
+constexpr QStringView kTypedTextEnd =
     u"***************************** FIN TEXTO ESCRITO ******************************";
 
 // Windows refuses these characters in a file name.
-constexpr QStringView kProhibidos = u"/\\<>:\"|?*";
+constexpr QStringView kForbidden = u"/\\<>:\"|?*";
 
 // Windows takes the superscript digits ¹ ² ³ for ports too, and the console's two
 // halves have names of their own.
-constexpr std::array<QStringView, 30> kNombresReservados = {
+constexpr std::array<QStringView, 30> kReservedNames = {
     u"CON",  u"PRN",  u"AUX",  u"NUL",  u"CONIN$", u"CONOUT$", u"COM1", u"COM2", u"COM3", u"COM4",
     u"COM5", u"COM6", u"COM7", u"COM8", u"COM9",   u"COM¹",    u"COM²", u"COM³", u"LPT1", u"LPT2",
     u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7",   u"LPT8",    u"LPT9", u"LPT¹", u"LPT²", u"LPT³"};
@@ -40,7 +40,7 @@ constexpr std::array<QStringView, 30> kNombresReservados = {
 // Characters that are invisible or steer the display rather than being written:
 // C0 and C1 controls, DEL, bidirectional overrides and isolates, other format marks
 // and the Unicode line and paragraph separators.
-bool esDeControl(QChar c)
+bool isControl(QChar c)
 {
     switch (c.category()) {
     case QChar::Other_Control:
@@ -55,30 +55,30 @@ bool esDeControl(QChar c)
 
 // The default text of a number, as the platform's own number-to-text conversion
 // gives it: shortest round-trip digits, plain notation for ordinary magnitudes.
-QString numeroPorDefecto(double value, const QLocale &locale)
+QString defaultNumberText(double value, const QLocale &locale)
 {
-    QLocale sinGrupos = locale;
-    sinGrupos.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    const double magnitud = std::fabs(value);
-    const bool normal = value == 0 || (magnitud >= 1e-4 && magnitud < 1e15);
-    return sinGrupos.toString(value, normal ? 'f' : 'G', QLocale::FloatingPointShortest);
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const double magnitude = std::fabs(value);
+    const bool normal = value == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+    return ungrouped.toString(value, normal ? 'f' : 'G', QLocale::FloatingPointShortest);
 }
 
 // Windows maps "CON", "con.txt", "CON .log" and "CON..." alike to the device: what
 // counts is the part before the first dot, without trailing blanks.
-std::optional<QStringView> nombreReservado(QStringView dni)
+std::optional<QStringView> reservedName(QStringView dni)
 {
     QStringView base = dni;
-    const qsizetype punto = base.indexOf(u'.');
-    if (punto >= 0) {
-        base = base.left(punto);
+    const qsizetype dot = base.indexOf(u'.');
+    if (dot >= 0) {
+        base = base.left(dot);
     }
     while (!base.isEmpty() && base.back() == u' ') {
         base.chop(1);
     }
-    for (const QStringView nombre : kNombresReservados) {
-        if (base.compare(nombre, Qt::CaseInsensitive) == 0) {
-            return nombre;
+    for (const QStringView name : kReservedNames) {
+        if (base.compare(name, Qt::CaseInsensitive) == 0) {
+            return name;
         }
     }
     return std::nullopt;
@@ -86,71 +86,71 @@ std::optional<QStringView> nombreReservado(QStringView dni)
 
 // The folder as the file's path uses it (see exam_settings::joinPath): away from Windows
 // a '\' from the settings is a separator too.
-QString carpetaLocal(const QString &directorio)
+QString withLocalSeparators(const QString &folder)
 {
-    QString carpeta = directorio;
+    QString localFolder = folder;
 #ifndef Q_OS_WIN
-    carpeta.replace(u'\\', u'/');
+    localFolder.replace(u'\\', u'/');
 #endif
-    return carpeta;
+    return localFolder;
 }
 
 } // namespace
 
 QByteArray compose(const Document &d)
 {
-    QString escrito;
-    for (const QString &linea : d.typedLines) {
-        escrito += linea + u"\r\n"_s;
+    QString typed;
+    for (const QString &line : d.typedLines) {
+        typed += line + u"\r\n"_s;
     }
 
     // An empty line of the file is a lone CR before the line end: bytes 0D 0D 0A.
-    const QString vacia = u"\r"_s;
-    const QString cuatro = u"    "_s;
+    const QString blank = u"\r"_s;
+    const QString fourSpaces = u"    "_s;
     const QStringList items = {
-        vacia,
-        vacia,
-        vacia,
-        vacia,
+        blank,
+        blank,
+        blank,
+        blank,
         u"---- "_s + d.title + u" ----"_s,
-        vacia,
+        blank,
         u"D.N.I.: "_s + d.dni,
         u"NOMBRE Y APELLIDOS: "_s + d.name,
-        vacia,
-        u"ACIERTOS: "_s + d.hits + cuatro + u"ERRORES: "_s + d.errors,
-        vacia,
-        u"TECLEADURAS EXACTAS POR MINUTO: "_s + d.exactRate + cuatro + u"NOTA VELOCIDAD: "_s +
+        blank,
+        u"ACIERTOS: "_s + d.hits + fourSpaces + u"ERRORES: "_s + d.errors,
+        blank,
+        u"TECLEADURAS EXACTAS POR MINUTO: "_s + d.exactRate + fourSpaces + u"NOTA VELOCIDAD: "_s +
             d.speedGrade,
-        vacia,
-        u"PORCENTAJE DE EXACTITUD: "_s + d.accuracyPercent + cuatro + u"NOTA EXACTITUD: "_s +
+        blank,
+        u"PORCENTAJE DE EXACTITUD: "_s + d.accuracyPercent + fourSpaces + u"NOTA EXACTITUD: "_s +
             d.accuracyGrade,
-        vacia,
+        blank,
         u"NOTA FINAL: "_s + d.finalGrade,
-        vacia,
-        kInicioTexto.toString(),
-        escrito,
-        kFinTexto.toString(),
+        blank,
+        kTypedTextStart.toString(),
+        typed,
+        kTypedTextEnd.toString(),
         u"(pnt["_s + d.gradeValues + u"], tmp["_s + d.time + u"], tcd["_s + d.limitTexts +
             u"], exct_mn["_s + d.minimumAccuracy + u"])"_s,
-        vacia,
-        vacia,
-        vacia,
-        vacia,
+        blank,
+        blank,
+        blank,
+        blank,
         u"FDO. "_s + d.name,
         u"Torvena, "_s + d.date,
     };
 
-    QString texto;
+    QString text;
     for (const QString &item : items) {
-        texto += item + u"\r\n"_s;
+        text += item + u"\r\n"_s;
     }
-    return ansi_codec::encode(texto);
+    return ansi_codec::encode(text);
 }
 
-QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale)
+QString gradeValues(double minimum, double pass, double maximum, const QLocale &locale)
 {
-    return numeroPorDefecto(minimo, locale) + u';' + numeroPorDefecto(aprobado, locale) + u';' +
-           numeroPorDefecto(maximo, locale);
+    return defaultNumberText(minimum, locale) + u';' + defaultNumberText(pass, locale) + u';' +
+           defaultNumberText(maximum, locale);
 }
 
 void setFigures(Document &d, const scoring::CounterTexts &counters,
@@ -170,37 +170,37 @@ QString longDate(const QDate &date, const QLocale &locale)
     return locale.toString(date, QLocale::LongFormat);
 }
 
-QString path(const QString &directorio, const QString &prefijo, const QString &dni)
+QString path(const QString &folder, const QString &prefix, const QString &dni)
 {
-    return exam_settings::joinPath(directorio, prefijo + dni + u".txt"_s);
+    return exam_settings::joinPath(folder, prefix + dni + u".txt"_s);
 }
 
 std::optional<QString> dniProblem(const QString &dni)
 {
     for (qsizetype i = 0; i < dni.size(); ++i) {
         const QChar c = dni.at(i);
-        if (esDeControl(c)) {
+        if (isControl(c)) {
             return QStringLiteral("El D.N.I. no puede contener caracteres de control.");
         }
-        if (kProhibidos.contains(c)) {
+        if (kForbidden.contains(c)) {
             return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(c);
         }
         // The file's name and the D.N.I. inside the file must be the same text, and
         // the file is Windows-1252.
         if (ansi_codec::codeOf(c) < 0) {
-            QString caracter(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+            QString shown(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
             if (c.isHighSurrogate() && i + 1 < dni.size() && dni.at(i + 1).isLowSurrogate()) {
-                caracter = dni.mid(i, 2);
+                shown = dni.mid(i, 2);
             }
-            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(caracter);
+            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(shown);
         }
     }
     if (dni.contains(u"..")) {
         return QStringLiteral("El D.N.I. no puede contener «..».");
     }
-    if (const auto nombre = nombreReservado(dni)) {
+    if (const auto name = reservedName(dni)) {
         return QStringLiteral("El D.N.I. no puede ser un nombre reservado del sistema (%1).")
-            .arg(*nombre);
+            .arg(*name);
     }
     // Windows drops trailing dots and blanks from names, so the name on a shared
     // folder would not be the D.N.I. written in the file.
@@ -210,27 +210,27 @@ std::optional<QString> dniProblem(const QString &dni)
     return std::nullopt;
 }
 
-Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes)
+Outcome write(const QString &folder, const QString &filePath, const QByteArray &bytes)
 {
-    const QString carpeta = carpetaLocal(directorio);
+    const QString localFolder = withLocalSeparators(folder);
     // Only the last level is created: a missing parent means a wrong setting, and
     // creating a whole tree would hide it.
-    if (!carpeta.isEmpty() && !QFileInfo::exists(carpeta)) {
+    if (!localFolder.isEmpty() && !QFileInfo::exists(localFolder)) {
         errno = 0;
-        if (!QDir().mkdir(carpeta)) {
-            const int causa = errno;
+        if (!QDir().mkdir(localFolder)) {
+            const int cause = errno;
             QString error = QStringLiteral("No se pudo crear la carpeta «%1»")
-                                .arg(QDir::toNativeSeparators(carpeta));
-            if (causa != 0) {
-                error += u": "_s + qt_error_string(causa);
+                                .arg(QDir::toNativeSeparators(localFolder));
+            if (cause != 0) {
+                error += u": "_s + qt_error_string(cause);
             }
             return Outcome::failure(error + u'.');
         }
     }
 
-    if (const auto why = writeWhole(ruta, bytes)) {
+    if (const auto why = writeWhole(filePath, bytes)) {
         return Outcome::failure(QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
-                                    .arg(QDir::toNativeSeparators(ruta), *why));
+                                    .arg(QDir::toNativeSeparators(filePath), *why));
     }
     return Outcome::success();
 }

@@ -46,21 +46,21 @@ QByteArray compose(const Document &d);
 
 // The three grade values in the platform's default text for a number: the locale's
 // decimal separator, no grouping, no trailing zeros, joined by ";".
-QString gradeValues(double minimo, double aprobado, double maximo, const QLocale &locale);
+QString gradeValues(double minimum, double pass, double maximum, const QLocale &locale);
 
 // Today's date in the locale's long format.
 QString longDate(const QDate &date, const QLocale &locale);
 
-// <directorio> + separator + <prefijo> + <dni> + ".txt"; the folder may use '\' or '/'.
-QString path(const QString &directorio, const QString &prefijo, const QString &dni);
+// <folder> + separator + <prefix> + <dni> + ".txt"; the folder may use '\' or '/'.
+QString path(const QString &folder, const QString &prefix, const QString &dni);
 
 // Why a D.N.I. cannot become part of a file name (a path separator, "..", a
 // character Windows forbids in names, a control character, a reserved device name),
 // or nothing when it can.
 std::optional<QString> dniProblem(const QString &dni);
 
-// Creates the last level of `directorio` when missing, then writes `bytes` to
-// `ruta` through a temporary file that replaces it only once complete.
-Outcome write(const QString &directorio, const QString &ruta, const QByteArray &bytes);
+// Creates the last level of `folder` when missing, then writes `bytes` to
+// `filePath` through a temporary file that replaces it only once complete.
+Outcome write(const QString &folder, const QString &filePath, const QByteArray &bytes);
 
 } // namespace results_document

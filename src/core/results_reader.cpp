@@ -19,12 +19,12 @@ namespace results_reader {
 
 namespace {
 
-constexpr QStringView kInicioTexto =
+constexpr QStringView kTypedTextStart =
     u"**************************** INICIO TEXTO ESCRITO ****************************";
-constexpr QStringView kFinTexto =
+constexpr QStringView kTypedTextEnd =
     u"***************************** FIN TEXTO ESCRITO ******************************";
-constexpr QStringView kVacia = u"\r";
-constexpr QStringView kCuatro = u"    ";
+constexpr QStringView kBlank = u"\r";
+constexpr QStringView kFourSpaces = u"    ";
 
 // The lines before the typed text and the fixed lines from its closing star line on.
 constexpr int kHeadLines = 18;
@@ -140,7 +140,7 @@ private:
     }
     void empty(int number) const
     {
-        if (line(number, u"línea vacía"_s, u"una línea vacía"_s) != kVacia) {
+        if (line(number, u"línea vacía"_s, u"una línea vacía"_s) != kBlank) {
             fail(number, u"línea vacía"_s,
                  u"se esperaba una línea vacía (CR CR LF) y hay «%1»."_s.arg(shown(number)));
         }
@@ -166,7 +166,7 @@ private:
                                                   const QString &second) const
     {
         const QStringView rest = after(number, QString(first + u": "_s), first);
-        const QString separator = kCuatro.toString() + second + u": "_s;
+        const QString separator = kFourSpaces.toString() + second + u": "_s;
         const qsizetype at = rest.indexOf(separator);
         if (at < 0) {
             fail(number, second, u"falta «%1:» tras cuatro espacios."_s.arg(second));
@@ -332,16 +332,16 @@ Reading Parser::run()
         d.finalGrade = final.toString();
     }
     empty(17);
-    exactly(18, kInicioTexto, u"INICIO TEXTO ESCRITO"_s);
+    exactly(18, kTypedTextStart, u"INICIO TEXTO ESCRITO"_s);
 
     // The closing star line is the eighth line from the end; when it is not there,
     // the last one in the file tells where the file was cut or where it grew.
     const int count = int(m_lines.size());
     int end = count - kTailLines + 1;
-    if (end <= kHeadLines + 1 || m_lines.at(end - 1) != kFinTexto) {
+    if (end <= kHeadLines + 1 || m_lines.at(end - 1) != kTypedTextEnd) {
         end = 0;
         for (int i = count; i > kHeadLines; --i) {
-            if (m_lines.at(i - 1) == kFinTexto) {
+            if (m_lines.at(i - 1) == kTypedTextEnd) {
                 end = i;
                 break;
             }
@@ -349,7 +349,7 @@ Reading Parser::run()
         if (end == 0) {
             fail(count + 1, u"FIN TEXTO ESCRITO"_s,
                  u"el fichero está cortado: termina en la línea %1 sin la línea «%2»."_s.arg(count)
-                     .arg(kFinTexto));
+                     .arg(kTypedTextEnd));
         }
     }
     if (end == kHeadLines + 1 || m_lines.at(end - 2) != u"") {
@@ -364,10 +364,10 @@ Reading Parser::run()
     for (int i = end + 2; i <= end + 5; ++i) {
         empty(i);
     }
-    const QStringView firma = after(end + 6, u"FDO. ", u"FDO."_s);
-    if (firma != d.name) {
+    const QStringView signature = after(end + 6, u"FDO. ", u"FDO."_s);
+    if (signature != d.name) {
         fail(end + 6, u"FDO."_s,
-             u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(firma).arg(d.name));
+             u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(signature).arg(d.name));
     }
     d.date = after(end + 7, u"Torvena, ", u"fecha"_s).toString();
     if (count > end + 7) {
@@ -437,7 +437,7 @@ Reading read(const QByteArray &bytes)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView l = lines.at(i);
         const bool last = i + 1 == lines.size();
-        if (l.contains(u'\n') || (!last && l.contains(u'\r') && l != kVacia)) {
+        if (l.contains(u'\n') || (!last && l.contains(u'\r') && l != kBlank)) {
             Reading r;
             r.problem = Problem{
                 int(i + 1), {}, u"los finales de línea no son CR LF (hay un LF o un CR suelto)."_s};

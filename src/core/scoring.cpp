@@ -12,21 +12,21 @@ namespace scoring {
 
 namespace {
 
-double minutosDe(const Inputs &e)
+double minutesOf(const Inputs &e)
 {
     return e.seconds / 60.0;
 }
 
 // (hits - errors) / minutes; a test with no elapsed time has no rate.
-double ritmoExactoDe(const Inputs &e, double minutos)
+double exactRateOf(const Inputs &e, double minutes)
 {
-    if (minutos > 0) {
-        return (e.hits - e.errors) / minutos;
+    if (minutes > 0) {
+        return (e.hits - e.errors) / minutes;
     }
     return 0;
 }
 
-double notaVelocidad(const Inputs &e, int r)
+double speedGradeOf(const Inputs &e, int r)
 {
     if (r < e.limits.minimumToPass) {
         if (r < e.limits.minimumToScore) {
@@ -39,16 +39,16 @@ double notaVelocidad(const Inputs &e, int r)
     if (r > e.limits.maximum) {
         return e.limits.gradeMaximum;
     }
-    const int tramo = e.limits.maximum - e.limits.minimumToPass;
-    if (tramo == 0) {
+    const int span = e.limits.maximum - e.limits.minimumToPass;
+    if (span == 0) {
         // Pass and top thresholds coincide and r sits on them: it reached the top.
         return e.limits.gradeMaximum;
     }
     return e.limits.gradePass +
-           (e.limits.gradeMaximum - e.limits.gradePass) * (r - e.limits.minimumToPass) / tramo;
+           (e.limits.gradeMaximum - e.limits.gradePass) * (r - e.limits.minimumToPass) / span;
 }
 
-double porcentajeExactitud(const Inputs &e)
+double accuracyPercentOf(const Inputs &e)
 {
     if (e.hits == 0 || e.errors == e.hits) {
         return 0;
@@ -56,7 +56,7 @@ double porcentajeExactitud(const Inputs &e)
     return (1 - static_cast<double>(e.errors) / e.hits) * 100;
 }
 
-float notaExactitud(const Inputs &e, double p)
+float accuracyGradeOf(const Inputs &e, double p)
 {
     const int t = e.limits.accuracyToPass;
     if (p < t) {
@@ -80,27 +80,27 @@ CounterTexts counterTexts(const Inputs &e, const QLocale &locale)
     CounterTexts t;
     t.hits = whole(e.hits);
     t.errors = whole(e.errors);
-    const double minutos = minutosDe(e);
-    t.minutes = whole(static_cast<int>(std::floor(minutos)));
-    if (minutos > 0) {
-        t.hitsPerMinute = twoDecimals(e.hits / minutos, locale);
+    const double minutes = minutesOf(e);
+    t.minutes = whole(static_cast<int>(std::floor(minutes)));
+    if (minutes > 0) {
+        t.hitsPerMinute = twoDecimals(e.hits / minutes, locale);
     }
     t.seconds = whole(e.seconds % 60);
-    t.exactRate = twoDecimals(ritmoExactoDe(e, minutos), locale);
+    t.exactRate = twoDecimals(exactRateOf(e, minutes), locale);
     return t;
 }
 
 Grades grades(const Inputs &e)
 {
     Grades n;
-    const double minutos = minutosDe(e);
-    n.exactRate = ritmoExactoDe(e, minutos);
-    if (minutos > 0) {
+    const double minutes = minutesOf(e);
+    n.exactRate = exactRateOf(e, minutes);
+    if (minutes > 0) {
         n.gradedRate = numeric::saturateToInt16(numeric::roundHalfEven(n.exactRate));
     }
-    n.speed = notaVelocidad(e, n.gradedRate);
-    n.accuracyPercent = porcentajeExactitud(e);
-    n.accuracy = notaExactitud(e, n.accuracyPercent);
+    n.speed = speedGradeOf(e, n.gradedRate);
+    n.accuracyPercent = accuracyPercentOf(e);
+    n.accuracy = accuracyGradeOf(e, n.accuracyPercent);
     if (n.speed < e.limits.gradePass || n.accuracy < e.limits.gradePass) {
         n.total = 0;
     } else {
@@ -125,21 +125,21 @@ QString twoDecimals(double value, const QLocale &locale)
     // digits (and then writes a million as "1234.567"), but figures are grouped from
     // four digits on ("1.234,50"). Where Qt groups a four-digit number itself, its
     // text stands; a locale without a separator, or told to omit it, stays ungrouped.
-    const QString separador = locale.groupSeparator();
-    if (separador.isEmpty() || locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ||
-        locale.toString(1000).contains(separador)) {
+    const QString separator = locale.groupSeparator();
+    if (separator.isEmpty() || locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ||
+        locale.toString(1000).contains(separator)) {
         return locale.toString(value, 'f', 2);
     }
-    QLocale sinGrupos = locale;
-    sinGrupos.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text = sinGrupos.toString(value, 'f', 2);
-    qsizetype primera = 0;
-    while (primera < text.size() && !text.at(primera).isDigit()) {
-        ++primera;
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = ungrouped.toString(value, 'f', 2);
+    qsizetype firstDigit = 0;
+    while (firstDigit < text.size() && !text.at(firstDigit).isDigit()) {
+        ++firstDigit;
     }
-    for (qsizetype grupo = text.indexOf(locale.decimalPoint(), primera) - 3; grupo > primera;
-         grupo -= 3) {
-        text.insert(grupo, separador);
+    for (qsizetype groupAt = text.indexOf(locale.decimalPoint(), firstDigit) - 3;
+         groupAt > firstDigit; groupAt -= 3) {
+        text.insert(groupAt, separator);
     }
     return text;
 }

@@ -11,10 +11,10 @@ ContextMenuBlock::ContextMenuBlock(QObject *parent) : QObject(parent) {}
 
 namespace {
 
-QList<QWidget *> partes(QWidget *caja)
+QList<QWidget *> parts(QWidget *box)
 {
-    QList<QWidget *> list{caja};
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(caja)) {
+    QList<QWidget *> list{box};
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(box)) {
         list.append(area->viewport());
     }
     return list;
@@ -22,36 +22,36 @@ QList<QWidget *> partes(QWidget *caja)
 
 } // namespace
 
-void ContextMenuBlock::block(QWidget *caja)
+void ContextMenuBlock::block(QWidget *box)
 {
-    if (!caja || bloqueada(caja)) {
+    if (!box || isBlocked(box)) {
         return;
     }
-    m_anteriores.append({caja, caja->contextMenuPolicy()});
-    caja->setContextMenuPolicy(Qt::NoContextMenu);
-    for (QWidget *w : partes(caja)) {
+    m_saved.append({box, box->contextMenuPolicy()});
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    for (QWidget *w : parts(box)) {
         w->installEventFilter(this);
     }
 }
 
-void ContextMenuBlock::desbloqueaMenuContextual(QWidget *caja)
+void ContextMenuBlock::unblock(QWidget *box)
 {
-    for (qsizetype i = 0; i < m_anteriores.size(); ++i) {
-        if (m_anteriores.at(i).caja == caja) {
-            caja->setContextMenuPolicy(m_anteriores.at(i).politica);
-            for (QWidget *w : partes(caja)) {
+    for (qsizetype i = 0; i < m_saved.size(); ++i) {
+        if (m_saved.at(i).box == box) {
+            box->setContextMenuPolicy(m_saved.at(i).policy);
+            for (QWidget *w : parts(box)) {
                 w->removeEventFilter(this);
             }
-            m_anteriores.removeAt(i);
+            m_saved.removeAt(i);
             return;
         }
     }
 }
 
-bool ContextMenuBlock::bloqueada(const QWidget *caja) const
+bool ContextMenuBlock::isBlocked(const QWidget *box) const
 {
-    for (const Anterior &a : m_anteriores) {
-        if (a.caja == caja) {
+    for (const SavedPolicy &a : m_saved) {
+        if (a.box == box) {
             return true;
         }
     }

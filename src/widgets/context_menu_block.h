@@ -16,18 +16,18 @@ class ContextMenuBlock : public QObject
 public:
     explicit ContextMenuBlock(QObject *parent = nullptr);
 
-    void block(QWidget *caja);
-    void desbloqueaMenuContextual(QWidget *caja);
-    bool bloqueada(const QWidget *caja) const;
+    void block(QWidget *box);
+    void unblock(QWidget *box);
+    bool isBlocked(const QWidget *box) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Anterior
+    struct SavedPolicy
     {
-        QPointer<QWidget> caja;
-        Qt::ContextMenuPolicy politica;
+        QPointer<QWidget> box;
+        Qt::ContextMenuPolicy policy;
     };
-    QList<Anterior> m_anteriores;
+    QList<SavedPolicy> m_saved;
 };

@@ -34,14 +34,14 @@
 
 namespace {
 
-QLabel *etiqueta(const char *name, const QString &text, QWidget *parent)
+QLabel *makeLabel(const char *name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }
 
-QLineEdit *campoNumerico(const char *name, int digits, QWidget *parent)
+QLineEdit *makeNumberField(const char *name, int digits, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -53,7 +53,7 @@ QLineEdit *campoNumerico(const char *name, int digits, QWidget *parent)
     return edit;
 }
 
-QLineEdit *cajaResultado(const char *name, QWidget *parent)
+QLineEdit *makeResultBox(const char *name, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -63,7 +63,7 @@ QLineEdit *cajaResultado(const char *name, QWidget *parent)
     return edit;
 }
 
-QLabel *valorResultado(const char *name, QWidget *parent)
+QLabel *makeResultValue(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -74,7 +74,7 @@ QLabel *valorResultado(const char *name, QWidget *parent)
 }
 
 // A small keyboard drawn in code, so the program needs no image file.
-QPixmap dibujoTeclado()
+QPixmap keyboardPicture()
 {
     QPixmap pixmap(64, 40);
     pixmap.fill(Qt::transparent);
@@ -98,12 +98,12 @@ QPixmap dibujoTeclado()
 // as read ("050" stays "050", and the results file copies it); one that does not fit
 // shows as the largest value its field holds; a text that is no whole number leaves
 // the field empty, so that starting a test names the field to fill in.
-QString paraCampo(const QString &value, int digits)
+QString fitToField(const QString &value, int digits)
 {
-    const bool cabe =
+    const bool fits =
         !value.isEmpty() && value.size() <= digits &&
         std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (cabe) {
+    if (fits) {
         return value;
     }
     bool ok = false;
@@ -145,18 +145,18 @@ void MainWindow::buildForm()
 
     m_referenceView = new ReferenceView(central);
     m_referenceView->setObjectName(QStringLiteral("texto"));
-    auto *textHeading = etiqueta("Label10", QStringLiteral("TEXTO"), central);
+    auto *textHeading = makeLabel("Label10", QStringLiteral("TEXTO"), central);
     QFont heading = textHeading->font();
     heading.setBold(true);
     textHeading->setFont(heading);
     m_typingBox = new TypingBox(central);
     m_typingBox->setObjectName(QStringLiteral("textoact"));
 
-    auto *dniLabel = etiqueta("Label16", QStringLiteral("D.N.I.:"), central);
+    auto *dniLabel = makeLabel("Label16", QStringLiteral("D.N.I.:"), central);
     m_dniEdit = new QLineEdit(central);
     m_dniEdit->setObjectName(QStringLiteral("MaskDNI"));
     m_dniEdit->setMaxLength(20);
-    auto *nameLabel = etiqueta("Label17", QStringLiteral("Nombre y Apellidos:"), central);
+    auto *nameLabel = makeLabel("Label17", QStringLiteral("Nombre y Apellidos:"), central);
     m_nameEdit = new QLineEdit(central);
     m_nameEdit->setObjectName(QStringLiteral("MaskNombre"));
     m_nameEdit->setMaxLength(80);
@@ -167,7 +167,7 @@ void MainWindow::buildForm()
     m_startButton->setObjectName(QStringLiteral("cmdIniciar"));
     m_stopButton = new QPushButton(QStringLiteral("&Detener"), central);
     m_stopButton->setObjectName(QStringLiteral("cmdDetener"));
-    m_statusLabel = etiqueta("lblError", QString(), central);
+    m_statusLabel = makeLabel("lblError", QString(), central);
     m_statusLabel->setMinimumHeight(24);
     QFont statusFont = m_statusLabel->font();
     statusFont.setBold(true);
@@ -175,151 +175,151 @@ void MainWindow::buildForm()
 
     auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), central);
     timeFrame->setObjectName(QStringLiteral("Frame3"));
-    m_timeEdit = campoNumerico("maskTiempo", 2, timeFrame);
-    auto *minutesLabel = etiqueta("label1", QStringLiteral("Minutos:"), timeFrame);
-    auto *l3 = new QHBoxLayout(timeFrame);
-    l3->addWidget(minutesLabel);
-    l3->addWidget(m_timeEdit);
+    m_timeEdit = makeNumberField("maskTiempo", 2, timeFrame);
+    auto *minutesLabel = makeLabel("label1", QStringLiteral("Minutos:"), timeFrame);
+    auto *timeFrameLayout = new QHBoxLayout(timeFrame);
+    timeFrameLayout->addWidget(minutesLabel);
+    timeFrameLayout->addWidget(m_timeEdit);
 
     auto *accuracyFrame = new QGroupBox(QStringLiteral("Exactitud"), central);
     accuracyFrame->setObjectName(QStringLiteral("Frame2"));
-    m_accuracyEdit = campoNumerico("txtExactitud", 3, accuracyFrame);
+    m_accuracyEdit = makeNumberField("txtExactitud", 3, accuracyFrame);
     auto *accuracyLabel =
-        etiqueta("Label15", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame);
-    auto *l2 = new QHBoxLayout(accuracyFrame);
-    l2->addWidget(accuracyLabel);
-    l2->addWidget(m_accuracyEdit);
+        makeLabel("Label15", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame);
+    auto *accuracyFrameLayout = new QHBoxLayout(accuracyFrame);
+    accuracyFrameLayout->addWidget(accuracyLabel);
+    accuracyFrameLayout->addWidget(m_accuracyEdit);
 
     auto *rangesFrame = new QGroupBox(
         QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"), central);
     rangesFrame->setObjectName(QStringLiteral("Frame1"));
-    m_minimumToScoreEdit = campoNumerico("MaskPuntMin", 3, rangesFrame);
+    m_minimumToScoreEdit = makeNumberField("MaskPuntMin", 3, rangesFrame);
     auto *minimumToScoreLabel =
-        etiqueta("Label14", QStringLiteral("Mínimo para puntuar:"), rangesFrame);
-    m_minimumToPassEdit = campoNumerico("MaskPuntApr", 3, rangesFrame);
-    auto *minimumToPassLabel = etiqueta("Label12", QStringLiteral("Aprobado:"), rangesFrame);
-    m_maximumEdit = campoNumerico("MaskPuntMax", 3, rangesFrame);
-    auto *maximumLabel = etiqueta("Label13", QStringLiteral("Nota Máxima:"), rangesFrame);
-    auto *l1 = new QGridLayout(rangesFrame);
-    l1->addWidget(minimumToScoreLabel, 0, 0);
-    l1->addWidget(m_minimumToScoreEdit, 0, 1);
-    l1->addWidget(minimumToPassLabel, 1, 0);
-    l1->addWidget(m_minimumToPassEdit, 1, 1);
-    l1->addWidget(maximumLabel, 2, 0);
-    l1->addWidget(m_maximumEdit, 2, 1);
+        makeLabel("Label14", QStringLiteral("Mínimo para puntuar:"), rangesFrame);
+    m_minimumToPassEdit = makeNumberField("MaskPuntApr", 3, rangesFrame);
+    auto *minimumToPassLabel = makeLabel("Label12", QStringLiteral("Aprobado:"), rangesFrame);
+    m_maximumEdit = makeNumberField("MaskPuntMax", 3, rangesFrame);
+    auto *maximumLabel = makeLabel("Label13", QStringLiteral("Nota Máxima:"), rangesFrame);
+    auto *rangesGrid = new QGridLayout(rangesFrame);
+    rangesGrid->addWidget(minimumToScoreLabel, 0, 0);
+    rangesGrid->addWidget(m_minimumToScoreEdit, 0, 1);
+    rangesGrid->addWidget(minimumToPassLabel, 1, 0);
+    rangesGrid->addWidget(m_minimumToPassEdit, 1, 1);
+    rangesGrid->addWidget(maximumLabel, 2, 0);
+    rangesGrid->addWidget(m_maximumEdit, 2, 1);
 
     m_resultsFrame = new QGroupBox(central);
     m_resultsFrame->setObjectName(QStringLiteral("FrameResultados"));
-    m_hitsBox = cajaResultado("txtAciertos", m_resultsFrame);
-    m_errorsBox = cajaResultado("txtErrores", m_resultsFrame);
-    m_hitsPerMinuteBox = cajaResultado("txtTecleadurasmin", m_resultsFrame);
-    m_minutesBox = cajaResultado("txtTiempoTotalmin", m_resultsFrame);
-    m_secondsBox = cajaResultado("txtTiempoTotalSeg", m_resultsFrame);
+    m_hitsBox = makeResultBox("txtAciertos", m_resultsFrame);
+    m_errorsBox = makeResultBox("txtErrores", m_resultsFrame);
+    m_hitsPerMinuteBox = makeResultBox("txtTecleadurasmin", m_resultsFrame);
+    m_minutesBox = makeResultBox("txtTiempoTotalmin", m_resultsFrame);
+    m_secondsBox = makeResultBox("txtTiempoTotalSeg", m_resultsFrame);
     m_minutesBox->setMaximumWidth(48);
     m_secondsBox->setMaximumWidth(48);
-    auto *hitsLabel = etiqueta("Label2", QStringLiteral(" Aciertos "), m_resultsFrame);
-    auto *errorsLabel = etiqueta("Label3", QStringLiteral(" Errores "), m_resultsFrame);
+    auto *hitsLabel = makeLabel("Label2", QStringLiteral(" Aciertos "), m_resultsFrame);
+    auto *errorsLabel = makeLabel("Label3", QStringLiteral(" Errores "), m_resultsFrame);
     auto *hitsPerMinuteLabel =
-        etiqueta("Label4", QStringLiteral(" Aciertos/Min. "), m_resultsFrame);
-    auto *timeLabel = etiqueta("Label5", QStringLiteral(" Tiempo "), m_resultsFrame);
-    auto *minutesUnitLabel = etiqueta("Label7", QStringLiteral("min."), m_resultsFrame);
-    auto *secondsUnitLabel = etiqueta("Label8", QStringLiteral("seg."), m_resultsFrame);
-    m_exactRateLabel = valorResultado("lblPuntuacion", m_resultsFrame);
-    m_speedGradeLabel = valorResultado("lblNota", m_resultsFrame);
-    m_accuracyPercentLabel = valorResultado("lblPorcExact", m_resultsFrame);
-    m_accuracyGradeLabel = valorResultado("lblNotaExactitud", m_resultsFrame);
-    m_finalGradeLabel = valorResultado("lblNotaFinal", m_resultsFrame);
+        makeLabel("Label4", QStringLiteral(" Aciertos/Min. "), m_resultsFrame);
+    auto *timeLabel = makeLabel("Label5", QStringLiteral(" Tiempo "), m_resultsFrame);
+    auto *minutesUnitLabel = makeLabel("Label7", QStringLiteral("min."), m_resultsFrame);
+    auto *secondsUnitLabel = makeLabel("Label8", QStringLiteral("seg."), m_resultsFrame);
+    m_exactRateLabel = makeResultValue("lblPuntuacion", m_resultsFrame);
+    m_speedGradeLabel = makeResultValue("lblNota", m_resultsFrame);
+    m_accuracyPercentLabel = makeResultValue("lblPorcExact", m_resultsFrame);
+    m_accuracyGradeLabel = makeResultValue("lblNotaExactitud", m_resultsFrame);
+    m_finalGradeLabel = makeResultValue("lblNotaFinal", m_resultsFrame);
     auto *exactRateCaption =
-        etiqueta("Label9", QStringLiteral(" Teclead. exactas/Min. "), m_resultsFrame);
+        makeLabel("Label9", QStringLiteral(" Teclead. exactas/Min. "), m_resultsFrame);
     auto *speedGradeCaption =
-        etiqueta("Label11", QStringLiteral(" Nota Velocidad"), m_resultsFrame);
+        makeLabel("Label11", QStringLiteral(" Nota Velocidad"), m_resultsFrame);
     auto *accuracyPercentCaption =
-        etiqueta("Label20", QStringLiteral(" % Exactitud"), m_resultsFrame);
+        makeLabel("Label20", QStringLiteral(" % Exactitud"), m_resultsFrame);
     auto *accuracyGradeCaption =
-        etiqueta("Label18", QStringLiteral(" Nota Exactitud"), m_resultsFrame);
-    auto *finalGradeCaption = etiqueta("Label21", QStringLiteral(" Nota Total"), m_resultsFrame);
+        makeLabel("Label18", QStringLiteral(" Nota Exactitud"), m_resultsFrame);
+    auto *finalGradeCaption = makeLabel("Label21", QStringLiteral(" Nota Total"), m_resultsFrame);
     QFont finalFont = m_finalGradeLabel->font();
     finalFont.setBold(true);
     m_finalGradeLabel->setFont(finalFont);
     finalGradeCaption->setFont(finalFont);
 
-    auto *lr = new QGridLayout(m_resultsFrame);
-    lr->addWidget(hitsLabel, 0, 0);
-    lr->addWidget(m_hitsBox, 0, 1, 1, 3);
-    lr->addWidget(errorsLabel, 1, 0);
-    lr->addWidget(m_errorsBox, 1, 1, 1, 3);
-    lr->addWidget(hitsPerMinuteLabel, 2, 0);
-    lr->addWidget(m_hitsPerMinuteBox, 2, 1, 1, 3);
-    lr->addWidget(timeLabel, 3, 0);
-    auto *tiempo = new QHBoxLayout;
-    tiempo->addWidget(m_minutesBox);
-    tiempo->addWidget(minutesUnitLabel);
-    tiempo->addWidget(m_secondsBox);
-    tiempo->addWidget(secondsUnitLabel);
-    tiempo->addStretch();
-    lr->addLayout(tiempo, 3, 1, 1, 3);
-    lr->addWidget(exactRateCaption, 4, 0);
-    lr->addWidget(m_exactRateLabel, 4, 1, 1, 3);
-    lr->addWidget(speedGradeCaption, 5, 0);
-    lr->addWidget(m_speedGradeLabel, 5, 1, 1, 3);
-    lr->addWidget(accuracyPercentCaption, 6, 0);
-    lr->addWidget(m_accuracyPercentLabel, 6, 1, 1, 3);
-    lr->addWidget(accuracyGradeCaption, 7, 0);
-    lr->addWidget(m_accuracyGradeLabel, 7, 1, 1, 3);
-    lr->addWidget(finalGradeCaption, 8, 0);
-    lr->addWidget(m_finalGradeLabel, 8, 1, 1, 3);
-    lr->setVerticalSpacing(3);
+    auto *resultsGrid = new QGridLayout(m_resultsFrame);
+    resultsGrid->addWidget(hitsLabel, 0, 0);
+    resultsGrid->addWidget(m_hitsBox, 0, 1, 1, 3);
+    resultsGrid->addWidget(errorsLabel, 1, 0);
+    resultsGrid->addWidget(m_errorsBox, 1, 1, 1, 3);
+    resultsGrid->addWidget(hitsPerMinuteLabel, 2, 0);
+    resultsGrid->addWidget(m_hitsPerMinuteBox, 2, 1, 1, 3);
+    resultsGrid->addWidget(timeLabel, 3, 0);
+    auto *timeRow = new QHBoxLayout;
+    timeRow->addWidget(m_minutesBox);
+    timeRow->addWidget(minutesUnitLabel);
+    timeRow->addWidget(m_secondsBox);
+    timeRow->addWidget(secondsUnitLabel);
+    timeRow->addStretch();
+    resultsGrid->addLayout(timeRow, 3, 1, 1, 3);
+    resultsGrid->addWidget(exactRateCaption, 4, 0);
+    resultsGrid->addWidget(m_exactRateLabel, 4, 1, 1, 3);
+    resultsGrid->addWidget(speedGradeCaption, 5, 0);
+    resultsGrid->addWidget(m_speedGradeLabel, 5, 1, 1, 3);
+    resultsGrid->addWidget(accuracyPercentCaption, 6, 0);
+    resultsGrid->addWidget(m_accuracyPercentLabel, 6, 1, 1, 3);
+    resultsGrid->addWidget(accuracyGradeCaption, 7, 0);
+    resultsGrid->addWidget(m_accuracyGradeLabel, 7, 1, 1, 3);
+    resultsGrid->addWidget(finalGradeCaption, 8, 0);
+    resultsGrid->addWidget(m_finalGradeLabel, 8, 1, 1, 3);
+    resultsGrid->setVerticalSpacing(3);
 
-    m_creditLabel =
-        etiqueta("Label6", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
-                 central);
+    m_creditLabel = makeLabel(
+        "Label6", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
+        central);
     auto *keyboardImage = new QLabel(central);
     keyboardImage->setObjectName(QStringLiteral("Image1"));
-    keyboardImage->setPixmap(dibujoTeclado());
+    keyboardImage->setPixmap(keyboardPicture());
 
     // Reference text large on the left, the typing box below it; identification,
     // limits and results in a column on the right.
-    auto *izquierda = new QVBoxLayout;
-    izquierda->addWidget(textHeading);
-    izquierda->addWidget(m_referenceView, 3);
-    izquierda->addWidget(m_typingBox, 2);
+    auto *leftLayout = new QVBoxLayout;
+    leftLayout->addWidget(textHeading);
+    leftLayout->addWidget(m_referenceView, 3);
+    leftLayout->addWidget(m_typingBox, 2);
 
-    auto *identidad = new QGridLayout;
-    identidad->addWidget(dniLabel, 0, 0);
-    identidad->addWidget(m_dniEdit, 0, 1);
-    identidad->addWidget(nameLabel, 1, 0);
-    identidad->addWidget(m_nameEdit, 1, 1);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(m_startButton);
-    botones->addWidget(m_stopButton);
-    auto *limites = new QHBoxLayout;
-    limites->addWidget(timeFrame);
-    limites->addWidget(accuracyFrame);
+    auto *identityGrid = new QGridLayout;
+    identityGrid->addWidget(dniLabel, 0, 0);
+    identityGrid->addWidget(m_dniEdit, 0, 1);
+    identityGrid->addWidget(nameLabel, 1, 0);
+    identityGrid->addWidget(m_nameEdit, 1, 1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_startButton);
+    buttonRow->addWidget(m_stopButton);
+    auto *limitsRow = new QHBoxLayout;
+    limitsRow->addWidget(timeFrame);
+    limitsRow->addWidget(accuracyFrame);
 
-    auto *derecha = new QVBoxLayout;
-    derecha->addLayout(identidad);
-    derecha->addLayout(botones);
-    derecha->addWidget(m_statusLabel);
-    derecha->addLayout(limites);
-    derecha->addWidget(rangesFrame);
-    derecha->addWidget(m_resultsFrame);
-    derecha->addStretch();
+    auto *rightLayout = new QVBoxLayout;
+    rightLayout->addLayout(identityGrid);
+    rightLayout->addLayout(buttonRow);
+    rightLayout->addWidget(m_statusLabel);
+    rightLayout->addLayout(limitsRow);
+    rightLayout->addWidget(rangesFrame);
+    rightLayout->addWidget(m_resultsFrame);
+    rightLayout->addStretch();
 
-    auto *cuerpo = new QHBoxLayout;
-    cuerpo->addLayout(izquierda, 1);
-    auto *columna = new QWidget(central);
-    columna->setObjectName(QStringLiteral("rightColumn"));
-    columna->setLayout(derecha);
-    columna->setFixedWidth(430);
-    cuerpo->addWidget(columna);
+    auto *bodyLayout = new QHBoxLayout;
+    bodyLayout->addLayout(leftLayout, 1);
+    auto *rightColumn = new QWidget(central);
+    rightColumn->setObjectName(QStringLiteral("rightColumn"));
+    rightColumn->setLayout(rightLayout);
+    rightColumn->setFixedWidth(430);
+    bodyLayout->addWidget(rightColumn);
 
-    auto *pie = new QHBoxLayout;
-    pie->addWidget(keyboardImage);
-    pie->addWidget(m_creditLabel, 1);
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(keyboardImage);
+    footer->addWidget(m_creditLabel, 1);
 
-    auto *todo = new QVBoxLayout(central);
-    todo->addLayout(cuerpo, 1);
-    todo->addLayout(pie);
+    auto *mainLayout = new QVBoxLayout(central);
+    mainLayout->addLayout(bodyLayout, 1);
+    mainLayout->addLayout(footer);
 
     m_tickTimer = new QTimer(this);
     m_tickTimer->setObjectName(QStringLiteral("Timer1"));
@@ -337,13 +337,11 @@ void MainWindow::buildForm()
     connect(m_tickTimer, &QTimer::timeout, this, [this] { tick(); });
 
     m_typingBox->onKeyDown = [this](int &keyCode, int shift) { typingKeyDown(keyCode, shift); };
-    m_typingBox->onKeyPress = [this](int &keyAscii) { typingKeyPress(keyAscii); };
+    m_typingBox->onKeyPress = [this](int &code) { typingKeyPress(code); };
     m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
     m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
-    m_referenceView->onKeyPress = [this](int &keyAscii) { referenceKeyPress(keyAscii); };
-    m_referenceView->onPegar = [this](qsizetype longitud) {
-        return referencePasteAllowed(longitud);
-    };
+    m_referenceView->onKeyPress = [this](int &code) { referenceKeyPress(code); };
+    m_referenceView->onPegar = [this](qsizetype length) { return referencePasteAllowed(length); };
     m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
         referenceMouseDown(b, p);
     };
@@ -390,20 +388,20 @@ QList<QWidget *> MainWindow::textBoxes() const
     return {m_typingBox, m_hitsBox, m_errorsBox, m_hitsPerMinuteBox, m_minutesBox, m_secondsBox};
 }
 
-void MainWindow::readSettings(const QString &sINIFile)
+void MainWindow::readSettings(const QString &settingsPath)
 {
-    QString aviso;
-    m_settings = exam_settings::read(sINIFile, QLocale(), &aviso);
-    if (!aviso.isEmpty()) {
-        message(aviso, MessageIcon::Exclamation);
+    QString warning;
+    m_settings = exam_settings::read(settingsPath, QLocale(), &warning);
+    if (!warning.isEmpty()) {
+        message(warning, MessageIcon::Exclamation);
     }
     // Said now, not at the first close: by then the exam is over and nobody can
     // close the window (every close is refused while the hash is unusable).
-    if (const auto problema = admin_password::hashProblem(m_settings.adminPasswordHash)) {
+    if (const auto problem = admin_password::hashProblem(m_settings.adminPasswordHash)) {
         message(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
                                "Mientras no se corrija, el programa no se podrá cerrar en modo "
                                "examen. Genere el valor con tecleaduras-clave.")
-                    .arg(*problema, QDir::toNativeSeparators(sINIFile)),
+                    .arg(*problem, QDir::toNativeSeparators(settingsPath)),
                 MessageIcon::Exclamation);
     }
 }
@@ -418,8 +416,8 @@ void MainWindow::load()
     m_seam.clearClipboard();
 
     m_contextMenuBlock = new ContextMenuBlock(this);
-    for (QWidget *caja : textBoxes()) {
-        m_contextMenuBlock->block(caja);
+    for (QWidget *box : textBoxes()) {
+        m_contextMenuBlock->block(box);
     }
 
     resetReferenceFormat();
@@ -436,9 +434,9 @@ void MainWindow::load()
     m_startButton->setEnabled(e);
     m_stopButton->setVisible(e);
     m_stopButton->setEnabled(false);
-    for (QAction *comando :
+    for (QAction *action :
          {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
-        comando->setVisible(e);
+        action->setVisible(e);
     }
     setTextCommandsEnabled(e);
     m_quitAction->setVisible(e);
@@ -448,15 +446,15 @@ void MainWindow::load()
     m_referenceView->setReadOnly(!e);
     setLimitFieldsEnabled(e);
 
-    m_timeEdit->setText(QStringLiteral("%1").arg(paraCampo(QString::number(m_settings.time), 2), 2,
+    m_timeEdit->setText(QStringLiteral("%1").arg(fitToField(QString::number(m_settings.time), 2), 2,
                                                  QLatin1Char('0')));
     if (m_timeEdit->text().trimmed().isEmpty()) {
         m_timeEdit->clear();
     }
-    m_minimumToScoreEdit->setText(paraCampo(m_settings.minimumToScore, 3));
-    m_minimumToPassEdit->setText(paraCampo(m_settings.minimumToPass, 3));
-    m_maximumEdit->setText(paraCampo(m_settings.maximum, 3));
-    m_accuracyEdit->setText(paraCampo(m_settings.accuracyToPass, 3));
+    m_minimumToScoreEdit->setText(fitToField(m_settings.minimumToScore, 3));
+    m_minimumToPassEdit->setText(fitToField(m_settings.minimumToPass, 3));
+    m_maximumEdit->setText(fitToField(m_settings.maximum, 3));
+    m_accuracyEdit->setText(fitToField(m_settings.accuracyToPass, 3));
 
     m_typingBox->setEnabled(false);
 
@@ -486,8 +484,8 @@ void MainWindow::unload()
     m_unloaded = true;
     m_tickTimer->stop();
     if (m_contextMenuBlock) {
-        for (QWidget *caja : textBoxes()) {
-            m_contextMenuBlock->desbloqueaMenuContextual(caja);
+        for (QWidget *box : textBoxes()) {
+            m_contextMenuBlock->unblock(box);
         }
     }
 }
@@ -524,9 +522,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const int code = TypingBox::characterCodeOf(*key);
         if (code >= 0) {
-            int keyAscii = code;
-            dniKeyPress(keyAscii);
-            if (keyAscii == 0) {
+            int judged = code;
+            dniKeyPress(judged);
+            if (judged == 0) {
                 return true;
             }
         }

@@ -61,25 +61,25 @@ public:
     QString typedText() const;
 
     // Start-up and shutdown.
-    void readSettings(const QString &sINIFile);
+    void readSettings(const QString &settingsPath);
     void load();
     void activate();
     void unload();
 
     // Identification and start.
     void updateStartEnabled();
-    void dniKeyPress(int &KeyAscii);
+    void dniKeyPress(int &code);
     void startTest();
     void resetReferenceFormat();
 
     // Keystroke evaluation.
-    void typingKeyDown(int &KeyCode, int Shift);
-    void typingKeyPress(int &KeyAscii);
+    void typingKeyDown(int &keyCode, int shift);
+    void typingKeyPress(int &code);
     void markTyped();
 
     // Clock, end of test and scoring. The clock the seconds of a test are read from
     // is the system's monotonic clock unless another is handed in.
-    void setClock(exam_clock::Source fuente) { m_clock = std::move(fuente); }
+    void setClock(exam_clock::Source source) { m_clock = std::move(source); }
     void tick();
     void stopTest();
     void endTest();
@@ -107,15 +107,15 @@ public:
     void newCommand();
     void closeTextCommand();
     void saveCommand();
-    void referenceKeyPress(int &KeyAscii);
-    bool referencePasteAllowed(qsizetype longitud);
+    void referenceKeyPress(int &code);
+    bool referencePasteAllowed(qsizetype length);
 
     // Lockdown and close guard.
-    void referenceMouseDown(Qt::MouseButton Button, QPoint globalPos);
-    void referenceMouseUp(Qt::MouseButton Button);
-    void typingMouseDown(Qt::MouseButton Button, QPoint globalPos);
-    void typingMouseUp(Qt::MouseButton Button);
-    void queryClose(bool &Cancel);
+    void referenceMouseDown(Qt::MouseButton button, QPoint globalPos);
+    void referenceMouseUp(Qt::MouseButton button);
+    void typingMouseDown(Qt::MouseButton button, QPoint globalPos);
+    void typingMouseUp(Qt::MouseButton button);
+    void queryClose(bool &cancel);
     void quitCommand();
     void commitDataRequest(QSessionManager &manager);
 
@@ -134,7 +134,7 @@ private:
     // The commands that open, create, save or close a text: only in training mode,
     // and never while a test is armed or running.
     bool textCommandsAvailable() const;
-    void setTextCommandsEnabled(bool activos);
+    void setTextCommandsEnabled(bool enabled);
     // In exam mode, a D.N.I. that already has a results file starts again only with
     // the administration password.
     bool allowRetest();

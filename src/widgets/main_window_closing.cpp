@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QSessionManager>
 
-void MainWindow::referenceMouseDown(Qt::MouseButton Button, QPoint globalPos)
+void MainWindow::referenceMouseDown(Qt::MouseButton button, QPoint globalPos)
 {
     // The view itself ignores moves with a button held, so a press never turns
     // into a selection or a drag (see ReferenceView::mouseMoveEvent).
@@ -29,7 +29,7 @@ void MainWindow::referenceMouseDown(Qt::MouseButton Button, QPoint globalPos)
         cursor.setPosition(cursor.selectionStart());
         m_referenceView->setTextCursor(cursor);
     }
-    if (Button == Qt::RightButton) {
+    if (button == Qt::RightButton) {
         m_fileMenu->popup(globalPos);
     }
 }
@@ -44,9 +44,9 @@ void MainWindow::referenceMouseUp(Qt::MouseButton)
     m_seam.clearClipboard();
 }
 
-void MainWindow::typingMouseDown(Qt::MouseButton Button, QPoint globalPos)
+void MainWindow::typingMouseDown(Qt::MouseButton button, QPoint globalPos)
 {
-    if (Button == Qt::RightButton) {
+    if (button == Qt::RightButton) {
         m_typingBox->setFocus(Qt::MouseFocusReason);
         // The End key follows the menu, as it would after a menu that blocks. The
         // menu may become visible only once the event loop has run, so the key is
@@ -74,12 +74,12 @@ void MainWindow::sendEndKey()
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
 }
 
-void MainWindow::queryClose(bool &Cancel)
+void MainWindow::queryClose(bool &cancel)
 {
     // A session end that was allowed has unloaded the window already; the close
     // that follows it must not ask again.
     if (m_unloaded) {
-        Cancel = false;
+        cancel = false;
         return;
     }
     if (m_settings.training) {
@@ -88,20 +88,20 @@ void MainWindow::queryClose(bool &Cancel)
             message(QStringLiteral("Hay una prueba en curso y el texto modificado aún no se ha "
                                    "guardado.\r\nDetenga la prueba antes de cerrar."),
                     MessageIcon::Exclamation);
-            Cancel = true;
+            cancel = true;
             return;
         }
         // The question and the save are those of the other commands that drop a text.
-        Cancel = !confirmSave();
+        cancel = !confirmSave();
         return;
     }
-    const std::optional<QString> respuesta = m_seam.askPassword(
+    const std::optional<QString> answer = m_seam.askPassword(
         QString(version::kApplicationTitle), QStringLiteral("Contraseña de administración"));
     // A print that could not be made must not keep the window open for ever: after
     // a failed attempt the password alone decides.
     const bool passwordRight =
-        respuesta.has_value() && admin_password::verify(m_settings.adminPasswordHash, *respuesta);
-    Cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
+        answer.has_value() && admin_password::verify(m_settings.adminPasswordHash, *answer);
+    cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
 }
 
 // A results file of the same name means this D.N.I. has taken the test before (or a
@@ -110,35 +110,35 @@ void MainWindow::queryClose(bool &Cancel)
 // case is the same candidate.
 QString MainWindow::existingResult() const
 {
-    const QFileInfo ruta(
+    const QFileInfo resultsFile(
         results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text()));
-    const QDir carpeta = ruta.absoluteDir();
-    QString existente;
-    for (const QString &nombre :
-         carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (nombre.compare(ruta.fileName(), Qt::CaseInsensitive) == 0) {
-            existente = QDir::toNativeSeparators(carpeta.filePath(nombre));
+    const QDir folder = resultsFile.absoluteDir();
+    QString existing;
+    for (const QString &name :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.compare(resultsFile.fileName(), Qt::CaseInsensitive) == 0) {
+            existing = QDir::toNativeSeparators(folder.filePath(name));
             break;
         }
     }
-    return existente;
+    return existing;
 }
 
 bool MainWindow::allowRetest()
 {
-    const QString existente = existingResult();
-    const std::optional<QString> respuesta =
+    const QString existing = existingResult();
+    const std::optional<QString> answer =
         m_seam.askPassword(QString(version::kApplicationTitle),
                            QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
                                           "Para repetir la prueba, contraseña de administración")
-                               .arg(existente));
-    if (respuesta && admin_password::verify(m_settings.adminPasswordHash, *respuesta)) {
+                               .arg(existing));
+    if (answer && admin_password::verify(m_settings.adminPasswordHash, *answer)) {
         return true;
     }
     message(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
                            "en\r\n%2\r\n\r\nSolo el administrador puede autorizar que se "
                            "repita.")
-                .arg(m_dniEdit->text(), existente),
+                .arg(m_dniEdit->text(), existing),
             MessageIcon::Exclamation);
     m_dniEdit->setFocus(Qt::OtherFocusReason);
     return false;

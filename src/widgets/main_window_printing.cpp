@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTituloImprimir = QStringLiteral("Imprimir examen");
+const QString kPrintCaption = QStringLiteral("Imprimir examen");
 
 } // namespace
 
@@ -31,12 +31,12 @@ void MainWindow::printResults()
     m_printAction->setEnabled(false);
 
     if (m_session.printCount() != 0) {
-        const QString vez =
+        const QString times =
             m_session.printCount() == 1 ? QStringLiteral("vez") : QStringLiteral("veces");
-        const QString pregunta =
+        const QString question =
             QStringLiteral("El documento ya ha sido impreso %1 %2.\rDesea volver a imprimirlo?")
-                .arg(QLocale().toString(m_session.printCount()), vez);
-        if (m_seam.showMessage({pregunta, kTituloImprimir, MessageButtons::YesNo,
+                .arg(QLocale().toString(m_session.printCount()), times);
+        if (m_seam.showMessage({question, kPrintCaption, MessageButtons::YesNo,
                                 MessageIcon::Question, MessageAnswer::No}) != MessageAnswer::Yes) {
             m_printAction->setEnabled(true);
             return;
@@ -47,57 +47,57 @@ void MainWindow::printResults()
     // Printing blocks the window; paint the status now so it is seen meanwhile.
     m_statusLabel->repaint();
 
-    const auto fallo = [this](QString porque) {
+    const auto fail = [this](QString reason) {
         m_statusLabel->clear();
-        m_session.recordPrintAttempt(Outcome::failure(porque));
+        m_session.recordPrintAttempt(Outcome::failure(reason));
         if (!m_settings.training) {
-            porque += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
+            reason += QStringLiteral("\r\n\r\nEl resultado no se ha impreso. El administrador "
                                      "puede cerrar el programa con la contraseña de "
                                      "administración.");
         }
-        m_seam.showMessage({porque, kTituloImprimir, MessageButtons::Ok, MessageIcon::Critical,
-                            MessageAnswer::Ok});
+        m_seam.showMessage(
+            {reason, kPrintCaption, MessageButtons::Ok, MessageIcon::Critical, MessageAnswer::Ok});
         m_printAction->setEnabled(true);
     };
 
-    const QString ruta =
+    const QString path =
         results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text());
     if (m_resultNotWritten) {
-        fallo(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
-                             "podido guardar en el fichero de resultados %1.")
-                  .arg(QDir::toNativeSeparators(ruta)));
+        fail(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
+                            "podido guardar en el fichero de resultados %1.")
+                 .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    QFile fichero(ruta);
+    QFile file(path);
     QByteArray bytes;
-    if (fichero.open(QIODevice::ReadOnly)) {
-        bytes = fichero.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
     }
-    if (!fichero.isOpen() || fichero.error() != QFileDevice::NoError) {
-        fallo(QStringLiteral("No se ha impreso el documento: no se puede leer el fichero de "
-                             "resultados %1 (%2).")
-                  .arg(QDir::toNativeSeparators(ruta), fichero.errorString()));
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        fail(QStringLiteral("No se ha impreso el documento: no se puede leer el fichero de "
+                            "resultados %1 (%2).")
+                 .arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
-    fichero.close();
-    const QString documento = ansi_codec::decode(bytes) + QStringLiteral("\r\n");
+    file.close();
+    const QString document = ansi_codec::decode(bytes) + QStringLiteral("\r\n");
 
-    const Outcome primera = m_seam.printText(documento);
-    if (!primera) {
-        fallo(QStringLiteral("No se ha impreso el documento.\r\n") + primera.error());
+    const Outcome firstCopy = m_seam.printText(document);
+    if (!firstCopy) {
+        fail(QStringLiteral("No se ha impreso el documento.\r\n") + firstCopy.error());
         return;
     }
-    const Outcome segunda = m_seam.printText(documento);
-    if (!segunda) {
-        fallo(QStringLiteral("Solo se ha impreso una de las dos copias del documento.\r\n") +
-              segunda.error());
+    const Outcome secondCopy = m_seam.printText(document);
+    if (!secondCopy) {
+        fail(QStringLiteral("Solo se ha impreso una de las dos copias del documento.\r\n") +
+             secondCopy.error());
         return;
     }
 
     m_session.recordPrintAttempt(Outcome::success());
     m_statusLabel->clear();
     m_seam.showMessage({QStringLiteral("El documento ha sido enviado a la impresora."),
-                        kTituloImprimir, MessageButtons::Ok, MessageIcon::Information,
+                        kPrintCaption, MessageButtons::Ok, MessageIcon::Information,
                         MessageAnswer::Ok});
     m_printAction->setEnabled(true);
 }

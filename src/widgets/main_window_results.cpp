@@ -24,8 +24,8 @@ void MainWindow::writeResults()
     d.accuracyPercent = m_accuracyPercentLabel->text();
     d.accuracyGrade = m_accuracyGradeLabel->text();
     d.finalGrade = m_finalGradeLabel->text();
-    const int lineas = text_lines::lineCount(m_typingBox);
-    for (int i = 1; i <= lineas; ++i) {
+    const int lineCount = text_lines::lineCount(m_typingBox);
+    for (int i = 1; i <= lineCount; ++i) {
         d.typedLines.append(text_lines::lineText(m_typingBox, i));
     }
     d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
@@ -36,17 +36,17 @@ void MainWindow::writeResults()
     d.minimumAccuracy = m_accuracyEdit->text();
     d.date = results_document::longDate(QDate::currentDate(), QLocale());
 
-    const QString ruta =
+    const QString path =
         results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, d.dni);
     const Outcome e =
-        results_document::write(m_settings.resultsDir, ruta, results_document::compose(d));
+        results_document::write(m_settings.resultsDir, path, results_document::compose(d));
     m_resultNotWritten = !e.ok();
-    m_session.recordResultsWritten(ruta, e);
+    m_session.recordResultsWritten(path, e);
     if (!e.ok()) {
         // A lost result must never go unnoticed: the figures stay on screen and the
         // exam board is told where the file should have been and why it is not.
         message(QStringLiteral("No se ha podido guardar el resultado del examen en el fichero") +
-                    QStringLiteral("\r\n") + QDir::toNativeSeparators(ruta) +
+                    QStringLiteral("\r\n") + QDir::toNativeSeparators(path) +
                     QStringLiteral("\r\n\r\n") + e.error(),
                 MessageIcon::Critical);
     }

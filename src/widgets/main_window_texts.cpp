@@ -18,36 +18,36 @@
 
 namespace {
 
-const QString kTituloGuardar = QStringLiteral("Guardar");
+const QString kSaveCaption = QStringLiteral("Guardar");
 
 // The fixed part of the shared file dialog; its file name is left alone, so the
 // dialog offers the last name used.
-void configurarDialogo(FileDialogRequest &dialogo, const QString &titulo)
+void prepareTextDialog(FileDialogRequest &dialog, const QString &title)
 {
-    dialogo.title = titulo;
-    dialogo.filter = QStringLiteral("Archivos de texto (*.txt)");
-    dialogo.defaultSuffix = QStringLiteral("txt");
+    dialog.title = title;
+    dialog.filter = QStringLiteral("Archivos de texto (*.txt)");
+    dialog.defaultSuffix = QStringLiteral("txt");
     // A documents folder that does not exist (a fresh account) would open the dialog
     // in its parent with the folder's name, often "Documents", as the file name.
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialogo.directory = QFileInfo(documentos).isDir() ? documentos : QDir::homePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.directory = QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // Path strings compared as written, apart from letter case and the separator used:
 // relative parts, doubled separators and links are not resolved.
-bool esMismaRutaSinMayusculas(const QString &a, const QString &b)
+bool samePathIgnoringCase(const QString &a, const QString &b)
 {
     return QDir::fromNativeSeparators(a).toUpper() == QDir::fromNativeSeparators(b).toUpper();
 }
 
-// One box for a text that could not be read; `noExiste` is the routine's own words
+// One box for a text that could not be read; `missingText` is the routine's own words
 // for a missing file.
-void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QString &noExiste)
+void showReadFailure(Seam &seam, const exam_text::ReadResult &loaded, const QString &missingText)
 {
     QString text;
-    switch (leido.error) {
+    switch (loaded.error) {
     case exam_text::ReadError::missing:
-        text = noExiste;
+        text = missingText;
         break;
     case exam_text::ReadError::tooBig:
         text = QStringLiteral("El archivo es demasiado grande.");
@@ -55,7 +55,7 @@ void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QS
     case exam_text::ReadError::untypable:
     case exam_text::ReadError::other:
     case exam_text::ReadError::none:
-        text = leido.errorString;
+        text = loaded.errorString;
         break;
     }
     seam.showMessage({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
@@ -66,34 +66,34 @@ void avisarFalloLectura(Seam &seam, const exam_text::ReadResult &leido, const QS
 
 void MainWindow::loadExamText()
 {
-    const QString ruta = exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
-    const exam_text::ReadResult leido = exam_text::read(ruta);
-    if (!leido.ok()) {
-        avisarFalloLectura(m_seam, leido,
-                           QStringLiteral("No existe el archivo con el texto a mecanografiar."));
+    const QString path = exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
+    const exam_text::ReadResult loaded = exam_text::read(path);
+    if (!loaded.ok()) {
+        showReadFailure(m_seam, loaded,
+                        QStringLiteral("No existe el archivo con el texto a mecanografiar."));
         return;
     }
-    setReferenceText(leido.text);
-    m_textFile = ruta;
+    setReferenceText(loaded.text);
+    m_textFile = path;
 }
 
 void MainWindow::openTextFile()
 {
-    configurarDialogo(m_fileDialog, QStringLiteral("Cargar archivo de texto"));
-    const QString nombre = m_seam.getOpenFileName(m_fileDialog);
-    if (nombre.isEmpty()) {
+    prepareTextDialog(m_fileDialog, QStringLiteral("Cargar archivo de texto"));
+    const QString fileName = m_seam.getOpenFileName(m_fileDialog);
+    if (fileName.isEmpty()) {
         return;
     }
-    m_fileDialog.fileName = nombre;
-    const exam_text::ReadResult leido = exam_text::read(nombre);
-    if (!leido.ok()) {
-        avisarFalloLectura(m_seam, leido, QStringLiteral("El archivo no existe."));
+    m_fileDialog.fileName = fileName;
+    const exam_text::ReadResult loaded = exam_text::read(fileName);
+    if (!loaded.ok()) {
+        showReadFailure(m_seam, loaded, QStringLiteral("El archivo no existe."));
         return;
     }
     m_session.setTextModified(false);
     closeTextCommand();
-    setReferenceText(leido.text);
-    m_textFile = nombre;
+    setReferenceText(loaded.text);
+    m_textFile = fileName;
 }
 
 void MainWindow::openCommand()
@@ -110,11 +110,11 @@ bool MainWindow::textCommandsAvailable() const
     return m_settings.training && !testInProgress();
 }
 
-void MainWindow::setTextCommandsEnabled(bool activos)
+void MainWindow::setTextCommandsEnabled(bool enabled)
 {
-    for (QAction *comando :
+    for (QAction *action :
          {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
-        comando->setEnabled(activos && m_settings.training);
+        action->setEnabled(enabled && m_settings.training);
     }
 }
 
@@ -123,11 +123,11 @@ bool MainWindow::confirmSave()
     if (!m_session.textModified() || !m_settings.training) {
         return true;
     }
-    const MessageAnswer respuesta = m_seam.showMessage(
+    const MessageAnswer answer = m_seam.showMessage(
         {QStringLiteral("Se ha modificado el texto y aún no se ha guardado.\r\n"
                         "¿Desea guardarlo?"),
-         kTituloGuardar, MessageButtons::YesNo, MessageIcon::Information, MessageAnswer::Yes});
-    if (respuesta != MessageAnswer::Yes) {
+         kSaveCaption, MessageButtons::YesNo, MessageIcon::Information, MessageAnswer::Yes});
+    if (answer != MessageAnswer::Yes) {
         return true;
     }
     saveCommand();
@@ -148,9 +148,9 @@ void MainWindow::closeTextCommand()
     m_referenceView->setReadOnly(false);
     setReferenceText(m_initialText);
     m_typingBox->clear();
-    QTextCursor inicio = m_referenceView->textCursor();
-    inicio.setPosition(0);
-    m_referenceView->setTextCursor(inicio);
+    QTextCursor start = m_referenceView->textCursor();
+    start.setPosition(0);
+    m_referenceView->setTextCursor(start);
     setTextCommandsEnabled(true);
     m_startButton->setEnabled(true);
     setLimitFieldsEnabled(m_settings.training);
@@ -163,37 +163,37 @@ void MainWindow::saveCommand()
     if (!textCommandsAvailable()) {
         return;
     }
-    const QString ficheroExamen =
+    const QString examTextPath =
         exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
     for (;;) {
-        configurarDialogo(m_fileDialog, QStringLiteral("Guardar archivo de texto"));
+        prepareTextDialog(m_fileDialog, QStringLiteral("Guardar archivo de texto"));
         if (!m_textFile.isEmpty()) {
             m_fileDialog.fileName = m_textFile;
         }
-        const QString nombre = m_seam.getSaveFileName(m_fileDialog);
-        if (nombre.isEmpty()) {
+        const QString fileName = m_seam.getSaveFileName(m_fileDialog);
+        if (fileName.isEmpty()) {
             return;
         }
-        m_fileDialog.fileName = nombre;
-        if (esMismaRutaSinMayusculas(nombre, ficheroExamen)) {
+        m_fileDialog.fileName = fileName;
+        if (samePathIgnoringCase(fileName, examTextPath)) {
             message(QStringLiteral("No se puede grabar en el fichero de examen.\r\n"
                                    "Elija otro nombre."));
             continue;
         }
-        if (QFileInfo::exists(nombre) && nombre != m_textFile) {
+        if (QFileInfo::exists(fileName) && fileName != m_textFile) {
             // No is the default: Enter alone does not destroy a file.
-            const MessageAnswer respuesta = m_seam.showMessage(
-                {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), kTituloGuardar,
+            const MessageAnswer answer = m_seam.showMessage(
+                {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), kSaveCaption,
                  MessageButtons::YesNo, MessageIcon::Exclamation, MessageAnswer::No});
-            if (respuesta != MessageAnswer::Yes) {
+            if (answer != MessageAnswer::Yes) {
                 continue;
             }
         }
-        if (!exam_text::write(nombre, referenceText())) {
+        if (!exam_text::write(fileName, referenceText())) {
             message(QStringLiteral("Se produjo un error al guarda."), MessageIcon::Critical);
             return;
         }
-        m_textFile = nombre;
+        m_textFile = fileName;
         m_session.setTextModified(false);
         return;
     }

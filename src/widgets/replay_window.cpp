@@ -129,7 +129,7 @@ void ReplayWindow::build()
     m_typing->setObjectName(u"typingBox"_s);
     // Nothing typed here reaches either box: only the journal's accepted keys do.
     m_typing->onKeyDown = [](int &keyCode, int) { keyCode = 0; };
-    m_typing->onKeyPress = [](int &keyAscii) { keyAscii = 0; };
+    m_typing->onKeyPress = [](int &code) { code = 0; };
     for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{m_reference, m_typing}) {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);

@@ -65,7 +65,7 @@ QString csvField(const QString &field)
 
 } // namespace
 
-Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::Grades &notas,
+Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::Grades &grades,
                         const QString &dni, const QString &textTitle, const QDateTime &takenAt)
 {
     Record r;
@@ -79,11 +79,11 @@ Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::
     f.hits = stats.hits;
     f.errors = stats.errors;
     f.hitsPerMinute = f.seconds > 0 ? f.hits * 60.0 / f.seconds : 0.0;
-    f.exactPerMinute = notas.exactRate;
-    f.speedGrade = notas.speed;
-    f.accuracyPercent = notas.accuracyPercent;
-    f.accuracyGrade = double(notas.accuracy);
-    f.finalGrade = notas.total;
+    f.exactPerMinute = grades.exactRate;
+    f.speedGrade = grades.speed;
+    f.accuracyPercent = grades.accuracyPercent;
+    f.accuracyGrade = double(grades.accuracy);
+    f.finalGrade = grades.total;
     r.characters = stats.characters;
     return r;
 }

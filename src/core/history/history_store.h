@@ -50,7 +50,7 @@ struct Record
 
     // A finished test: its statistics, the figures the results frame showed and what
     // the session does not know (who, which text, when).
-    static Record fromTest(const statistics::TestStatistics &stats, const scoring::Grades &notas,
+    static Record fromTest(const statistics::TestStatistics &stats, const scoring::Grades &grades,
                            const QString &dni, const QString &textTitle, const QDateTime &takenAt);
 };
 

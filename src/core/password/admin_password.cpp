@@ -43,29 +43,29 @@ private:
 
 // A decimal number of at most eighteen digits with no sign or blank, so that it can
 // neither overflow nor be read differently by libsodium.
-std::optional<unsigned long long> leerCifras(QStringView &resto, QStringView prefijo)
+std::optional<unsigned long long> readNumber(QStringView &rest, QStringView prefix)
 {
-    if (!resto.startsWith(prefijo)) {
+    if (!rest.startsWith(prefix)) {
         return std::nullopt;
     }
-    resto = resto.sliced(prefijo.size());
+    rest = rest.sliced(prefix.size());
     qsizetype n = 0;
-    unsigned long long valor = 0;
-    while (n < resto.size() && resto.at(n) >= u'0' && resto.at(n) <= u'9') {
+    unsigned long long value = 0;
+    while (n < rest.size() && rest.at(n) >= u'0' && rest.at(n) <= u'9') {
         if (n == 18) {
             return std::nullopt;
         }
-        valor = valor * 10 + (resto.at(n).unicode() - u'0');
+        value = value * 10 + (rest.at(n).unicode() - u'0');
         ++n;
     }
     if (n == 0) {
         return std::nullopt;
     }
-    resto = resto.sliced(n);
-    return valor;
+    rest = rest.sliced(n);
+    return value;
 }
 
-bool esBase64(QStringView s)
+bool isBase64(QStringView s)
 {
     if (s.isEmpty()) {
         return false;
@@ -85,25 +85,25 @@ bool esBase64(QStringView s)
 
 std::optional<QString> hashProblem(const QString &hash)
 {
-    const QString malformado =
+    const QString malformed =
         QStringLiteral("La clave de administración no es un resumen Argon2id válido "
                        "($argon2id$v=19$m=...,t=...,p=...$sal$resumen).");
     // The library reads the hash as a C string inside a buffer of fixed size: a
     // longer setting cannot be a hash it made.
     if (hash.size() >= static_cast<qsizetype>(crypto_pwhash_STRBYTES)) {
-        return malformado;
+        return malformed;
     }
-    QStringView resto = hash;
-    const auto m = leerCifras(resto, u"$argon2id$v=19$m=");
-    const auto t = m ? leerCifras(resto, u",t=") : std::nullopt;
-    const auto p = t ? leerCifras(resto, u",p=") : std::nullopt;
-    if (!p || !resto.startsWith(u'$')) {
-        return malformado;
+    QStringView rest = hash;
+    const auto m = readNumber(rest, u"$argon2id$v=19$m=");
+    const auto t = m ? readNumber(rest, u",t=") : std::nullopt;
+    const auto p = t ? readNumber(rest, u",p=") : std::nullopt;
+    if (!p || !rest.startsWith(u'$')) {
+        return malformed;
     }
-    resto = resto.sliced(1);
-    const qsizetype dolar = resto.indexOf(u'$');
-    if (dolar < 0 || !esBase64(resto.left(dolar)) || !esBase64(resto.sliced(dolar + 1))) {
-        return malformado;
+    rest = rest.sliced(1);
+    const qsizetype dollar = rest.indexOf(u'$');
+    if (dollar < 0 || !isBase64(rest.left(dollar)) || !isBase64(rest.sliced(dollar + 1))) {
+        return malformed;
     }
     if (*m < kMemoryMinimumKiB || *m > kMemoryMaximumKiB || *t < kOpsMinimum || *t > kOpsMaximum ||
         *p != 1) {
