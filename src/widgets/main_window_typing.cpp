@@ -232,7 +232,9 @@ void MainWindow::typingKeyPress(int &KeyAscii)
     m_referenceView->setBackground(kFondoNormal);
     ++m_markPosition;
     markTyped();
-    m_statusLabel->clear();
+    // setText leaves a label that already shows the text alone; clear() would
+    // repaint it, and the window behind it, on every key.
+    m_statusLabel->setText(QString());
     m_typingBox->setFocus(Qt::OtherFocusReason);
 
     if (verdict.complete) {
