@@ -4,6 +4,7 @@
 #include "core/ansi_codec.h"
 #include "core/exam_clock.h"
 #include "core/keystroke.h"
+#include "widgets/reference_view.h"
 #include "widgets/text_lines.h"
 #include "widgets/typing_box.h"
 #include "window_fixture.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -135,6 +137,7 @@ private slots:
     void acentoPorComposicion();
     void desplazamientoAnticipado();
     void textoNegroSobreBlancoConTemaOscuro();
+    void loQueSeVeTrasCadaTecla();
     void lineasDeVisualizacion();
     void parrafoLargoEnTrozos_data();
     void parrafoLargoEnTrozos();
@@ -474,6 +477,83 @@ void TstEngine::desplazamientoAnticipado()
 
 // A dark desktop theme does not reach the reference text: black on white when the
 // window opens and on screen during a test.
+// A key repaints only the lines it changed. What the window then shows (the backing
+// store, painted piece by piece) must be what a full repaint of both views draws:
+// no line left stale, no mark or character painted on the wrong line. The mark
+// itself must end where the typed text ends: blue underline up to the end of the
+// mark on its line, nothing blue after it.
+void TstEngine::loQueSeVeTrasCadaTecla()
+{
+    const int parpadeo = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // the caret stays shown between two pictures
+    const auto restaurar = qScopeGuard([parpadeo] { QApplication::setCursorFlashTime(parpadeo); });
+    QString text;
+    while (text.size() < 900) {
+        text += QStringLiteral("La señora Núñez tramitó 1.375 solicitudes del Área; ");
+    }
+    text += QStringLiteral("fin.\r\nSegunda línea, corta.");
+    Prueba p(text, true);
+    QWidget *ventana = p.win.w.get();
+    const auto comoSeVe = [ventana](QWidget *vista) {
+        const QPixmap todo = ventana->screen()->grabWindow(ventana->winId());
+        return todo.copy(QRect(vista->mapTo(ventana, QPoint()), vista->size()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto repintadoCompleto = [](QWidget *vista) {
+        return vista->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
+
+    int correctas = 0;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            continue;
+        }
+        const bool errar = ++correctas % 7 == 0;
+        if (errar) {
+            teclear(p.textoact, QStringLiteral("#"));
+            QCoreApplication::processEvents();
+            QCOMPARE(comoSeVe(p.texto->viewport()), repintadoCompleto(p.texto->viewport()));
+        }
+        teclear(p.textoact, QString(c));
+        QCoreApplication::processEvents();
+        for (QWidget *vista : {p.texto->viewport(), p.textoact->viewport()}) {
+            const QImage visto = comoSeVe(vista);
+            if (visto != repintadoCompleto(vista)) {
+                QFAIL(qPrintable(
+                    u"after key %1 the %2 shows what a full repaint does not"_s.arg(correctas).arg(
+                        vista->parent()->objectName())));
+            }
+        }
+        if (!errar && c != u'\r' && correctas % 5 == 0) {
+            // The mark covers the typed text and ends after its last character.
+            const int marca = static_cast<ReferenceView *>(p.texto)->marca();
+            QCOMPARE(p.texto->toPlainText().left(marca),
+                     static_cast<TypingBox *>(p.textoact)
+                         ->textoEscrito()
+                         .replace(QChar::ParagraphSeparator, u'\n'));
+            QTextCursor fin(p.texto->document());
+            fin.setPosition(marca);
+            const QRect caret = p.texto->cursorRect(fin);
+            const QImage visto = comoSeVe(p.texto->viewport());
+            bool antes = false;
+            bool despues = false;
+            for (int y = caret.top(); y <= caret.bottom() + 2 && y < visto.height(); ++y) {
+                for (int x = 0; x < visto.width(); ++x) {
+                    if (azul(visto.pixel(x, y))) {
+                        (x < caret.left() ? antes : despues) |=
+                            x < caret.left() - 1 || x > caret.left() + 1;
+                    }
+                }
+            }
+            QVERIFY2(antes || caret.left() < 8,
+                     qPrintable(u"no mark before key %1"_s.arg(correctas)));
+            QVERIFY2(!despues, qPrintable(u"mark after key %1"_s.arg(correctas)));
+        }
+    }
+}
+
 void TstEngine::textoNegroSobreBlancoConTemaOscuro()
 {
     const QPalette antes = QApplication::palette();
