@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -138,6 +139,7 @@ private slots:
     void desplazamientoAnticipado();
     void textoNegroSobreBlancoConTemaOscuro();
     void loQueSeVeTrasCadaTecla();
+    void unaTeclaRepintaSusLineas();
     void lineasDeVisualizacion();
     void parrafoLargoEnTrozos_data();
     void parrafoLargoEnTrozos();
@@ -552,6 +554,73 @@ void TstEngine::loQueSeVeTrasCadaTecla()
             QVERIFY2(!despues, qPrintable(u"mark after key %1"_s.arg(correctas)));
         }
     }
+}
+
+namespace {
+
+// The union of the regions painted in the watched widgets since the last take().
+class Pintado : public QObject
+{
+public:
+    explicit Pintado(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets) {
+            w->installEventFilter(this);
+        }
+    }
+    QRegion take(QWidget *w) { return std::exchange(m_regiones[w], QRegion()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_regiones[watched] += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+
+private:
+    QHash<QObject *, QRegion> m_regiones;
+};
+
+} // namespace
+
+// A correct key that does not start a new line repaints the line it changed in each
+// view, not the views, and leaves an empty status line alone.
+void TstEngine::unaTeclaRepintaSusLineas()
+{
+    const QString text = QStringLiteral("Área de gestión, señoría; ").repeated(12);
+    Prueba p(text, true);
+    QWidget *estado = p.win.child<QLabel>("lblError");
+    Pintado pintado{p.texto->viewport(), p.textoact->viewport(), estado};
+    const int linea = p.textoact->fontMetrics().lineSpacing();
+    int comprobadas = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int lineasAntes = text_lines::lineCount(p.textoact);
+        const int lineaMarca = text_lines::lineOfDocumentPosition(
+            p.texto, static_cast<ReferenceView *>(p.texto)->marca());
+        teclear(p.textoact, text.mid(i, 1));
+        QCoreApplication::processEvents();
+        const QRegion caja = pintado.take(p.textoact->viewport());
+        const QRegion vista = pintado.take(p.texto->viewport());
+        const QRegion etiqueta = pintado.take(estado);
+        const bool mismasLineas =
+            text_lines::lineCount(p.textoact) == lineasAntes &&
+            text_lines::lineOfDocumentPosition(
+                p.texto, static_cast<ReferenceView *>(p.texto)->marca()) == lineaMarca;
+        if (i < 2 || !mismasLineas) {
+            continue; // the first keys clear the status line; a new line may repaint more
+        }
+        ++comprobadas;
+        QVERIFY2(caja.boundingRect().height() <= 2 * linea,
+                 qPrintable(u"key %1: typing box painted %2 px high"_s.arg(i).arg(
+                     caja.boundingRect().height())));
+        QVERIFY2(vista.boundingRect().height() <= 2 * linea,
+                 qPrintable(u"key %1: reference view painted %2 px high"_s.arg(i).arg(
+                     vista.boundingRect().height())));
+        QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
+    }
+    QVERIFY(comprobadas > text.size() / 2);
 }
 
 void TstEngine::textoNegroSobreBlancoConTemaOscuro()
