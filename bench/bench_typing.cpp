@@ -4,7 +4,8 @@
 // 32K characters, each as one paragraph and as lines of about 70 characters, it types
 // the text through key events sent to the typing box and times the last ~450 correct
 // keys and the wrong keys mixed in: thread CPU and wall time from the key event to
-// both views updated, without and with a repaint of both views. It also counts the
+// both views updated, without and with the paint the key asks for (what the window
+// paints before the next event: the regions the key left dirty). It also counts the
 // instructions per key under callgrind, times the start-up to the first frame and
 // reads the peak memory beside a one-label Qt program, times the end of the test and
 // replays a whole 32K text at one key per millisecond from another thread.
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -237,11 +239,52 @@ struct Session
         QApplication::sendEvent(box, event.get());
     }
 
-    void repaintViews()
+    // What the event loop does once a key is handled: the posted layout requests,
+    // then the window's update request, which paints every region the key left dirty
+    // and nothing else.
+    void paintPending() { QCoreApplication::sendPostedEvents(); }
+};
+
+// Adds up the area the paint events of the two views cover.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(Session &s) : m_views{s.view->viewport(), s.box->viewport()}
     {
-        view->viewport()->repaint();
-        box->viewport()->repaint();
+        for (QWidget *v : m_views) {
+            v->installEventFilter(this);
+        }
     }
+    ~PaintedArea() override
+    {
+        for (QWidget *v : m_views) {
+            v->removeEventFilter(this);
+        }
+    }
+    // The area painted since the last call, as a percentage of both views.
+    double take()
+    {
+        const double total = double(m_views[0]->width()) * m_views[0]->height() +
+                             double(m_views[1]->width()) * m_views[1]->height();
+        const double share = total > 0 ? 100.0 * m_area / total : 0;
+        m_area = 0;
+        return share;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region()) {
+                m_area += double(r.width()) * r.height();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_views[2];
+    double m_area = 0;
 };
 
 // Types text[from, to) without timing it, letting the event loop run as it would.
@@ -274,6 +317,8 @@ int measuredFrom(const QString &text, int keys)
 struct Samples
 {
     std::vector<double> cpuBare, wallBare, cpuPainted, wallPainted; // ms
+    std::vector<double> cpuPaintedWrong;                            // ms, the wrong keys alone
+    std::vector<double> paintedShare; // % of both views painted, per key
     int keys = 0;
     int wrong = 0;
     int enters = 0;
@@ -300,7 +345,8 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
     if (callgrind != Callgrind::Off) {
         CALLGRIND_START_INSTRUMENTATION;
     }
-    const auto timedKey = [&](QChar c, bool record) {
+    PaintedArea painted(s);
+    const auto timedKey = [&](QChar c, bool record, bool wrong) {
         if (callgrind != Callgrind::Off) {
             CALLGRIND_TOGGLE_COLLECT;
         }
@@ -312,7 +358,8 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
         if (callgrind == Callgrind::Bare) {
             CALLGRIND_TOGGLE_COLLECT;
         }
-        s.repaintViews();
+        painted.take();
+        s.paintPending();
         const qint64 c2 = bench::threadCpuNs();
         const qint64 w2 = bench::monotonicNs();
         if (callgrind == Callgrind::Painted) {
@@ -323,6 +370,10 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
             m.wallBare.push_back(double(w1 - w0) / 1e6);
             m.cpuPainted.push_back(double(c2 - c0) / 1e6);
             m.wallPainted.push_back(double(w2 - w0) / 1e6);
+            m.paintedShare.push_back(painted.take());
+            if (wrong) {
+                m.cpuPaintedWrong.push_back(double(c2 - c0) / 1e6);
+            }
         }
         // Between keys the event loop runs, as it does between real key presses.
         QApplication::processEvents();
@@ -336,11 +387,11 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
             continue;
         }
         if (++correct % kWrongEvery == 0) {
-            timedKey(wrongKey(c, m.wrong), true);
+            timedKey(wrongKey(c, m.wrong), true, true);
             ++m.wrong;
             ++m.keys;
         }
-        timedKey(c, true);
+        timedKey(c, true, false);
         ++m.keys;
         m.enters += c == u'\r' ? 1 : 0;
     }
@@ -402,8 +453,9 @@ void partKeys()
     out() << "\n### Per key, from the key event to both views updated (ms)\n\n"
           << "| text | shape | keys (wrong, Enter) | CPU median | CPU p99 | wall median | wall "
              "p99 | +repaint CPU median | +repaint CPU p99 | +repaint wall median | +repaint "
-             "wall p99 | last key: end of test, wall |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+             "wall p99 | +repaint CPU p99, wrong keys | views painted, median % | last key: end "
+             "of test, wall |\n"
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     out().flush();
     for (const int length : kLengths) {
         for (const Shape shape : {Shape::Paragraph, Shape::Lines}) {
@@ -413,7 +465,9 @@ void partKeys()
                   << ms(percentile(m.cpuBare, 99)) << " | " << ms(median(m.wallBare)) << " | "
                   << ms(percentile(m.wallBare, 99)) << " | " << ms(median(m.cpuPainted)) << " | "
                   << ms(percentile(m.cpuPainted, 99)) << " | " << ms(median(m.wallPainted)) << " | "
-                  << ms(percentile(m.wallPainted, 99)) << " | " << ms(m.lastKeyWall, 1) << " |\n";
+                  << ms(percentile(m.wallPainted, 99)) << " | "
+                  << ms(percentile(m.cpuPaintedWrong, 99)) << " | " << ms(median(m.paintedShare), 1)
+                  << " | " << ms(m.lastKeyWall, 1) << " |\n";
             out().flush();
         }
     }

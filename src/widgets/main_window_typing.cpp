@@ -42,6 +42,15 @@ void setTextColor(QLabel *label, const QColor &color)
     }
 }
 
+// A box repaints on every setText, even with the text it already shows; the
+// counters are set on every tick of a training test and mostly keep their text.
+void setTextIfChanged(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text) {
+        box->setText(text);
+    }
+}
+
 QString fieldText(const QLineEdit *field)
 {
     return field->text();
@@ -232,7 +241,9 @@ void MainWindow::typingKeyPress(int &KeyAscii)
     m_referenceView->setBackground(kFondoNormal);
     ++m_markPosition;
     markTyped();
-    m_statusLabel->clear();
+    // setText leaves a label that already shows the text alone; clear() would
+    // repaint it, and the window behind it, on every key.
+    m_statusLabel->setText(QString());
     m_typingBox->setFocus(Qt::OtherFocusReason);
 
     if (verdict.complete) {
@@ -347,13 +358,13 @@ void MainWindow::endTest()
 void MainWindow::showCounters()
 {
     const scoring::CounterTexts t = scoring::counterTexts(m_session.scoringInputs(), QLocale());
-    m_hitsBox->setText(t.hits);
-    m_errorsBox->setText(t.errors);
-    m_minutesBox->setText(t.minutes);
+    setTextIfChanged(m_hitsBox, t.hits);
+    setTextIfChanged(m_errorsBox, t.errors);
+    setTextIfChanged(m_minutesBox, t.minutes);
     if (t.hitsPerMinute) {
-        m_hitsPerMinuteBox->setText(*t.hitsPerMinute);
+        setTextIfChanged(m_hitsPerMinuteBox, *t.hitsPerMinute);
     }
-    m_secondsBox->setText(t.seconds);
+    setTextIfChanged(m_secondsBox, t.seconds);
     m_exactRateLabel->setText(t.exactRate);
 }
 

@@ -5,13 +5,17 @@
 
 #include "core/ansi_codec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QVarLengthArray>
+#include <QtMath>
 
 TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -217,6 +221,19 @@ QTextLayout *maquetado(const QTextBlock &bloque)
     return bloque.layout();
 }
 
+// Where each display line of a laid-out block starts; a block holds at most
+// kLineasMax lines and a few more while it waits to be cut.
+using IniciosDeLinea = QVarLengthArray<int, 2 * kLineasMax>;
+IniciosDeLinea iniciosDeLinea(const QTextBlock &bloque)
+{
+    const QTextLayout *layout = maquetado(bloque);
+    IniciosDeLinea inicios;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        inicios.append(layout->lineAt(i).textStart());
+    }
+    return inicios;
+}
+
 } // namespace
 
 void TypingBox::appendAccepted(int keyAscii)
@@ -232,11 +249,58 @@ void TypingBox::appendAccepted(int keyAscii)
         cursor.insertBlock();
         cursor.block().previous().setUserState(estado);
         cursor.block().setUserState(kParrafo);
+        guardarSoloUltimo(cursor.block().previous());
     } else {
-        cursor.insertText(QString(ansi_codec::charOf(keyAscii)));
+        anadirAlFinal(cursor, QString(ansi_codec::charOf(keyAscii)));
         cortarSiLargo();
     }
     caretAlFinal();
+}
+
+// A block's layout drops its shaped glyphs after every layout and paint unless it
+// keeps them: the last block, laid out for each key, would be shaped again for the
+// paint and again for the caret. Only the last block keeps them, from `desde` on
+// the blocks before it let them go.
+void TypingBox::guardarSoloUltimo(QTextBlock desde)
+{
+    const QTextBlock ultimo = document()->lastBlock();
+    for (; desde.isValid(); desde = desde.next()) {
+        desde.layout()->setCacheEnabled(desde == ultimo);
+    }
+}
+
+// The document's layout asks for the whole block to be repainted when a character
+// goes into it: up to a dozen lines, the whole box, for every key. Its requests are
+// held back here; when every line of the block still starts where it started, the
+// character only lengthened the last line and that line alone is repainted.
+// Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
+// the layout would have asked.
+void TypingBox::anadirAlFinal(QTextCursor &cursor, const QString &texto)
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QTextBlock bloque = cursor.block();
+    bloque.layout()->setCacheEnabled(true);
+    const IniciosDeLinea antes = iniciosDeLinea(bloque);
+    const QSizeF tamano = layout->documentSize();
+    {
+        const QSignalBlocker callado(layout);
+        cursor.insertText(texto);
+    }
+    // The size, held back with the rest, sets the scroll bars.
+    if (layout->documentSize() != tamano) {
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+    if (antes.isEmpty() || iniciosDeLinea(bloque) != antes) {
+        viewport()->update();
+        return;
+    }
+    const QRectF linea =
+        bloque.layout()
+            ->lineAt(antes.size() - 1)
+            .rect()
+            .translated(blockBoundingGeometry(bloque).translated(contentOffset()).topLeft());
+    viewport()->update(
+        QRect(0, qFloor(linea.top()) - 1, viewport()->width(), qCeil(linea.height()) + 2));
 }
 
 QString TypingBox::textoEscrito() const
@@ -316,9 +380,11 @@ void TypingBox::cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte
         }
         doc->findBlock(base).setUserState(estado);
         m_sinCortes = true;
+        guardarSoloUltimo(doc->findBlock(base));
         return;
     }
     m_anchoCortes = viewport()->width();
+    guardarSoloUltimo(doc->findBlock(base));
 }
 
 TypingBox::LineaSuperior TypingBox::lineaSuperior() const
@@ -373,6 +439,7 @@ void TypingBox::rehacerCortes(const LineaSuperior &arriba)
         }
         cortar(*it, lineas);
     }
+    guardarSoloUltimo(doc->begin());
     if (arriba.parrafo >= 0) {
         const QTextBlock parrafo = doc->findBlock(parrafoSuperior.position());
         verticalScrollBar()->setValue(parrafo.firstLineNumber() + arriba.lineaEnParrafo);

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QTextBlock;
+class QTextCursor;
 
 class TypingBox : public QPlainTextEdit
 {
@@ -76,6 +77,8 @@ protected:
 private:
     void setHeld(Qt::KeyboardModifiers modifiers);
     void evaluar(int keyAscii);
+    void anadirAlFinal(QTextCursor &cursor, const QString &texto);
+    void guardarSoloUltimo(QTextBlock desde);
     void cortarSiLargo();
     void cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte);
     // The first display line in view: where its paragraph starts and its line

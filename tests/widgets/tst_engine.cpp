@@ -4,6 +4,7 @@
 #include "core/ansi_codec.h"
 #include "core/exam_clock.h"
 #include "core/keystroke.h"
+#include "widgets/reference_view.h"
 #include "widgets/text_lines.h"
 #include "widgets/typing_box.h"
 #include "window_fixture.h"
@@ -16,9 +17,11 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -135,6 +138,8 @@ private slots:
     void acentoPorComposicion();
     void desplazamientoAnticipado();
     void textoNegroSobreBlancoConTemaOscuro();
+    void loQueSeVeTrasCadaTecla();
+    void unaTeclaRepintaSusLineas();
     void lineasDeVisualizacion();
     void parrafoLargoEnTrozos_data();
     void parrafoLargoEnTrozos();
@@ -475,6 +480,150 @@ void TstEngine::desplazamientoAnticipado()
 
 // A dark desktop theme does not reach the reference text: black on white when the
 // window opens and on screen during a test.
+// A key repaints only the lines it changed. What the window then shows (the backing
+// store, painted piece by piece) must be what a full repaint of both views draws:
+// no line left stale, no mark or character painted on the wrong line. The mark
+// itself must end where the typed text ends: blue underline up to the end of the
+// mark on its line, nothing blue after it.
+void TstEngine::loQueSeVeTrasCadaTecla()
+{
+    const int parpadeo = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // the caret stays shown between two pictures
+    const auto restaurar = qScopeGuard([parpadeo] { QApplication::setCursorFlashTime(parpadeo); });
+    QString text;
+    while (text.size() < 900) {
+        text += QStringLiteral("La señora Núñez tramitó 1.375 solicitudes del Área; ");
+    }
+    text += QStringLiteral("fin.\r\nSegunda línea, corta.");
+    Prueba p(text, true);
+    QWidget *ventana = p.win.w.get();
+    const auto comoSeVe = [ventana](QWidget *vista) {
+        const QPixmap todo = ventana->screen()->grabWindow(ventana->winId());
+        return todo.copy(QRect(vista->mapTo(ventana, QPoint()), vista->size()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto repintadoCompleto = [](QWidget *vista) {
+        return vista->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
+
+    int correctas = 0;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            continue;
+        }
+        const bool errar = ++correctas % 7 == 0;
+        if (errar) {
+            teclear(p.textoact, QStringLiteral("#"));
+            QCoreApplication::processEvents();
+            QCOMPARE(comoSeVe(p.texto->viewport()), repintadoCompleto(p.texto->viewport()));
+        }
+        teclear(p.textoact, QString(c));
+        QCoreApplication::processEvents();
+        for (QWidget *vista : {p.texto->viewport(), p.textoact->viewport()}) {
+            const QImage visto = comoSeVe(vista);
+            if (visto != repintadoCompleto(vista)) {
+                QFAIL(qPrintable(
+                    u"after key %1 the %2 shows what a full repaint does not"_s.arg(correctas).arg(
+                        vista->parent()->objectName())));
+            }
+        }
+        if (!errar && c != u'\r' && correctas % 5 == 0) {
+            // The mark covers the typed text and ends after its last character.
+            const int marca = static_cast<ReferenceView *>(p.texto)->marca();
+            QCOMPARE(p.texto->toPlainText().left(marca),
+                     static_cast<TypingBox *>(p.textoact)
+                         ->textoEscrito()
+                         .replace(QChar::ParagraphSeparator, u'\n'));
+            QTextCursor fin(p.texto->document());
+            fin.setPosition(marca);
+            const QRect caret = p.texto->cursorRect(fin);
+            const QImage visto = comoSeVe(p.texto->viewport());
+            bool antes = false;
+            bool despues = false;
+            for (int y = caret.top(); y <= caret.bottom() + 2 && y < visto.height(); ++y) {
+                for (int x = 0; x < visto.width(); ++x) {
+                    if (azul(visto.pixel(x, y))) {
+                        (x < caret.left() ? antes : despues) |=
+                            x < caret.left() - 1 || x > caret.left() + 1;
+                    }
+                }
+            }
+            QVERIFY2(antes || caret.left() < 8,
+                     qPrintable(u"no mark before key %1"_s.arg(correctas)));
+            QVERIFY2(!despues, qPrintable(u"mark after key %1"_s.arg(correctas)));
+        }
+    }
+}
+
+namespace {
+
+// The union of the regions painted in the watched widgets since the last take().
+class Pintado : public QObject
+{
+public:
+    explicit Pintado(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets) {
+            w->installEventFilter(this);
+        }
+    }
+    QRegion take(QWidget *w) { return std::exchange(m_regiones[w], QRegion()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_regiones[watched] += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+
+private:
+    QHash<QObject *, QRegion> m_regiones;
+};
+
+} // namespace
+
+// A correct key that does not start a new line repaints the line it changed in each
+// view, not the views, and leaves an empty status line alone.
+void TstEngine::unaTeclaRepintaSusLineas()
+{
+    const QString text = QStringLiteral("Área de gestión, señoría; ").repeated(12);
+    Prueba p(text, true);
+    QWidget *estado = p.win.child<QLabel>("lblError");
+    Pintado pintado{p.texto->viewport(), p.textoact->viewport(), estado};
+    const int linea = p.textoact->fontMetrics().lineSpacing();
+    int comprobadas = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int lineasAntes = text_lines::lineCount(p.textoact);
+        const int lineaMarca = text_lines::lineOfDocumentPosition(
+            p.texto, static_cast<ReferenceView *>(p.texto)->marca());
+        teclear(p.textoact, text.mid(i, 1));
+        QCoreApplication::processEvents();
+        const QRegion caja = pintado.take(p.textoact->viewport());
+        const QRegion vista = pintado.take(p.texto->viewport());
+        const QRegion etiqueta = pintado.take(estado);
+        const bool mismasLineas =
+            text_lines::lineCount(p.textoact) == lineasAntes &&
+            text_lines::lineOfDocumentPosition(
+                p.texto, static_cast<ReferenceView *>(p.texto)->marca()) == lineaMarca;
+        if (i < 2 || !mismasLineas) {
+            continue; // the first keys clear the status line; a new line may repaint more
+        }
+        ++comprobadas;
+        QVERIFY2(caja.boundingRect().height() <= 2 * linea,
+                 qPrintable(u"key %1: typing box painted %2 px high"_s.arg(i).arg(
+                     caja.boundingRect().height())));
+        QVERIFY2(vista.boundingRect().height() <= 2 * linea,
+                 qPrintable(u"key %1: reference view painted %2 px high"_s.arg(i).arg(
+                     vista.boundingRect().height())));
+        QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
+    }
+    QVERIFY(comprobadas > text.size() / 2);
+}
+
 void TstEngine::textoNegroSobreBlancoConTemaOscuro()
 {
     const QPalette antes = QApplication::palette();
