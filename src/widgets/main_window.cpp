@@ -341,7 +341,7 @@ void MainWindow::buildForm()
     m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
     m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
     m_referenceView->onKeyPress = [this](int &code) { referenceKeyPress(code); };
-    m_referenceView->onPegar = [this](qsizetype length) { return referencePasteAllowed(length); };
+    m_referenceView->onPaste = [this](qsizetype length) { return referencePasteAllowed(length); };
     m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
         referenceMouseDown(b, p);
     };
@@ -547,7 +547,7 @@ void MainWindow::setReferenceText(const QString &text)
 
 QString MainWindow::typedText() const
 {
-    return ansi_codec::withCrLf(m_typingBox->textoEscrito());
+    return ansi_codec::withCrLf(m_typingBox->typedRawText());
 }
 
 MessageAnswer MainWindow::message(const QString &text, MessageIcon icon)

@@ -26,8 +26,8 @@
 
 namespace {
 
-const QColor kFondoNormal(255, 255, 255);
-const QColor kFondoError(255, 192, 192);
+const QColor kNormalBackground(255, 255, 255);
+const QColor kErrorBackground(255, 192, 192);
 
 // The status line's two text colours.
 const QColor kStatusError(231, 3, 0);
@@ -149,15 +149,15 @@ void MainWindow::startTest()
     setReferenceText(m_initialText + QStringLiteral("\r\n").repeated(6));
     m_typingBox->clear();
     m_markPosition = 0;
-    m_referenceView->setBackground(kFondoNormal);
+    m_referenceView->setBackground(kNormalBackground);
     m_referenceView->setFocus(Qt::OtherFocusReason);
     m_referenceView->moveCursor(QTextCursor::Start);
     m_referenceView->verticalScrollBar()->setValue(0);
     text_lines::ensureLayout(m_referenceView);
 
-    for (QLineEdit *campo :
+    for (QLineEdit *fieldEdit :
          {m_hitsBox, m_errorsBox, m_hitsPerMinuteBox, m_minutesBox, m_secondsBox}) {
-        campo->clear();
+        fieldEdit->clear();
     }
     for (QLabel *label : {m_exactRateLabel, m_statusLabel, m_speedGradeLabel,
                           m_accuracyPercentLabel, m_accuracyGradeLabel}) {
@@ -233,12 +233,12 @@ void MainWindow::typingKeyPress(int &KeyAscii)
         m_seam.beep();
         setStatusColor(true);
         m_statusLabel->setText(QStringLiteral("¡¡¡ ERROR !!!"));
-        m_referenceView->setBackground(kFondoError);
+        m_referenceView->setBackground(kErrorBackground);
         return;
     }
 
     setStatusColor(false);
-    m_referenceView->setBackground(kFondoNormal);
+    m_referenceView->setBackground(kNormalBackground);
     ++m_markPosition;
     markTyped();
     // setText leaves a label that already shows the text alone; clear() would
@@ -258,22 +258,22 @@ void MainWindow::typingKeyPress(int &KeyAscii)
 
 void MainWindow::markTyped()
 {
-    const int linea = text_lines::lineOfDocumentPosition(m_referenceView, m_markPosition);
-    if (linea > 5 && linea != m_lastLine) {
+    const int lineIndex = text_lines::lineOfDocumentPosition(m_referenceView, m_markPosition);
+    if (lineIndex > 5 && lineIndex != m_lastLine) {
         // Bring the line two below the current one into view, once per new line. The
         // cursor goes to its start without selecting anything: a selection would stay
         // highlighted in the view for the rest of the test.
-        const int inicio = text_lines::documentLineStart(m_referenceView, linea + 2);
-        if (inicio >= 0) {
+        const int startPos = text_lines::documentLineStart(m_referenceView, lineIndex + 2);
+        if (startPos >= 0) {
             QTextCursor cursor(m_referenceView->document());
-            cursor.setPosition(inicio);
+            cursor.setPosition(startPos);
             m_referenceView->setTextCursor(cursor);
             m_referenceView->ensureCursorVisible();
         }
-        m_lastLine = linea;
+        m_lastLine = lineIndex;
     }
     m_referenceView->markUpTo(m_markPosition,
-                              text_lines::documentLineStart(m_referenceView, linea));
+                              text_lines::documentLineStart(m_referenceView, lineIndex));
 }
 
 // The tick only wakes the window: the seconds come from the clock, so a tick that
@@ -333,7 +333,7 @@ void MainWindow::endTest()
     m_tickTimer->stop();
     m_stopButton->setEnabled(false);
     setReferenceText(m_initialText);
-    m_referenceView->setBackground(kFondoNormal);
+    m_referenceView->setBackground(kNormalBackground);
     m_typingBox->setEnabled(false);
     m_printAction->setEnabled(m_session.printAllowed());
     m_statusLabel->clear();
@@ -380,9 +380,9 @@ void MainWindow::showGrades()
 // A paste into the reference view (an editor in training mode, outside a test) may
 // not make it longer than an exam text file the program opens: such a text could
 // not be opened again once saved, and a paragraph of megabytes makes every edit slow.
-bool MainWindow::referencePasteAllowed(qsizetype longitud)
+bool MainWindow::referencePasteAllowed(qsizetype newLength)
 {
-    if (longitud <= exam_text::kMaxBytes) {
+    if (newLength <= exam_text::kMaxBytes) {
         return true;
     }
     message(QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "

@@ -20,25 +20,25 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     // an edit from before it redone after it.
     setUndoRedoEnabled(true);
     // The text is black on white whatever the desktop theme, as the exam's paper.
-    QPalette colores = palette();
-    colores.setColor(QPalette::Text, Qt::black);
-    colores.setColor(QPalette::Base, Qt::white);
-    setPalette(colores);
-    m_fondo = Qt::white;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    m_background = Qt::white;
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void ReferenceView::markUpTo(int end, int inicioLinea)
+void ReferenceView::markUpTo(int end, int startOfLine)
 {
-    if (end == m_marca) {
+    if (end == m_markEnd) {
         return;
     }
-    m_marca = end;
+    m_markEnd = end;
     QList<QTextEdit::ExtraSelection> selections;
-    const auto tramo = [this, &selections](int from, int to) {
+    const auto span = [this, &selections](int from, int to) {
         if (to <= from) {
             return;
         }
@@ -50,33 +50,33 @@ void ReferenceView::markUpTo(int end, int inicioLinea)
         mark.format.setFontUnderline(true);
         selections.append(mark);
     };
-    const int split = std::clamp(inicioLinea, 0, std::max(end, 0));
-    tramo(0, split);
-    tramo(split, end);
+    const int split = std::clamp(startOfLine, 0, std::max(end, 0));
+    span(0, split);
+    span(split, end);
     // Placing the mark measures where its end is on the line, which needs the
     // paragraph's shaped glyphs. Without the cache a paint drops them and every key
     // shapes the whole paragraph again. Only the block of the mark's end keeps
     // them: a text of short lines would otherwise keep the glyphs of every line typed.
-    const QTextBlock bloque = end > 0 ? document()->findBlock(end) : QTextBlock();
-    if (bloque.blockNumber() != m_bloqueCacheado) {
-        const QTextBlock anterior = document()->findBlockByNumber(m_bloqueCacheado);
-        if (anterior.isValid()) {
-            anterior.layout()->setCacheEnabled(false);
+    const QTextBlock textBlock = end > 0 ? document()->findBlock(end) : QTextBlock();
+    if (textBlock.blockNumber() != m_cachedBlock) {
+        const QTextBlock previousBlock = document()->findBlockByNumber(m_cachedBlock);
+        if (previousBlock.isValid()) {
+            previousBlock.layout()->setCacheEnabled(false);
         }
-        m_bloqueCacheado = bloque.blockNumber();
+        m_cachedBlock = textBlock.blockNumber();
     }
-    if (bloque.isValid()) {
-        bloque.layout()->setCacheEnabled(true);
+    if (textBlock.isValid()) {
+        textBlock.layout()->setCacheEnabled(true);
     }
     setExtraSelections(selections);
 }
 
 void ReferenceView::setBackground(const QColor &color)
 {
-    if (color == m_fondo) {
+    if (color == m_background) {
         return;
     }
-    m_fondo = color;
+    m_background = color;
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
@@ -203,9 +203,9 @@ void ReferenceView::insertFromMimeData(const QMimeData *source)
     }
     // The length the text would have in a file, every line break as CR LF; what a
     // selection replaced is left in, so the figure errs on the long side.
-    const qsizetype longitud = document()->characterCount() - 1 + document()->blockCount() - 1 +
-                               text.size() + text.count(u'\n') - text.count(QLatin1String("\r\n"));
-    if (!onPegar || onPegar(longitud)) {
+    const qsizetype newLength = document()->characterCount() - 1 + document()->blockCount() - 1 +
+                                text.size() + text.count(u'\n') - text.count(QLatin1String("\r\n"));
+    if (!onPaste || onPaste(newLength)) {
         insertPlainText(text);
     }
 }

@@ -22,14 +22,14 @@ public:
     std::function<void(Qt::MouseButton)> onMouseUp;
     // Asked before a paste with the length the text would then have in a file (line
     // breaks as CR LF); false keeps the paste out. Without it every text goes in.
-    std::function<bool(qsizetype longitud)> onPegar;
+    std::function<bool(qsizetype newLength)> onPaste;
 
     // Marks the document range [0, end) as typed; end 0 removes the mark.
-    // `inicioLinea` is where the display line of `end` starts: the mark is kept as
+    // `startOfLine` is where the display line of `end` starts: the mark is kept as
     // two pieces split there, so a key repaints only its own line and the piece
     // before it changes once per line.
-    void markUpTo(int end, int inicioLinea = 0);
-    int marca() const { return m_marca; }
+    void markUpTo(int end, int startOfLine = 0);
+    int markEnd() const { return m_markEnd; }
     void setBackground(const QColor &color);
 
 protected:
@@ -47,8 +47,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    int m_marca = 0;
+    int m_markEnd = 0;
     // Number of the block whose layout keeps its shaped glyphs, -1 for none.
-    int m_bloqueCacheado = -1;
-    QColor m_fondo;
+    int m_cachedBlock = -1;
+    QColor m_background;
 };

@@ -17,48 +17,48 @@ namespace {
 // changed or its layout cleared blocks (a new width or font clears them all and
 // emits update(); an edit clears the blocks it touched and emits update() or
 // updateBlock()), so that the look-ups of every key do not walk all the blocks.
-class EstadoMaquetacion : public QObject
+class LayoutState : public QObject
 {
 public:
-    static constexpr const char *kNombre = "estadoMaquetacion";
+    static constexpr const char *kObjectName = "layoutState";
 
-    explicit EstadoMaquetacion(QTextDocument *doc) : QObject(doc)
+    explicit LayoutState(QTextDocument *doc) : QObject(doc)
     {
-        setObjectName(QLatin1String(kNombre));
-        connect(doc, &QTextDocument::contentsChange, this, [this] { completa = false; });
+        setObjectName(QLatin1String(kObjectName));
+        connect(doc, &QTextDocument::contentsChange, this, [this] { upToDate = false; });
         connect(doc, &QTextDocument::documentLayoutChanged, this, [this, doc] {
-            completa = false;
-            seguir(doc->documentLayout());
+            upToDate = false;
+            keepGoing(doc->documentLayout());
         });
-        seguir(doc->documentLayout());
+        keepGoing(doc->documentLayout());
     }
 
-    bool completa = false;
+    bool upToDate = false;
 
 private:
-    void seguir(QAbstractTextDocumentLayout *layout)
+    void keepGoing(QAbstractTextDocumentLayout *layout)
     {
-        connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { completa = false; });
+        connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { upToDate = false; });
         connect(layout, &QAbstractTextDocumentLayout::updateBlock, this,
-                [this] { completa = false; });
+                [this] { upToDate = false; });
     }
 };
 
-EstadoMaquetacion *estadoDe(QTextDocument *doc)
+LayoutState *stateOf(QTextDocument *doc)
 {
     // Found by name: the class has no meta-object of its own to be told apart by.
-    auto *estado = doc->findChild<QObject *>(QLatin1String(EstadoMaquetacion::kNombre),
-                                             Qt::FindDirectChildrenOnly);
-    return estado ? static_cast<EstadoMaquetacion *>(estado) : new EstadoMaquetacion(doc);
+    auto *blockState = doc->findChild<QObject *>(QLatin1String(LayoutState::kObjectName),
+                                                 Qt::FindDirectChildrenOnly);
+    return blockState ? static_cast<LayoutState *>(blockState) : new LayoutState(doc);
 }
 
 } // namespace
 
-void ensureLayout(QPlainTextEdit *caja)
+void ensureLayout(QPlainTextEdit *editBox)
 {
-    QTextDocument *doc = caja->document();
-    EstadoMaquetacion *estado = estadoDe(doc);
-    if (estado->completa) {
+    QTextDocument *doc = editBox->document();
+    LayoutState *blockState = stateOf(doc);
+    if (blockState->upToDate) {
         return;
     }
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
@@ -67,59 +67,59 @@ void ensureLayout(QPlainTextEdit *caja)
             layout->blockBoundingRect(b); // lays the block out and records its line count
         }
     }
-    estado->completa = true;
+    blockState->upToDate = true;
 }
 
-int lineCount(QPlainTextEdit *caja)
+int lineCount(QPlainTextEdit *editBox)
 {
-    ensureLayout(caja);
-    const QTextBlock last = caja->document()->lastBlock();
+    ensureLayout(editBox);
+    const QTextBlock last = editBox->document()->lastBlock();
     return last.firstLineNumber() + last.lineCount();
 }
 
 namespace {
 
-// The block holding display line `linea` (from 0) and the line's index in it.
-QTextBlock bloqueDeLinea(QPlainTextEdit *caja, int linea, int *enBloque)
+// The block holding display line `lineIndex` (from 0) and the line's index in it.
+QTextBlock blockOfLine(QPlainTextEdit *editBox, int lineIndex, int *inBlockIndex)
 {
-    if (linea < 0) {
+    if (lineIndex < 0) {
         return {};
     }
-    ensureLayout(caja);
-    const QTextBlock b = caja->document()->findBlockByLineNumber(linea);
-    if (!b.isValid() || linea - b.firstLineNumber() >= b.layout()->lineCount()) {
+    ensureLayout(editBox);
+    const QTextBlock b = editBox->document()->findBlockByLineNumber(lineIndex);
+    if (!b.isValid() || lineIndex - b.firstLineNumber() >= b.layout()->lineCount()) {
         return {};
     }
-    *enBloque = linea - b.firstLineNumber();
+    *inBlockIndex = lineIndex - b.firstLineNumber();
     return b;
 }
 
 } // namespace
 
-QString lineText(QPlainTextEdit *caja, int numLinea)
+QString lineText(QPlainTextEdit *editBox, int lineNo)
 {
-    int enBloque = 0;
-    const QTextBlock b = bloqueDeLinea(caja, numLinea - 1, &enBloque);
+    int inBlockIndex = 0;
+    const QTextBlock b = blockOfLine(editBox, lineNo - 1, &inBlockIndex);
     if (!b.isValid()) {
         return {};
     }
-    const QTextLine line = b.layout()->lineAt(enBloque);
+    const QTextLine line = b.layout()->lineAt(inBlockIndex);
     return b.text().mid(line.textStart(), line.textLength());
 }
 
-int documentLineStart(QPlainTextEdit *caja, int linea)
+int documentLineStart(QPlainTextEdit *editBox, int lineIndex)
 {
-    int enBloque = 0;
-    const QTextBlock b = bloqueDeLinea(caja, linea, &enBloque);
+    int inBlockIndex = 0;
+    const QTextBlock b = blockOfLine(editBox, lineIndex, &inBlockIndex);
     if (!b.isValid()) {
         return -1;
     }
-    return b.position() + b.layout()->lineAt(enBloque).textStart();
+    return b.position() + b.layout()->lineAt(inBlockIndex).textStart();
 }
 
-int lineStart(QPlainTextEdit *control, int numLinea)
+int lineStart(QPlainTextEdit *control, int lineNo)
 {
-    const int pos = documentLineStart(control, numLinea - 1);
+    const int pos = documentLineStart(control, lineNo - 1);
     if (pos < 0) {
         return -1;
     }
@@ -128,10 +128,10 @@ int lineStart(QPlainTextEdit *control, int numLinea)
     return pos + control->document()->findBlock(pos).blockNumber();
 }
 
-int lineOfDocumentPosition(QPlainTextEdit *caja, int pos)
+int lineOfDocumentPosition(QPlainTextEdit *editBox, int pos)
 {
-    ensureLayout(caja);
-    const QTextBlock b = caja->document()->findBlock(pos);
+    ensureLayout(editBox);
+    const QTextBlock b = editBox->document()->findBlock(pos);
     if (!b.isValid()) {
         return 0;
     }

@@ -12,26 +12,26 @@ class QPlainTextEdit;
 namespace text_lines {
 
 // Number of display lines of the box.
-int lineCount(QPlainTextEdit *caja);
+int lineCount(QPlainTextEdit *editBox);
 
-// Text of display line `numLinea` (counted from 1) without its line break; "" for a
+// Text of display line `lineNo` (counted from 1) without its line break; "" for a
 // line that does not exist. Lines are not cut at 255 characters: nothing typed is lost.
-QString lineText(QPlainTextEdit *caja, int numLinea);
+QString lineText(QPlainTextEdit *editBox, int lineNo);
 
-// Position (CR LF counting two) of the first character of display line `numLinea`
+// Position (CR LF counting two) of the first character of display line `lineNo`
 // (counted from 1), or -1 when there is no such line. Every block before the line
 // counts as a line break: it is meant for the reference view, not for the typing
 // box, whose long paragraphs take several blocks.
-int lineStart(QPlainTextEdit *control, int numLinea);
+int lineStart(QPlainTextEdit *control, int lineNo);
 
 // Lays out every block that has no layout yet at the box's current width, so that
 // line numbers can be read. Cheap when nothing changed.
-void ensureLayout(QPlainTextEdit *caja);
+void ensureLayout(QPlainTextEdit *editBox);
 
 // Display line (from 0) that holds document position `pos`.
-int lineOfDocumentPosition(QPlainTextEdit *caja, int pos);
+int lineOfDocumentPosition(QPlainTextEdit *editBox, int pos);
 
-// Document position where display line `linea` (from 0) starts, or -1.
-int documentLineStart(QPlainTextEdit *caja, int linea);
+// Document position where display line `lineIndex` (from 0) starts, or -1.
+int documentLineStart(QPlainTextEdit *editBox, int lineIndex);
 
 } // namespace text_lines

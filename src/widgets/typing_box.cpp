@@ -145,10 +145,10 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
     const int code = characterCodeOf(*event);
     setHeld(event->modifiers());
     if (code != kNoCharacter) {
-        evaluar(code);
+        judge(code);
     }
     // Whatever the key was, the caret stays at the end of the text.
-    caretAlFinal();
+    moveCaretToEnd();
 }
 
 void TypingBox::setHeld(Qt::KeyboardModifiers modifiers)
@@ -183,12 +183,12 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     if (commit.size() == 1) {
         const int code = ansi_codec::codeOf(commit.at(0));
         setHeld({});
-        evaluar(code < 0 ? kNoCode : code);
+        judge(code < 0 ? kNoCode : code);
     }
-    caretAlFinal();
+    moveCaretToEnd();
 }
 
-void TypingBox::evaluar(int keyAscii)
+void TypingBox::judge(int keyAscii)
 {
     int code = keyAscii;
     if (onKeyPress) {
@@ -203,35 +203,35 @@ namespace {
 
 // User state of a block that continues the paragraph of the block before it; a
 // block that starts a paragraph keeps QTextBlock's default.
-constexpr int kContinuacion = 1;
-constexpr int kParrafo = -1;
+constexpr int kContinuation = 1;
+constexpr int kParagraph = -1;
 
-// The last block of a paragraph is cut once it holds kLineasMax display lines. The
-// last kLineasVivas lines stay in the block that grows: only the last line or two
+// The last block of a paragraph is cut once it holds kMaxLines display lines. The
+// last kLiveLines lines stay in the block that grows: only the last line or two
 // can still wrap differently as characters are appended, the lines above them
 // are final.
-constexpr int kLineasMax = 12;
-constexpr int kLineasVivas = 4;
-constexpr int kLineasPorTrozo = kLineasMax - kLineasVivas;
+constexpr int kMaxLines = 12;
+constexpr int kLiveLines = 4;
+constexpr int kLinesPerPiece = kMaxLines - kLiveLines;
 
 // Lays the block out, if it is not, and returns its layout.
-QTextLayout *maquetado(const QTextBlock &bloque)
+QTextLayout *laidOut(const QTextBlock &textBlock)
 {
-    bloque.document()->documentLayout()->blockBoundingRect(bloque);
-    return bloque.layout();
+    textBlock.document()->documentLayout()->blockBoundingRect(textBlock);
+    return textBlock.layout();
 }
 
 // Where each display line of a laid-out block starts; a block holds at most
-// kLineasMax lines and a few more while it waits to be cut.
-using IniciosDeLinea = QVarLengthArray<int, 2 * kLineasMax>;
-IniciosDeLinea iniciosDeLinea(const QTextBlock &bloque)
+// kMaxLines lines and a few more while it waits to be cut.
+using LineStarts = QVarLengthArray<int, 2 * kMaxLines>;
+LineStarts lineStartsOf(const QTextBlock &textBlock)
 {
-    const QTextLayout *layout = maquetado(bloque);
-    IniciosDeLinea inicios;
+    const QTextLayout *layout = laidOut(textBlock);
+    LineStarts lineStartList;
     for (int i = 0; i < layout->lineCount(); ++i) {
-        inicios.append(layout->lineAt(i).textStart());
+        lineStartList.append(layout->lineAt(i).textStart());
     }
-    return inicios;
+    return lineStartList;
 }
 
 } // namespace
@@ -240,32 +240,32 @@ void TypingBox::appendAccepted(int keyAscii)
 {
     QTextDocument *doc = document();
     if (doc->isEmpty()) {
-        m_sinCortes = false;
+        m_uncut = false;
     }
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     if (keyAscii == 13) {
-        const int estado = cursor.block().userState();
+        const int blockState = cursor.block().userState();
         cursor.insertBlock();
-        cursor.block().previous().setUserState(estado);
-        cursor.block().setUserState(kParrafo);
-        guardarSoloUltimo(cursor.block().previous());
+        cursor.block().previous().setUserState(blockState);
+        cursor.block().setUserState(kParagraph);
+        cacheLastOnly(cursor.block().previous());
     } else {
-        anadirAlFinal(cursor, QString(ansi_codec::charOf(keyAscii)));
-        cortarSiLargo();
+        appendAtEnd(cursor, QString(ansi_codec::charOf(keyAscii)));
+        cutIfLong();
     }
-    caretAlFinal();
+    moveCaretToEnd();
 }
 
 // A block's layout drops its shaped glyphs after every layout and paint unless it
 // keeps them: the last block, laid out for each key, would be shaped again for the
-// paint and again for the caret. Only the last block keeps them, from `desde` on
+// paint and again for the caret. Only the last block keeps them, from `fromLine` on
 // the blocks before it let them go.
-void TypingBox::guardarSoloUltimo(QTextBlock desde)
+void TypingBox::cacheLastOnly(QTextBlock fromLine)
 {
-    const QTextBlock ultimo = document()->lastBlock();
-    for (; desde.isValid(); desde = desde.next()) {
-        desde.layout()->setCacheEnabled(desde == ultimo);
+    const QTextBlock finalBlock = document()->lastBlock();
+    for (; fromLine.isValid(); fromLine = fromLine.next()) {
+        fromLine.layout()->setCacheEnabled(fromLine == finalBlock);
     }
 }
 
@@ -275,41 +275,41 @@ void TypingBox::guardarSoloUltimo(QTextBlock desde)
 // character only lengthened the last line and that line alone is repainted.
 // Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
 // the layout would have asked.
-void TypingBox::anadirAlFinal(QTextCursor &cursor, const QString &texto)
+void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
 {
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const QTextBlock bloque = cursor.block();
-    bloque.layout()->setCacheEnabled(true);
-    const IniciosDeLinea antes = iniciosDeLinea(bloque);
-    const QSizeF tamano = layout->documentSize();
+    const QTextBlock textBlock = cursor.block();
+    textBlock.layout()->setCacheEnabled(true);
+    const LineStarts startsBefore = lineStartsOf(textBlock);
+    const QSizeF sizeBefore = layout->documentSize();
     {
-        const QSignalBlocker callado(layout);
-        cursor.insertText(texto);
+        const QSignalBlocker quiet(layout);
+        cursor.insertText(insert);
     }
     // The size, held back with the rest, sets the scroll bars.
-    if (layout->documentSize() != tamano) {
+    if (layout->documentSize() != sizeBefore) {
         emit layout->documentSizeChanged(layout->documentSize());
     }
-    if (antes.isEmpty() || iniciosDeLinea(bloque) != antes) {
+    if (startsBefore.isEmpty() || lineStartsOf(textBlock) != startsBefore) {
         viewport()->update();
         return;
     }
-    const QRectF linea =
-        bloque.layout()
-            ->lineAt(antes.size() - 1)
+    const QRectF lineIndex =
+        textBlock.layout()
+            ->lineAt(startsBefore.size() - 1)
             .rect()
-            .translated(blockBoundingGeometry(bloque).translated(contentOffset()).topLeft());
+            .translated(blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft());
     viewport()->update(
-        QRect(0, qFloor(linea.top()) - 1, viewport()->width(), qCeil(linea.height()) + 2));
+        QRect(0, qFloor(lineIndex.top()) - 1, viewport()->width(), qCeil(lineIndex.height()) + 2));
 }
 
-QString TypingBox::textoEscrito() const
+QString TypingBox::typedRawText() const
 {
     const QTextDocument *doc = document();
     QString m_referenceView;
     m_referenceView.reserve(doc->characterCount());
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin() && b.userState() != kContinuacion) {
+        if (b != doc->begin() && b.userState() != kContinuation) {
             m_referenceView += QChar::ParagraphSeparator;
         }
         m_referenceView += b.text();
@@ -317,160 +317,161 @@ QString TypingBox::textoEscrito() const
     return m_referenceView;
 }
 
-void TypingBox::cortarSiLargo()
+void TypingBox::cutIfLong()
 {
-    if (m_sinCortes) {
+    if (m_uncut) {
         return;
     }
-    const QTextBlock ultimo = document()->lastBlock();
-    const int lineas = maquetado(ultimo)->lineCount();
-    if (lineas >= kLineasMax) {
-        cortar(ultimo, {lineas - kLineasVivas});
+    const QTextBlock finalBlock = document()->lastBlock();
+    const int lineTotal = laidOut(finalBlock)->lineCount();
+    if (lineTotal >= kMaxLines) {
+        cutBlock(finalBlock, {lineTotal - kLiveLines});
     }
 }
 
-// Cuts `bloque` before each of the given display lines (ascending), then checks that
+// Cuts `textBlock` before each of the given display lines (ascending), then checks that
 // every piece on its own wraps exactly as the lines did in one block. If one does
 // not (a width too small for one character, say), the cuts are undone and the box
 // makes no more of them until it is emptied.
-void TypingBox::cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte)
+void TypingBox::cutBlock(const QTextBlock &textBlock, const QList<int> &cutLines)
 {
-    QTextLayout *layout = bloque.layout();
+    QTextLayout *layout = textBlock.layout();
     const int total = layout->lineCount();
-    QList<int> inicios; // where every line of the block starts
+    QList<int> lineStartList; // where every line of the block starts
     for (int i = 0; i < total; ++i) {
-        inicios.append(layout->lineAt(i).textStart());
+        lineStartList.append(layout->lineAt(i).textStart());
     }
-    const int base = bloque.position();
-    const int estado = bloque.userState();
-    QList<int> cortes;
-    for (const int linea : lineasDeCorte) {
-        if (linea > 0 && linea < total) {
-            cortes.append(linea);
+    const int base = textBlock.position();
+    const int blockState = textBlock.userState();
+    QList<int> cutPoints;
+    for (const int lineIndex : cutLines) {
+        if (lineIndex > 0 && lineIndex < total) {
+            cutPoints.append(lineIndex);
         }
     }
-    if (cortes.isEmpty()) {
+    if (cutPoints.isEmpty()) {
         return;
     }
     QTextDocument *doc = document();
     // From the last cut back, so that the positions of the earlier ones hold.
-    for (auto it = cortes.crbegin(); it != cortes.crend(); ++it) {
+    for (auto it = cutPoints.crbegin(); it != cutPoints.crend(); ++it) {
         QTextCursor c(doc);
-        c.setPosition(base + inicios.at(*it));
+        c.setPosition(base + lineStartList.at(*it));
         c.insertBlock();
-        c.block().setUserState(kContinuacion);
+        c.block().setUserState(kContinuation);
     }
-    QTextBlock trozo = doc->findBlock(base);
-    trozo.setUserState(estado);
-    bool iguales = true;
-    for (int k = 0; k <= cortes.size() && iguales; ++k, trozo = trozo.next()) {
-        const int desde = k == 0 ? 0 : cortes.at(k - 1);
-        const int hasta = k == cortes.size() ? total : cortes.at(k);
-        const QTextLayout *l = maquetado(trozo);
-        iguales = l->lineCount() == hasta - desde;
-        for (int i = 0; iguales && i < hasta - desde; ++i) {
-            iguales = l->lineAt(i).textStart() == inicios.at(desde + i) - inicios.at(desde);
+    QTextBlock piece = doc->findBlock(base);
+    piece.setUserState(blockState);
+    bool same = true;
+    for (int k = 0; k <= cutPoints.size() && same; ++k, piece = piece.next()) {
+        const int fromLine = k == 0 ? 0 : cutPoints.at(k - 1);
+        const int toLine = k == cutPoints.size() ? total : cutPoints.at(k);
+        const QTextLayout *l = laidOut(piece);
+        same = l->lineCount() == toLine - fromLine;
+        for (int i = 0; same && i < toLine - fromLine; ++i) {
+            same = l->lineAt(i).textStart() ==
+                   lineStartList.at(fromLine + i) - lineStartList.at(fromLine);
         }
     }
-    if (!iguales) {
-        for (int k = int(cortes.size()) - 1; k >= 0; --k) {
+    if (!same) {
+        for (int k = int(cutPoints.size()) - 1; k >= 0; --k) {
             QTextCursor c(doc);
-            c.setPosition(base + inicios.at(cortes.at(k)) + k);
+            c.setPosition(base + lineStartList.at(cutPoints.at(k)) + k);
             c.deleteChar();
         }
-        doc->findBlock(base).setUserState(estado);
-        m_sinCortes = true;
-        guardarSoloUltimo(doc->findBlock(base));
+        doc->findBlock(base).setUserState(blockState);
+        m_uncut = true;
+        cacheLastOnly(doc->findBlock(base));
         return;
     }
-    m_anchoCortes = viewport()->width();
-    guardarSoloUltimo(doc->findBlock(base));
+    m_cutWidth = viewport()->width();
+    cacheLastOnly(doc->findBlock(base));
 }
 
-TypingBox::LineaSuperior TypingBox::lineaSuperior() const
+TypingBox::TopLine TypingBox::topLine() const
 {
     QTextBlock b = firstVisibleBlock();
     if (!b.isValid()) {
         return {};
     }
-    const int linea = verticalScrollBar()->value();
-    while (b.userState() == kContinuacion && b.previous().isValid()) {
+    const int lineIndex = verticalScrollBar()->value();
+    while (b.userState() == kContinuation && b.previous().isValid()) {
         b = b.previous();
     }
-    return {b.position(), linea - b.firstLineNumber()};
+    return {b.position(), lineIndex - b.firstLineNumber()};
 }
 
 // Joins the pieces of every paragraph and cuts them again at the wraps of the
 // current width and font. The view then shows from the same line of the same
 // paragraph as before, which is what it does with the paragraph in one block.
-void TypingBox::rehacerCortes(const LineaSuperior &arriba)
+void TypingBox::redoCuts(const TopLine &shownTop)
 {
     QTextDocument *doc = document();
-    QList<int> separadores;
+    QList<int> separators;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.userState() == kContinuacion) {
-            separadores.append(b.position() - 1);
+        if (b.userState() == kContinuation) {
+            separators.append(b.position() - 1);
         }
     }
-    m_anchoCortes = -1;
-    if (separadores.isEmpty()) {
+    m_cutWidth = -1;
+    if (separators.isEmpty()) {
         return;
     }
-    QTextCursor parrafoSuperior(doc); // follows the paragraph through the edits below
-    parrafoSuperior.setPosition(std::clamp(arriba.parrafo, 0, doc->characterCount() - 1));
-    for (auto it = separadores.crbegin(); it != separadores.crend(); ++it) {
+    QTextCursor topParagraph(doc); // follows the paragraph through the edits below
+    topParagraph.setPosition(std::clamp(shownTop.paragraphBlock, 0, doc->characterCount() - 1));
+    for (auto it = separators.crbegin(); it != separators.crend(); ++it) {
         QTextCursor c(doc);
         c.setPosition(*it);
         c.deleteChar();
     }
-    QList<QTextBlock> largos;
+    QList<QTextBlock> longOnes;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        b.setUserState(kParrafo);
-        if (maquetado(b)->lineCount() >= kLineasMax) {
-            largos.append(b);
+        b.setUserState(kParagraph);
+        if (laidOut(b)->lineCount() >= kMaxLines) {
+            longOnes.append(b);
         }
     }
     // From the last block back: cutting a block leaves the blocks before it as they are.
-    for (auto it = largos.crbegin(); it != largos.crend() && !m_sinCortes; ++it) {
+    for (auto it = longOnes.crbegin(); it != longOnes.crend() && !m_uncut; ++it) {
         const int total = it->layout()->lineCount();
-        QList<int> lineas;
-        for (int l = kLineasPorTrozo; l <= total - kLineasVivas; l += kLineasPorTrozo) {
-            lineas.append(l);
+        QList<int> lineTotal;
+        for (int l = kLinesPerPiece; l <= total - kLiveLines; l += kLinesPerPiece) {
+            lineTotal.append(l);
         }
-        cortar(*it, lineas);
+        cutBlock(*it, lineTotal);
     }
-    guardarSoloUltimo(doc->begin());
-    if (arriba.parrafo >= 0) {
-        const QTextBlock parrafo = doc->findBlock(parrafoSuperior.position());
-        verticalScrollBar()->setValue(parrafo.firstLineNumber() + arriba.lineaEnParrafo);
+    cacheLastOnly(doc->begin());
+    if (shownTop.paragraphBlock >= 0) {
+        const QTextBlock paragraphBlock = doc->findBlock(topParagraph.position());
+        verticalScrollBar()->setValue(paragraphBlock.firstLineNumber() + shownTop.lineInParagraph);
     }
 }
 
 void TypingBox::resizeEvent(QResizeEvent *event)
 {
-    if (m_anchoCortes < 0) {
+    if (m_cutWidth < 0) {
         QPlainTextEdit::resizeEvent(event);
         return;
     }
-    const LineaSuperior arriba = lineaSuperior();
+    const TopLine shownTop = topLine();
     QPlainTextEdit::resizeEvent(event);
-    if (viewport()->width() != m_anchoCortes) {
-        rehacerCortes(arriba);
+    if (viewport()->width() != m_cutWidth) {
+        redoCuts(shownTop);
     }
 }
 
 void TypingBox::changeEvent(QEvent *event)
 {
-    if (event->type() != QEvent::FontChange || m_anchoCortes < 0) {
+    if (event->type() != QEvent::FontChange || m_cutWidth < 0) {
         QPlainTextEdit::changeEvent(event);
         return;
     }
-    const LineaSuperior arriba = lineaSuperior();
+    const TopLine shownTop = topLine();
     QPlainTextEdit::changeEvent(event);
-    rehacerCortes(arriba);
+    redoCuts(shownTop);
 }
 
-void TypingBox::caretAlFinal()
+void TypingBox::moveCaretToEnd()
 {
     QTextCursor cursor = textCursor();
     if (cursor.hasSelection() || !cursor.atEnd()) {

@@ -42,10 +42,10 @@ public:
     // Appends an accepted character (13 is a line break) and keeps the caret at the end.
     void appendAccepted(int keyAscii);
     // Puts the caret at the end of the text and keeps it in view.
-    void caretAlFinal();
+    void moveCaretToEnd();
     // The typed text with its paragraphs separated by QChar::ParagraphSeparator,
     // as QTextDocument::toRawText() gives it, the cuts of long paragraphs joined.
-    QString textoEscrito() const;
+    QString typedRawText() const;
 
     // The key codes and the modifier mask of the key events the handlers expect.
     static int keyCodeOf(const QKeyEvent &event);
@@ -76,27 +76,27 @@ protected:
 
 private:
     void setHeld(Qt::KeyboardModifiers modifiers);
-    void evaluar(int keyAscii);
-    void anadirAlFinal(QTextCursor &cursor, const QString &texto);
-    void guardarSoloUltimo(QTextBlock desde);
-    void cortarSiLargo();
-    void cortar(const QTextBlock &bloque, const QList<int> &lineasDeCorte);
+    void judge(int keyAscii);
+    void appendAtEnd(QTextCursor &cursor, const QString &texto);
+    void cacheLastOnly(QTextBlock fromLine);
+    void cutIfLong();
+    void cutBlock(const QTextBlock &textBlock, const QList<int> &cutLines);
     // The first display line in view: where its paragraph starts and its line
     // number within the paragraph.
-    struct LineaSuperior
+    struct TopLine
     {
-        int parrafo = -1;
-        int lineaEnParrafo = 0;
+        int paragraphBlock = -1;
+        int lineInParagraph = 0;
     };
-    LineaSuperior lineaSuperior() const;
-    void rehacerCortes(const LineaSuperior &arriba);
+    TopLine topLine() const;
+    void redoCuts(const TopLine &shownTop);
 
     // Width of the viewport (the width the box wraps at) the cuts were made for; -1
     // while there are none.
-    int m_anchoCortes = -1;
+    int m_cutWidth = -1;
     // Set when a cut did not give the lines of the whole paragraph back; the text
     // then stays uncut until the box is emptied.
-    bool m_sinCortes = false;
+    bool m_uncut = false;
     bool m_ctrlHeld = false;
     bool m_altHeld = false;
 };

@@ -531,10 +531,10 @@ void TstEngine::loQueSeVeTrasCadaTecla()
         }
         if (!errar && c != u'\r' && correctas % 5 == 0) {
             // The mark covers the typed text and ends after its last character.
-            const int marca = static_cast<ReferenceView *>(p.texto)->marca();
+            const int marca = static_cast<ReferenceView *>(p.texto)->markEnd();
             QCOMPARE(p.texto->toPlainText().left(marca),
                      static_cast<TypingBox *>(p.textoact)
-                         ->textoEscrito()
+                         ->typedRawText()
                          .replace(QChar::ParagraphSeparator, u'\n'));
             QTextCursor fin(p.texto->document());
             fin.setPosition(marca);
@@ -599,7 +599,7 @@ void TstEngine::unaTeclaRepintaSusLineas()
     for (int i = 0; i < text.size(); ++i) {
         const int lineasAntes = text_lines::lineCount(p.textoact);
         const int lineaMarca = text_lines::lineOfDocumentPosition(
-            p.texto, static_cast<ReferenceView *>(p.texto)->marca());
+            p.texto, static_cast<ReferenceView *>(p.texto)->markEnd());
         teclear(p.textoact, text.mid(i, 1));
         QCoreApplication::processEvents();
         const QRegion caja = pintado.take(p.textoact->viewport());
@@ -608,7 +608,7 @@ void TstEngine::unaTeclaRepintaSusLineas()
         const bool mismasLineas =
             text_lines::lineCount(p.textoact) == lineasAntes &&
             text_lines::lineOfDocumentPosition(
-                p.texto, static_cast<ReferenceView *>(p.texto)->marca()) == lineaMarca;
+                p.texto, static_cast<ReferenceView *>(p.texto)->markEnd()) == lineaMarca;
         if (i < 2 || !mismasLineas) {
             continue; // the first keys clear the status line; a new line may repaint more
         }
@@ -743,7 +743,7 @@ void TstEngine::parrafoLargoEnTrozos()
     for (int i = 1; i <= n; ++i) {
         QCOMPARE(text_lines::lineText(box, i), text_lines::lineText(plain, i));
     }
-    QCOMPARE(box->textoEscrito(), text);
+    QCOMPARE(box->typedRawText(), text);
     // Typing goes on at the new width as in one block.
     for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
         box->appendAccepted(ansi_codec::codeOf(c));

@@ -42,7 +42,7 @@ struct Review
         window = ReplayWindow::open(seam, w.journalPath, [this] { return clockMs; });
     }
 
-    QString typed() const { return ansi_codec::withCrLf(window->typingBox()->textoEscrito()); }
+    QString typed() const { return ansi_codec::withCrLf(window->typingBox()->typedRawText()); }
     QString figure(const char *name) const
     {
         if (const auto *box = window->findChild<QLineEdit *>(QLatin1StringView(name))) {
@@ -125,7 +125,7 @@ void TestReplayWindow::playsToTheEndAtSixteenTimes()
 
     const ExamSession &test = r.w.session;
     QCOMPARE(r.typed(), test.typedText());
-    QCOMPARE(r.window->referenceView()->marca(), documentLength(test.typedText()));
+    QCOMPARE(r.window->referenceView()->markEnd(), documentLength(test.typedText()));
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const scoring::CounterTexts counters = scoring::counterTexts(test.scoringInputs(), spanish);
     const scoring::GradeTexts grades = scoring::gradeTexts(test.figures(), spanish);
@@ -162,7 +162,7 @@ void TestReplayWindow::seekShowsTheTestAtThatTime()
 
     r.window->seekTo(2000);
     QCOMPARE(r.typed(), u"Escribir a m"_s);
-    QCOMPARE(r.window->referenceView()->marca(), 12);
+    QCOMPARE(r.window->referenceView()->markEnd(), 12);
     QCOMPARE(r.figure("errors"), u"1"_s);
     QCOMPARE(r.window->statusLabel()->text(), u"¡¡¡ ERROR !!!"_s);
     QCOMPARE(r.referenceBackground(), kWrongKeyBackground);
