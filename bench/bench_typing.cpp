@@ -318,6 +318,8 @@ struct Samples
 {
     std::vector<double> cpuBare, wallBare, cpuPainted, wallPainted; // ms
     std::vector<double> cpuPaintedWrong;                            // ms, the wrong keys alone
+    // ms, correct keys after a correct key: the view's colour stays, only lines change
+    std::vector<double> cpuPaintedSteady;
     std::vector<double> paintedShare; // % of both views painted, per key
     int keys = 0;
     int wrong = 0;
@@ -346,6 +348,7 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
         CALLGRIND_START_INSTRUMENTATION;
     }
     PaintedArea painted(s);
+    bool afterWrong = false;
     const auto timedKey = [&](QChar c, bool record, bool wrong) {
         if (callgrind != Callgrind::Off) {
             CALLGRIND_TOGGLE_COLLECT;
@@ -373,8 +376,11 @@ Q_NEVER_INLINE void measureKeys(Session &s, const QString &text, int from, Sampl
             m.paintedShare.push_back(painted.take());
             if (wrong) {
                 m.cpuPaintedWrong.push_back(double(c2 - c0) / 1e6);
+            } else if (!afterWrong) {
+                m.cpuPaintedSteady.push_back(double(c2 - c0) / 1e6);
             }
         }
+        afterWrong = wrong;
         // Between keys the event loop runs, as it does between real key presses.
         QApplication::processEvents();
     };
@@ -453,9 +459,10 @@ void partKeys()
     out() << "\n### Per key, from the key event to both views updated (ms)\n\n"
           << "| text | shape | keys (wrong, Enter) | CPU median | CPU p99 | wall median | wall "
              "p99 | +repaint CPU median | +repaint CPU p99 | +repaint wall median | +repaint "
-             "wall p99 | +repaint CPU p99, wrong keys | views painted, median % | last key: end "
+             "wall p99 | +repaint CPU p99, wrong keys | +repaint CPU median / p99, correct key "
+             "after a correct key | views painted, median % | last key: end "
              "of test, wall |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     out().flush();
     for (const int length : kLengths) {
         for (const Shape shape : {Shape::Paragraph, Shape::Lines}) {
@@ -466,8 +473,10 @@ void partKeys()
                   << ms(percentile(m.wallBare, 99)) << " | " << ms(median(m.cpuPainted)) << " | "
                   << ms(percentile(m.cpuPainted, 99)) << " | " << ms(median(m.wallPainted)) << " | "
                   << ms(percentile(m.wallPainted, 99)) << " | "
-                  << ms(percentile(m.cpuPaintedWrong, 99)) << " | " << ms(median(m.paintedShare), 1)
-                  << " | " << ms(m.lastKeyWall, 1) << " |\n";
+                  << ms(percentile(m.cpuPaintedWrong, 99)) << " | "
+                  << ms(median(m.cpuPaintedSteady)) << " / "
+                  << ms(percentile(m.cpuPaintedSteady, 99)) << " | "
+                  << ms(median(m.paintedShare), 1) << " | " << ms(m.lastKeyWall, 1) << " |\n";
             out().flush();
         }
     }
