@@ -5,6 +5,8 @@
 // the clipboard. Closing is decided in queryClose, whoever asks for it.
 #include "widgets/main_window.h"
 
+#include "core/journal/journal_format.h"
+#include "core/journal/journal_recovery.h"
 #include "core/password/admin_password.h"
 #include "core/results_document.h"
 #include "core/version.h"
@@ -120,6 +122,12 @@ QString MainWindow::existingResult() const
             existing = QDir::toNativeSeparators(folder.filePath(name));
             break;
         }
+    }
+    // A test cut off by a power cut or a kill counts as a result: otherwise a new
+    // start would put a fresh test over it without the administrator.
+    const QString journal = journal::pathFor(resultsFile.filePath());
+    if (existing.isEmpty() && !m_settings.training && journal::leftUnfinished(journal)) {
+        existing = QDir::toNativeSeparators(journal);
     }
     return existing;
 }

@@ -303,6 +303,20 @@ void TstLockdown::recuperacionAlArrancar()
     } else {
         QCOMPARE(last.icon, MessageIcon::Exclamation);
         QVERIFY(last.text.endsWith(u"se volverá a preguntar al iniciar el programa."_s));
+        // The test left as it is counts as a result: the same D.N.I. starts again only
+        // with the administration password.
+        again.child<QLineEdit>("MaskDNI")->setText(kDni);
+        again.child<QLineEdit>("MaskNombre")->setText(u"Ana Pérez"_s);
+        again.w->setReferenceText(u"abc"_s);
+        again.child<QPushButton>("cmdIniciar")->click();
+        QCOMPARE(again.seam.passwordPrompts.size(), 2);
+        QVERIFY2(
+            again.seam.passwordPrompts.last().second.contains(QDir::toNativeSeparators(journal)),
+            qPrintable(again.seam.passwordPrompts.last().second));
+        QVERIFY(!again.child<QPlainTextEdit>("textoact")->isEnabled());
+        again.seam.passwords.enqueue(kClavePrueba);
+        again.child<QPushButton>("cmdIniciar")->click();
+        QVERIFY(again.child<QPlainTextEdit>("textoact")->isEnabled());
     }
 }
 

@@ -125,6 +125,16 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
     return found;
 }
 
+bool leftUnfinished(const QString &journalPath)
+{
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const Replay r = replay(read(file.readAll()));
+    return r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
+}
+
 Outcome setAside(const QString &journalPath, QString *movedTo)
 {
     const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);

@@ -36,6 +36,10 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
                                        const QString &host,
                                        const ProcessAlive &alive = tecleadurasRuns);
 
+// Whether the last test of the journal at `journalPath` was armed and has no end and
+// no results file, whoever wrote it.
+bool leftUnfinished(const QString &journalPath);
+
 // Moves a journal out of the way, beside itself, so that a new test for its D.N.I.
 // starts a journal of its own; the name it now has in `movedTo`.
 Outcome setAside(const QString &journalPath, QString *movedTo = nullptr);
