@@ -272,8 +272,7 @@ void MainWindow::markTyped()
         }
         m_lastLine = lineIndex;
     }
-    m_referenceView->markUpTo(m_markPosition,
-                              text_lines::documentLineStart(m_referenceView, lineIndex));
+    m_referenceView->markUpTo(m_markPosition);
 }
 
 // The tick only wakes the window: the seconds come from the clock, so a tick that

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reference text view: typed mark as an extra selection, lockdown hooks.
+// Reference text view: the typed mark painted over the text, lockdown hooks.
 #include "widgets/reference_view.h"
 
 #include "core/ansi_codec.h"
 
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -31,28 +33,34 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void ReferenceView::markUpTo(int end, int startOfLine)
+namespace {
+
+const QColor kMarkColor(0, 0, 255);
+
+} // namespace
+
+ReferenceView::Place ReferenceView::placeOf(int pos) const
+{
+    const QTextBlock textBlock = document()->findBlock(pos);
+    const QTextLayout *layout = textBlock.isValid() ? textBlock.layout() : nullptr;
+    if (!layout || layout->lineCount() == 0) {
+        return {};
+    }
+    const QTextLine line = layout->lineForTextPosition(pos - textBlock.position());
+    if (!line.isValid()) {
+        return {};
+    }
+    const QPointF origin =
+        blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() + layout->position();
+    return {line.rect().translated(origin),
+            origin.x() + line.cursorToX(pos - textBlock.position())};
+}
+
+void ReferenceView::markUpTo(int end)
 {
     if (end == m_markEnd) {
         return;
     }
-    m_markEnd = end;
-    QList<QTextEdit::ExtraSelection> selections;
-    const auto span = [this, &selections](int from, int to) {
-        if (to <= from) {
-            return;
-        }
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(document());
-        mark.cursor.setPosition(from);
-        mark.cursor.setPosition(to, QTextCursor::KeepAnchor);
-        mark.format.setForeground(QColor(0, 0, 255));
-        mark.format.setFontUnderline(true);
-        selections.append(mark);
-    };
-    const int split = std::clamp(startOfLine, 0, std::max(end, 0));
-    span(0, split);
-    span(split, end);
     // Placing the mark measures where its end is on the line, which needs the
     // paragraph's shaped glyphs. Without the cache a paint drops them and every key
     // shapes the whole paragraph again. Only the block of the mark's end keeps
@@ -68,7 +76,143 @@ void ReferenceView::markUpTo(int end, int startOfLine)
     if (textBlock.isValid()) {
         textBlock.layout()->setCacheEnabled(true);
     }
-    setExtraSelections(selections);
+
+    // What changes on screen lies between the two ends: on one line, the glyphs of
+    // the characters marked or unmarked and the underline below them; across lines,
+    // the band of those lines.
+    const Place from = placeOf(std::min(end, m_markEnd));
+    const Place to = placeOf(std::max(end, m_markEnd));
+    m_markEnd = end;
+    if (from.line.isEmpty() || to.line.isEmpty()) {
+        viewport()->update();
+        return;
+    }
+    QRectF changed;
+    if (from.line.top() == to.line.top()) {
+        const qreal reach = glyphReach();
+        changed = QRectF(QPointF(from.x - reach, from.line.top()),
+                         QPointF(to.x + reach, to.line.bottom()));
+    } else {
+        changed =
+            QRectF(QPointF(0, from.line.top()), QPointF(viewport()->width(), to.line.bottom()));
+    }
+    viewport()->update(changed.toAlignedRect().adjusted(0, 0, 0, 1));
+}
+
+qreal ReferenceView::glyphReach() const
+{
+    const QFontMetricsF metrics(font());
+    return std::max<qreal>(0, -std::min(metrics.minLeftBearing(), metrics.minRightBearing())) + 2;
+}
+
+void ReferenceView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    if (isReadOnly() && !textCursor().hasSelection()) {
+        paintLines(painter, event->rect(), false);
+        return;
+    }
+    // The editor, or a selection made somehow in a read-only view: Qt's own painting
+    // (selection, caret), with the mark over it.
+    painter.end();
+    QPlainTextEdit::paintEvent(event);
+    if (m_markEnd > 0) {
+        painter.begin(viewport());
+        paintLines(painter, event->rect(), true);
+    }
+}
+
+namespace {
+
+// How a stretch of characters is drawn: its colour, the band of its underline (none
+// when empty), and the background to clear behind it first (none when NoBrush).
+struct Ink
+{
+    QColor color;
+    QRectF underline;
+    QBrush background;
+};
+
+// Draws the glyphs of the characters [from, to) of a line. The glyphs' places come
+// from the line's layout, so a range drawn alone lands on the same pixels as in the
+// whole line, and so does its stretch of underline.
+void drawCharacters(QPainter &painter, const QTextLine &line, const QPointF &origin, int from,
+                    int to, const Ink &ink)
+{
+    if (to <= from) {
+        return;
+    }
+    painter.setPen(ink.color);
+    const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+    for (const QGlyphRun &run : runs) {
+        const QRectF extent = run.boundingRect().translated(origin);
+        if (ink.background.style() != Qt::NoBrush) {
+            painter.fillRect(extent, ink.background);
+        }
+        painter.drawGlyphRun(origin, run);
+        if (!ink.underline.isEmpty()) {
+            painter.fillRect(QRectF(QPointF(extent.left(), ink.underline.top()),
+                                    QPointF(extent.right(), ink.underline.bottom())),
+                             ink.color);
+        }
+    }
+}
+
+} // namespace
+
+// The lines that meet the area to repaint: the typed part in blue and underlined,
+// the rest in the text's colour; of a line that meets the area only in part, only
+// the characters whose glyphs can reach into it. With `markOnly` the typed part
+// alone is drawn, on its own background, over what Qt has painted.
+void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool markOnly)
+{
+    const QColor textColor = palette().color(QPalette::Text);
+    const qreal reach = glyphReach();
+    const QFontMetricsF metrics(font());
+    const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
+    const qreal underlineOffset = std::ceil(metrics.underlinePos());
+    const QBrush markBackground =
+        markOnly ? viewport()->palette().brush(QPalette::Base) : QBrush(Qt::NoBrush);
+    QPointF offset = contentOffset();
+    for (QTextBlock textBlock = firstVisibleBlock();
+         textBlock.isValid() && offset.y() <= exposed.bottom() &&
+         !(markOnly && textBlock.position() >= m_markEnd);
+         textBlock = textBlock.next()) {
+        const QRectF bounds = blockBoundingRect(textBlock).translated(offset);
+        const QTextLayout *layout = textBlock.layout();
+        if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
+            const QPointF origin = offset + layout->position();
+            const int markInBlock = m_markEnd - textBlock.position();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF lineRect = line.rect().translated(origin);
+                if (lineRect.top() > exposed.bottom()) {
+                    break;
+                }
+                if (lineRect.bottom() < exposed.top()) {
+                    continue;
+                }
+                const int lineStart = line.textStart();
+                const int lineEnd = lineStart + line.textLength();
+                int from = lineStart;
+                int to = lineEnd;
+                if (exposed.left() > lineRect.left() || exposed.right() < lineRect.right()) {
+                    from = std::max(lineStart,
+                                    line.xToCursor(exposed.left() - reach - origin.x()) - 1);
+                    to = std::min(lineEnd,
+                                  line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1);
+                }
+                const int split = std::clamp(markInBlock, from, std::max(from, to));
+                const qreal underlineTop = lineRect.top() + line.ascent() + underlineOffset;
+                drawCharacters(painter, line, origin, from, split,
+                               {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
+                if (!markOnly) {
+                    drawCharacters(painter, line, origin, split, to, {textColor, {}, Qt::NoBrush});
+                }
+            }
+        }
+        offset.ry() += bounds.height();
+    }
 }
 
 void ReferenceView::setBackground(const QColor &color)
@@ -77,9 +221,11 @@ void ReferenceView::setBackground(const QColor &color)
         return;
     }
     m_background = color;
-    QPalette p = palette();
+    // The viewport alone: a palette set on the whole view would also repaint its
+    // frame and scroll bars, which look the same in any background.
+    QPalette p = viewport()->palette();
     p.setColor(QPalette::Base, color);
-    setPalette(p);
+    viewport()->setPalette(p);
 }
 
 bool ReferenceView::event(QEvent *event)

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reference text view. It shows the exam text, doubles as the small editor of
 // training mode and, during a test, shows the typed part in blue with an underline.
-// The mark and the background are painted over the text, never written into the
-// document, so marking a character does not lay the paragraph out again.
+// The mark and the background are painted with the text, never written into the
+// document, so marking a character does not lay the paragraph out again. While the
+// view is read-only (during a test, in exam mode, in the review) it paints its
+// lines itself, glyph by glyph in the colour of the mark or of the text and only
+// the glyphs that meet the area to repaint, so a key repaints the few pixels
+// between the mark's old end and its new one.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -24,16 +28,15 @@ public:
     // breaks as CR LF); false keeps the paste out. Without it every text goes in.
     std::function<bool(qsizetype newLength)> onPaste;
 
-    // Marks the document range [0, end) as typed; end 0 removes the mark.
-    // `startOfLine` is where the display line of `end` starts: the mark is kept as
-    // two pieces split there, so a key repaints only its own line and the piece
-    // before it changes once per line.
-    void markUpTo(int end, int startOfLine = 0);
+    // Marks the document range [0, end) as typed; end 0 removes the mark. Only the
+    // part of the view between the old and the new end is repainted.
+    void markUpTo(int end);
     int markEnd() const { return m_markEnd; }
     void setBackground(const QColor &color);
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -47,6 +50,18 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Where the display line of document position `pos` lies in the viewport, and the
+    // x of `pos` on it; an empty line rectangle when the position is not laid out.
+    struct Place
+    {
+        QRectF line;
+        qreal x = 0;
+    };
+    Place placeOf(int pos) const;
+    // How far a glyph of the view's font may reach outside its own cell, in pixels.
+    qreal glyphReach() const;
+    void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
+
     int m_markEnd = 0;
     // Number of the block whose layout keeps its shaped glyphs, -1 for none.
     int m_cachedBlock = -1;

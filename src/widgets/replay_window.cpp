@@ -400,7 +400,7 @@ void ReplayWindow::showFromStart()
 void ReplayWindow::markTyped()
 {
     const int line = text_lines::lineOfDocumentPosition(m_reference, m_mark);
-    m_reference->markUpTo(m_mark, text_lines::documentLineStart(m_reference, line));
+    m_reference->markUpTo(m_mark);
     if (line == m_markLine) {
         return;
     }

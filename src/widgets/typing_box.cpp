@@ -272,7 +272,7 @@ void TypingBox::cacheLastOnly(QTextBlock fromLine)
 // The document's layout asks for the whole block to be repainted when a character
 // goes into it: up to a dozen lines, the whole box, for every key. Its requests are
 // held back here; when every line of the block still starts where it started, the
-// character only lengthened the last line and that line alone is repainted.
+// character only lengthened the last line and its cell alone is repainted.
 // Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
 // the layout would have asked.
 void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
@@ -294,13 +294,20 @@ void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
         viewport()->update();
         return;
     }
-    const QRectF lineIndex =
-        textBlock.layout()
-            ->lineAt(startsBefore.size() - 1)
-            .rect()
-            .translated(blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft());
-    viewport()->update(
-        QRect(0, qFloor(lineIndex.top()) - 1, viewport()->width(), qCeil(lineIndex.height()) + 2));
+    // The new character's cell, widened by the most any glyph of the font reaches
+    // outside its own cell; the caret is repainted on its own.
+    const QTextLine line = textBlock.layout()->lineAt(startsBefore.size() - 1);
+    const QPointF origin = blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() +
+                           textBlock.layout()->position();
+    const QFontMetricsF metrics(font());
+    const int length = textBlock.length() - 1;
+    const qreal left = origin.x() + line.cursorToX(length - int(insert.size())) +
+                       std::min<qreal>(0, metrics.minLeftBearing());
+    const qreal right =
+        origin.x() + line.cursorToX(length) - std::min<qreal>(0, metrics.minRightBearing());
+    const QRectF cell(QPointF(left, origin.y() + line.y()),
+                      QPointF(right, origin.y() + line.y() + line.height()));
+    viewport()->update(cell.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 QString TypingBox::typedRawText() const

@@ -348,11 +348,11 @@ void TstEngine::secuenciaAb()
     QCOMPARE(p.label("lblError"), QStringLiteral("¡¡¡ ERROR !!!"));
     QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
              QColor(231, 3, 0));
-    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 192, 192));
+    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 192, 192));
     teclear(p.textoact, QStringLiteral("A"));
     QCOMPARE(p.win.w->session().hits(), 2);
     QCOMPARE(p.label("lblError"), QString());
-    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("xy"));
     QCOMPARE(p.win.w->session().errors(), 1);
@@ -472,10 +472,7 @@ void TstEngine::desplazamientoAnticipado()
     teclear(p.textoact, QStringLiteral("l06"));
     QCOMPARE(bar->value(), scrolled); // once per line
     // The typed part is marked in the view.
-    QCOMPARE(p.texto->extraSelections().size(), 2);
-    QCOMPARE(p.texto->extraSelections().constLast().cursor.selectionEnd(), 6 * 4 + 3);
-    QCOMPARE(p.texto->extraSelections().constFirst().cursor.selectionStart(), 0);
-    QCOMPARE(p.texto->extraSelections().constLast().format.foreground().color(), QColor(0, 0, 255));
+    QCOMPARE(static_cast<ReferenceView *>(p.texto)->markEnd(), 6 * 4 + 3);
 }
 
 // A dark desktop theme does not reach the reference text: black on white when the
@@ -586,8 +583,9 @@ private:
 
 } // namespace
 
-// A correct key that does not start a new line repaints the line it changed in each
-// view, not the views, and leaves an empty status line alone.
+// A correct key that does not start a new line repaints, in each view, the cells
+// around the character it changed, not the line nor the view, and leaves an empty
+// status line alone.
 void TstEngine::unaTeclaRepintaSusLineas()
 {
     const QString text = QStringLiteral("Área de gestión, señoría; ").repeated(12);
@@ -595,6 +593,7 @@ void TstEngine::unaTeclaRepintaSusLineas()
     QWidget *estado = p.win.child<QLabel>("lblError");
     Pintado pintado{p.texto->viewport(), p.textoact->viewport(), estado};
     const int linea = p.textoact->fontMetrics().lineSpacing();
+    const int celda = p.textoact->fontMetrics().horizontalAdvance(u'M');
     int comprobadas = 0;
     for (int i = 0; i < text.size(); ++i) {
         const int lineasAntes = text_lines::lineCount(p.textoact);
@@ -619,6 +618,13 @@ void TstEngine::unaTeclaRepintaSusLineas()
         QVERIFY2(vista.boundingRect().height() <= 2 * linea,
                  qPrintable(u"key %1: reference view painted %2 px high"_s.arg(i).arg(
                      vista.boundingRect().height())));
+        // Of that line, the cells around the new character, not the whole line.
+        QVERIFY2(caja.boundingRect().width() <= 4 * celda,
+                 qPrintable(u"key %1: typing box painted %2 px wide"_s.arg(i).arg(
+                     caja.boundingRect().width())));
+        QVERIFY2(vista.boundingRect().width() <= 4 * celda,
+                 qPrintable(u"key %1: reference view painted %2 px wide"_s.arg(i).arg(
+                     vista.boundingRect().width())));
         QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
     }
     QVERIFY(comprobadas > text.size() / 2);
@@ -833,8 +839,8 @@ void TstEngine::estadoTrasFinal()
     QVERIFY(p.win.child<QGroupBox>("FrameResultados")->isVisible());
     QCOMPARE(p.win.child<QAction>("mnu_imprimir")->isEnabled(), ending != QLatin1String("stopped"));
     QCOMPARE(p.win.w->referenceText(), QStringLiteral("ab"));
-    QCOMPARE(p.texto->palette().color(QPalette::Base), QColor(255, 255, 255));
-    QVERIFY(p.texto->extraSelections().isEmpty() || !training);
+    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QVERIFY(static_cast<ReferenceView *>(p.texto)->markEnd() == 0 || !training);
     QCOMPARE(p.texto->isReadOnly(), !training);
     QCOMPARE(p.win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
     QCOMPARE(p.win.child<QAction>("mnu_abrir")->isEnabled(), training);

@@ -52,7 +52,7 @@ struct Review
     }
     QColor referenceBackground() const
     {
-        return window->referenceView()->palette().color(QPalette::Base);
+        return window->referenceView()->viewport()->palette().color(QPalette::Base);
     }
     // Lets the clock run `ms` in beats of 100 ms; the number of beats the playback took.
     int run(qint64 ms)
