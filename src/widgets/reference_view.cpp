@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cstring>
+
 ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
 {
     // Undo and redo serve the training-mode editor. Every text the program puts in
@@ -31,6 +33,16 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     viewport()->setAcceptDrops(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Whatever Qt repaints on its own (a new text, a layout, an edit) has its glyphs
+    // drawn again; a scroll moves the layer instead.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &area, int dy) {
+        if (dy == 0) {
+            m_layerOutOfDate += area;
+        } else {
+            shiftTextLayer(dy);
+        }
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { dropTextLayer(); });
 }
 
 namespace {
@@ -84,7 +96,7 @@ void ReferenceView::markUpTo(int end)
     const Place to = placeOf(std::max(end, m_markEnd));
     m_markEnd = end;
     if (from.line.isEmpty() || to.line.isEmpty()) {
-        viewport()->update();
+        textChanged(viewport()->rect());
         return;
     }
     QRectF changed;
@@ -96,7 +108,60 @@ void ReferenceView::markUpTo(int end)
         changed =
             QRectF(QPointF(0, from.line.top()), QPointF(viewport()->width(), to.line.bottom()));
     }
-    viewport()->update(changed.toAlignedRect().adjusted(0, 0, 0, 1));
+    textChanged(changed.toAlignedRect().adjusted(0, 0, 0, 1));
+}
+
+void ReferenceView::textChanged(const QRect &area)
+{
+    m_layerOutOfDate += area;
+    viewport()->update(area);
+}
+
+void ReferenceView::dropTextLayer()
+{
+    m_textLayer = QImage();
+    m_layerOutOfDate = QRegion();
+}
+
+// The view scrolled by `dy` pixels: the layer moves with it, and the strip that
+// comes into view is drawn.
+void ReferenceView::shiftTextLayer(int dy)
+{
+    if (m_textLayer.isNull()) {
+        return;
+    }
+    const qreal ratio = m_textLayer.devicePixelRatio();
+    const int rows = qRound(std::abs(dy) * ratio);
+    if (rows != std::abs(dy) * ratio || rows >= m_textLayer.height()) {
+        dropTextLayer();
+        return;
+    }
+    const qsizetype stride = m_textLayer.bytesPerLine();
+    uchar *bits = m_textLayer.bits();
+    const qsizetype kept = stride * (m_textLayer.height() - rows);
+    if (dy < 0) { // the text moves up
+        std::memmove(bits, bits + stride * rows, size_t(kept));
+    } else {
+        std::memmove(bits + stride * rows, bits, size_t(kept));
+    }
+    m_layerOutOfDate.translate(0, dy);
+    const int height = viewport()->height();
+    m_layerOutOfDate += dy < 0 ? QRect(0, height + dy, viewport()->width(), -dy)
+                               : QRect(0, 0, viewport()->width(), dy);
+}
+
+void ReferenceView::resizeEvent(QResizeEvent *event)
+{
+    dropTextLayer();
+    QPlainTextEdit::resizeEvent(event);
+}
+
+void ReferenceView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        dropTextLayer();
+    }
+    QPlainTextEdit::changeEvent(event);
 }
 
 qreal ReferenceView::glyphReach() const
@@ -109,11 +174,38 @@ void ReferenceView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     if (isReadOnly() && !textCursor().hasSelection()) {
-        paintLines(painter, event->rect(), false);
+        // The layer first, where its glyphs are out of date, then the layer over the
+        // background the viewport has painted.
+        const qreal ratio = viewport()->devicePixelRatioF();
+        const QSize size = (QSizeF(viewport()->size()) * ratio).toSize();
+        if (m_textLayer.size() != size || m_textLayer.devicePixelRatio() != ratio) {
+            m_textLayer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            m_textLayer.setDevicePixelRatio(ratio);
+            m_layerOutOfDate = viewport()->rect();
+        }
+        if (!m_layerOutOfDate.isEmpty()) {
+            QPainter layer(&m_textLayer);
+            layer.setClipRegion(m_layerOutOfDate);
+            layer.setCompositionMode(QPainter::CompositionMode_Source);
+            layer.fillRect(m_layerOutOfDate.boundingRect(), Qt::transparent);
+            layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // Rectangle by rectangle, each clipped to itself: a glyph near two of them
+            // is drawn once in each, never twice over the same pixels.
+            for (const QRect &area : m_layerOutOfDate) {
+                layer.setClipRect(area);
+                paintLines(layer, area, false);
+            }
+            m_layerOutOfDate = QRegion();
+        }
+        for (const QRect &area : event->region()) {
+            painter.drawImage(area, m_textLayer,
+                              QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+        }
         return;
     }
     // The editor, or a selection made somehow in a read-only view: Qt's own painting
     // (selection, caret), with the mark over it.
+    dropTextLayer();
     painter.end();
     QPlainTextEdit::paintEvent(event);
     if (m_markEnd > 0) {

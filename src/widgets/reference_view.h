@@ -6,10 +6,14 @@
 // view is read-only (during a test, in exam mode, in the review) it paints its
 // lines itself, glyph by glyph in the colour of the mark or of the text and only
 // the glyphs that meet the area to repaint, so a key repaints the few pixels
-// between the mark's old end and its new one.
+// between the mark's old end and its new one. The glyphs are kept drawn on a
+// transparent layer, so a change of background (a wrong key turns the view red)
+// lays the layer on the new colour instead of drawing every glyph again.
 #pragma once
 
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QRegion>
 
 #include <functional>
 
@@ -37,6 +41,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -61,9 +67,17 @@ private:
     // How far a glyph of the view's font may reach outside its own cell, in pixels.
     qreal glyphReach() const;
     void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
+    // Repaints `area` of the viewport and marks its glyphs to be drawn again.
+    void textChanged(const QRect &area);
+    void dropTextLayer();
+    void shiftTextLayer(int dy);
 
     int m_markEnd = 0;
     // Number of the block whose layout keeps its shaped glyphs, -1 for none.
     int m_cachedBlock = -1;
     QColor m_background;
+    // The glyphs of the viewport on a transparent image (device pixels), and the part
+    // of it that is out of date; a null image is out of date as a whole.
+    QImage m_textLayer;
+    QRegion m_layerOutOfDate;
 };

@@ -500,7 +500,15 @@ void TstEngine::loQueSeVeTrasCadaTecla()
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
+    // A view drawn from scratch: a change of palette makes the reference view forget
+    // the glyphs it keeps drawn, so the picture owes nothing to earlier keys.
     const auto repintadoCompleto = [](QWidget *vista) {
+        QWidget *caja = vista->parentWidget();
+        const QPalette antes = caja->palette();
+        QPalette otra = antes;
+        otra.setColor(QPalette::Link, QColor(1, 2, 3));
+        caja->setPalette(otra);
+        caja->setPalette(antes);
         return vista->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
     const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
