@@ -137,6 +137,7 @@ private slots:
     void teclasQueNoEditan();
     void acentoPorComposicion();
     void desplazamientoAnticipado();
+    void marcaConSeleccion();
     void textoNegroSobreBlancoConTemaOscuro();
     void loQueSeVeTrasCadaTecla();
     void unaTeclaRepintaSusLineas();
@@ -636,6 +637,43 @@ void TstEngine::unaTeclaRepintaSusLineas()
         QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
     }
     QVERIFY(comprobadas > text.size() / 2);
+}
+
+// With a selection in the read-only view (a Shift+click the lockdown has not undone
+// yet) or in the editor, Qt paints the text and the mark is drawn over it: still
+// blue up to its end and nothing blue after it, in both views.
+void TstEngine::marcaConSeleccion()
+{
+    ReferenceView view;
+    view.resize(500, 120);
+    view.setPlainText(QStringLiteral("Área de gestión, señoría; trámites."));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
+    for (const bool readOnly : {true, false}) {
+        view.setReadOnly(readOnly);
+        view.markUpTo(0);
+        view.markUpTo(6);
+        QTextCursor selection(view.document());
+        selection.setPosition(17);
+        selection.setPosition(24, QTextCursor::KeepAnchor);
+        view.setTextCursor(selection);
+        QTextCursor end(view.document());
+        end.setPosition(6);
+        const int markRight = view.cursorRect(end).left();
+        const QImage picture = view.viewport()->grab().toImage();
+        int before = 0;
+        int after = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (azul(picture.pixel(x, y))) {
+                    ++(x <= markRight + 1 ? before : after);
+                }
+            }
+        }
+        QVERIFY2(before > 20, qPrintable(u"read-only %1: no mark"_s.arg(readOnly)));
+        QVERIFY2(after == 0, qPrintable(u"read-only %1: blue after the mark"_s.arg(readOnly)));
+    }
 }
 
 void TstEngine::textoNegroSobreBlancoConTemaOscuro()
