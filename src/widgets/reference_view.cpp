@@ -3,6 +3,7 @@
 #include "widgets/reference_view.h"
 
 #include "core/ansi_codec.h"
+#include "widgets/text_lines.h"
 
 #include <QContextMenuEvent>
 #include <QGlyphRun>
@@ -101,7 +102,7 @@ void ReferenceView::markUpTo(int end)
     }
     QRectF changed;
     if (from.line.top() == to.line.top()) {
-        const qreal reach = glyphReach();
+        const qreal reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
         changed = QRectF(QPointF(from.x - reach, from.line.top()),
                          QPointF(to.x + reach, to.line.bottom()));
     } else {
@@ -162,12 +163,6 @@ void ReferenceView::changeEvent(QEvent *event)
         dropTextLayer();
     }
     QPlainTextEdit::changeEvent(event);
-}
-
-qreal ReferenceView::glyphReach() const
-{
-    const QFontMetricsF metrics(font());
-    return std::max<qreal>(0, -std::min(metrics.minLeftBearing(), metrics.minRightBearing())) + 2;
 }
 
 void ReferenceView::paintEvent(QPaintEvent *event)
@@ -259,8 +254,8 @@ void drawCharacters(QPainter &painter, const QTextLine &line, const QPointF &ori
 void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool markOnly)
 {
     const QColor textColor = palette().color(QPalette::Text);
-    const qreal reach = glyphReach();
     const QFontMetricsF metrics(font());
+    const qreal reach = text_lines::glyphReach(metrics) + 1;
     const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
     const qreal underlineOffset = std::ceil(metrics.underlinePos());
     const QBrush markBackground =

@@ -64,8 +64,6 @@ private:
         qreal x = 0;
     };
     Place placeOf(int pos) const;
-    // How far a glyph of the view's font may reach outside its own cell, in pixels.
-    qreal glyphReach() const;
     void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
     // Repaints `area` of the viewport and marks its glyphs to be drawn again.
     void textChanged(const QRect &area);

@@ -5,6 +5,7 @@
 #include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -137,6 +138,11 @@ int lineOfDocumentPosition(QPlainTextEdit *editBox, int pos)
     }
     const QTextLine line = b.layout()->lineForTextPosition(pos - b.position());
     return b.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
+qreal glyphReach(const QFontMetricsF &metrics)
+{
+    return std::max<qreal>(0, -std::min(metrics.minLeftBearing(), metrics.minRightBearing())) + 1;
 }
 
 } // namespace text_lines

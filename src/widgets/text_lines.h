@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QFontMetricsF;
 class QPlainTextEdit;
 
 namespace text_lines {
@@ -33,5 +34,10 @@ int lineOfDocumentPosition(QPlainTextEdit *editBox, int pos);
 
 // Document position where display line `lineIndex` (from 0) starts, or -1.
 int documentLineStart(QPlainTextEdit *editBox, int lineIndex);
+
+// How far a glyph of the font may reach outside its own cell, in pixels, with one
+// pixel more for the smoothing of its edges: what to add on each side of a run of
+// characters to cover every pixel its glyphs touch.
+qreal glyphReach(const QFontMetricsF &metrics);
 
 } // namespace text_lines

@@ -4,6 +4,7 @@
 #include "widgets/typing_box.h"
 
 #include "core/ansi_codec.h"
+#include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -299,15 +300,13 @@ void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
     const QTextLine line = textBlock.layout()->lineAt(startsBefore.size() - 1);
     const QPointF origin = blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() +
                            textBlock.layout()->position();
-    const QFontMetricsF metrics(font());
+    const qreal reach = text_lines::glyphReach(QFontMetricsF(font()));
     const int length = textBlock.length() - 1;
-    const qreal left = origin.x() + line.cursorToX(length - int(insert.size())) +
-                       std::min<qreal>(0, metrics.minLeftBearing());
-    const qreal right =
-        origin.x() + line.cursorToX(length) - std::min<qreal>(0, metrics.minRightBearing());
+    const qreal left = origin.x() + line.cursorToX(length - int(insert.size())) - reach;
+    const qreal right = origin.x() + line.cursorToX(length) + reach;
     const QRectF cell(QPointF(left, origin.y() + line.y()),
                       QPointF(right, origin.y() + line.y() + line.height()));
-    viewport()->update(cell.toAlignedRect().adjusted(-1, -1, 1, 1));
+    viewport()->update(cell.toAlignedRect().adjusted(0, -1, 0, 1));
 }
 
 QString TypingBox::typedRawText() const

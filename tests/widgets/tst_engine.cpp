@@ -621,19 +621,16 @@ void TstEngine::unaTeclaRepintaSusLineas()
             continue; // the first keys clear the status line; a new line may repaint more
         }
         ++comprobadas;
-        QVERIFY2(caja.boundingRect().height() <= 2 * linea,
-                 qPrintable(u"key %1: typing box painted %2 px high"_s.arg(i).arg(
-                     caja.boundingRect().height())));
-        QVERIFY2(vista.boundingRect().height() <= 2 * linea,
-                 qPrintable(u"key %1: reference view painted %2 px high"_s.arg(i).arg(
-                     vista.boundingRect().height())));
-        // Of that line, the cells around the new character, not the whole line.
-        QVERIFY2(caja.boundingRect().width() <= 4 * celda,
-                 qPrintable(u"key %1: typing box painted %2 px wide"_s.arg(i).arg(
-                     caja.boundingRect().width())));
-        QVERIFY2(vista.boundingRect().width() <= 4 * celda,
-                 qPrintable(u"key %1: reference view painted %2 px wide"_s.arg(i).arg(
-                     vista.boundingRect().width())));
+        // In each view the line it changed, and of that line the cells around the new
+        // character, not the whole line.
+        for (const auto &[nombre, pintada] : {std::pair{"typing box", caja.boundingRect()},
+                                              {"reference view", vista.boundingRect()}}) {
+            QVERIFY2(pintada.height() <= 2 * linea && pintada.width() <= 4 * celda,
+                     qPrintable(u"key %1: %2 painted %3×%4 px"_s.arg(i)
+                                    .arg(QLatin1StringView(nombre))
+                                    .arg(pintada.width())
+                                    .arg(pintada.height())));
+        }
         QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
     }
     QVERIFY(comprobadas > text.size() / 2);
