@@ -29,6 +29,10 @@ class SilentSeam : public Seam
 public:
     MessageAnswer showMessage(const MessageBoxRequest &) override { return MessageAnswer::Ok; }
     std::optional<QString> askPassword(const QString &, const QString &) override { return {}; }
+    std::optional<QString> askText(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     QString getOpenFileName(const FileDialogRequest &) override { return {}; }
     QString getSaveFileName(const FileDialogRequest &) override { return {}; }
     Outcome printText(const QString &) override { return Outcome::success(); }

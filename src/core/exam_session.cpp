@@ -99,6 +99,11 @@ ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *l
     if (exam && in.name.isEmpty()) {
         return refusal(QStringLiteral("Debe introducir su Nombre."), StartField::Name);
     }
+    // The start button's own rule, for a start that comes from elsewhere (a journal).
+    if (!startEnabled(m_mode, in.dni, in.name)) {
+        return refusal(QStringLiteral("El D.N.I. debe tener al menos 7 caracteres."),
+                       StartField::Dni);
+    }
     // The D.N.I. becomes part of the results file's name.
     if (const auto problem = results_document::dniProblem(in.dni)) {
         return refusal(*problem, StartField::Dni);

@@ -97,6 +97,19 @@ std::optional<QString> QtSeam::askPassword(const QString &title, const QString &
     return dialog.textValue();
 }
 
+std::optional<QString> QtSeam::askText(const QString &title, const QString &prompt,
+                                       const QString &text)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
 QString QtSeam::getOpenFileName(const FileDialogRequest &request)
 {
     return runFileDialog(m_parent, request, QFileDialog::AcceptOpen);

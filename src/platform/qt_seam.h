@@ -16,6 +16,8 @@ public:
 
     MessageAnswer showMessage(const MessageBoxRequest &request) override;
     std::optional<QString> askPassword(const QString &title, const QString &prompt) override;
+    std::optional<QString> askText(const QString &title, const QString &prompt,
+                                   const QString &text) override;
     QString getOpenFileName(const FileDialogRequest &request) override;
     QString getSaveFileName(const FileDialogRequest &request) override;
     Outcome printText(const QString &text) override;

@@ -56,6 +56,9 @@ public:
     virtual MessageAnswer showMessage(const MessageBoxRequest &request) = 0;
     // The typed text, or nothing when the box was cancelled.
     virtual std::optional<QString> askPassword(const QString &title, const QString &prompt) = 0;
+    // A line of text shown as typed, starting from `text`; nothing when cancelled.
+    virtual std::optional<QString> askText(const QString &title, const QString &prompt,
+                                           const QString &text) = 0;
     // The chosen path, or an empty text when the dialog was cancelled.
     virtual QString getOpenFileName(const FileDialogRequest &request) = 0;
     virtual QString getSaveFileName(const FileDialogRequest &request) = 0;

@@ -368,6 +368,8 @@ void MainWindow::buildMenu()
     separatorBeforePrint->setObjectName(QStringLiteral("mnu_sep1"));
     m_printAction =
         item("mnu_imprimir", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_writeAgainAction = item("mnu_guardar_de_nuevo",
+                              QStringLiteral("Guardar de &nuevo el resultado…"), QKeySequence());
     m_statisticsAction = item("mnu_estadisticas", QStringLiteral("&Estadísticas…"),
                               QKeySequence(Qt::CTRL | Qt::Key_T));
     auto *separatorBeforeQuit = m_fileMenu->addSeparator();
@@ -379,6 +381,7 @@ void MainWindow::buildMenu()
     connect(m_saveAction, &QAction::triggered, this, [this] { saveCommand(); });
     connect(m_closeTextAction, &QAction::triggered, this, [this] { closeTextCommand(); });
     connect(m_printAction, &QAction::triggered, this, [this] { printCommand(); });
+    connect(m_writeAgainAction, &QAction::triggered, this, [this] { writeAgainCommand(); });
     connect(m_quitAction, &QAction::triggered, this, [this] { quitCommand(); });
     connect(m_statisticsAction, &QAction::triggered, this, [this] { statisticsCommand(); });
 }
@@ -442,6 +445,7 @@ void MainWindow::load()
     m_quitAction->setVisible(e);
     m_quitAction->setEnabled(e);
     m_printAction->setEnabled(false);
+    m_writeAgainAction->setEnabled(false);
     m_resultsFrame->setVisible(e);
     m_referenceView->setReadOnly(!e);
     setLimitFieldsEnabled(e);

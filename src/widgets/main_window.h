@@ -88,6 +88,9 @@ public:
 
     // Results file and printing.
     void writeResults();
+    // After a results file or a journal that could not be written: the administrator
+    // writes them again, to the results folder once it has room or to another folder.
+    void writeAgainCommand();
     void printCommand();
     void printResults();
 
@@ -154,6 +157,14 @@ private:
     // In exam mode, the tests a kill or a power cut left without an end on this
     // workstation: the administrator recovers each one or sets it aside.
     void offerRecovery();
+    // Where this workstation notes the journals it could not write whole.
+    QString incompleteNotesPath() const;
+    // Notes the journal of the test as incomplete or whole when that has changed.
+    void noteJournalState();
+    // The last test's results file or part of its journal is held only in memory.
+    bool somethingUnsaved() const;
+    // Whether a close may go on: with nothing unsaved, or when the user accepts the loss.
+    bool confirmUnsavedLoss();
     // Keeps a training test that has ended in the history; says why not when it cannot.
     void recordTrainingHistory();
     // The status line in the error colour, or in the normal one.
@@ -188,6 +199,11 @@ private:
     // The last test's results file could not be written: whatever the file holds
     // (an earlier test of the same D.N.I.) is not this result and is not printed.
     bool m_resultNotWritten = false;
+    // The last test's results file as composed, held until it is on a disk, and where
+    // it was last written.
+    QByteArray m_resultsBytes;
+    QString m_resultsPath;
+    bool m_journalNotedIncomplete = false;
     // Document position of the end of the typed text in the reference view: the
     // engine counts a line break as two characters, the document as one.
     int m_markPosition = 0;
@@ -223,6 +239,7 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_closeTextAction = nullptr;
     QAction *m_printAction = nullptr;
+    QAction *m_writeAgainAction = nullptr;
     QAction *m_statisticsAction = nullptr;
     QAction *m_quitAction = nullptr;
 };

@@ -94,7 +94,7 @@ void MainWindow::queryClose(bool &cancel)
             return;
         }
         // The question and the save are those of the other commands that drop a text.
-        cancel = !confirmSave();
+        cancel = !confirmSave() || !confirmUnsavedLoss();
         return;
     }
     const std::optional<QString> answer = m_seam.askPassword(
@@ -104,6 +104,24 @@ void MainWindow::queryClose(bool &cancel)
     const bool passwordRight =
         answer.has_value() && admin_password::verify(m_settings.adminPasswordHash, *answer);
     cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
+    if (!cancel && !confirmUnsavedLoss()) {
+        cancel = true;
+    }
+}
+
+bool MainWindow::confirmUnsavedLoss()
+{
+    if (!somethingUnsaved()) {
+        return true;
+    }
+    return m_seam.showMessage(
+               {QStringLiteral("El resultado de la última prueba no está guardado entero en el "
+                               "disco: solo lo tiene este programa abierto.\r\n\r\n"
+                               "Sí: cerrar igualmente y perder lo que no se ha guardado.\r\n"
+                               "No: seguir abierto para guardarlo con «Archivo» → «Guardar de "
+                               "nuevo el resultado…»."),
+                QString(version::kApplicationTitle), MessageButtons::YesNo,
+                MessageIcon::Exclamation, MessageAnswer::No}) == MessageAnswer::Yes;
 }
 
 // A results file of the same name means this D.N.I. has taken the test before (or a

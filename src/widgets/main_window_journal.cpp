@@ -101,14 +101,29 @@ void MainWindow::offerRecovery()
     for (const journal::Unfinished &u : journal::findUnfinished(
              m_settings.resultsDir, m_settings.resultsPrefix, QSysInfo::machineHostName())) {
         const QString who = QStringLiteral("%1 (D.N.I. %2)").arg(u.name, u.dni);
+        // A journal this workstation could not write whole holds only part of the
+        // test: its figures are not the test's, so it is never recovered.
+        const bool cutByWriteFailure =
+            journal::markedIncomplete(incompleteNotesPath(), u.journalPath);
+        const QString held = QStringLiteral("%1 teclas en %2 s").arg(u.keys).arg(u.lastMs / 1000);
+        QString state;
+        if (cutByWriteFailure) {
+            state = QStringLiteral("Su diario no se pudo escribir entero (disco lleno o averiado): "
+                                   "guarda %1, pero está incompleto y no sirve como resultado "
+                                   "de la prueba.")
+                        .arg(held);
+        } else {
+            state = QStringLiteral("Su diario guarda %1%2; puede estar incompleto si el equipo "
+                                   "se apagó o el disco falló.")
+                        .arg(held, u.lastLineCut ? QStringLiteral(", y su última línea quedó "
+                                                                  "cortada a medio escribir")
+                                                 : QString());
+        }
         const std::optional<QString> password = m_seam.askPassword(
             title, QStringLiteral("La prueba de %1 no terminó: el programa se cerró durante la "
-                                  "prueba, tras %2 teclas en %3 s.\nDiario: %4\n\n"
+                                  "prueba.\n%2\nDiario: %3\n\n"
                                   "Para recuperarla o apartarla, contraseña de administración")
-                       .arg(who)
-                       .arg(u.keys)
-                       .arg(u.lastMs / 1000)
-                       .arg(QDir::toNativeSeparators(u.journalPath)));
+                       .arg(who, state, QDir::toNativeSeparators(u.journalPath)));
         if (!password || !admin_password::verify(m_settings.adminPasswordHash, *password)) {
             message(QStringLiteral("La prueba sin terminar de %1 se deja como está; se volverá a "
                                    "preguntar al iniciar el programa.")
@@ -116,14 +131,37 @@ void MainWindow::offerRecovery()
                     MessageIcon::Exclamation);
             continue;
         }
-        const MessageAnswer choice = m_seam.showMessage(
-            {QStringLiteral("¿Recuperar la prueba de %1?\r\n\n"
-                            "Sí: se escribe su fichero de resultados con lo escrito hasta "
-                            "el último momento registrado.\r\n"
-                            "No: el diario se aparta y se puede hacer una prueba nueva para "
-                            "ese D.N.I.")
-                 .arg(who),
-             title, MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::Yes});
+        MessageAnswer choice = MessageAnswer::No;
+        if (cutByWriteFailure) {
+            choice = m_seam.showMessage(
+                {QStringLiteral("¿Apartar el diario incompleto de %1?\r\n\n"
+                                "Sí: el diario se aparta y se puede hacer una prueba nueva para "
+                                "ese D.N.I.\r\n"
+                                "No: se deja como está.")
+                     .arg(who),
+                 title, MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::No});
+            if (choice != MessageAnswer::Yes) {
+                continue;
+            }
+            choice = MessageAnswer::No; // set aside below
+        } else {
+            const QString grading =
+                u.gradedOverTimeLimit
+                    ? QStringLiteral("Como el texto no se terminó, se califica sobre el tiempo "
+                                     "máximo de %1 minutos, como si no se hubiera escrito nada "
+                                     "más: una interrupción nunca sube la nota.")
+                          .arg(u.limitMinutes)
+                    : QStringLiteral("Se califica como terminó.");
+            choice = m_seam.showMessage(
+                {QStringLiteral("¿Recuperar la prueba de %1?\r\n\n"
+                                "Sí: se escribe su fichero de resultados con lo escrito hasta "
+                                "el último momento registrado. %2\r\n"
+                                "Resultado: aciertos %3, errores %4, nota final %5.\r\n\n"
+                                "No: el diario se aparta y se puede hacer una prueba nueva para "
+                                "ese D.N.I.")
+                     .arg(who, grading, u.hits, u.errors, u.finalGrade),
+                 title, MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::Yes});
+        }
         if (choice == MessageAnswer::Yes) {
             QString written;
             const Outcome recovered = journal::recover(u.journalPath, true, &written);
@@ -139,6 +177,9 @@ void MainWindow::offerRecovery()
         } else {
             QString movedTo;
             const Outcome aside = journal::setAside(u.journalPath, &movedTo);
+            if (aside) {
+                (void)journal::markIncomplete(incompleteNotesPath(), u.journalPath, false);
+            }
             message(aside ? QStringLiteral("El diario se ha apartado como «%1». Se puede hacer "
                                            "una prueba nueva para ese D.N.I.")
                                 .arg(QDir::toNativeSeparators(movedTo))

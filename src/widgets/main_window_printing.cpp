@@ -60,8 +60,7 @@ void MainWindow::printResults()
         m_printAction->setEnabled(true);
     };
 
-    const QString path =
-        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text());
+    const QString &path = m_resultsPath;
     if (m_resultNotWritten) {
         fail(QStringLiteral("No se ha impreso el documento: el resultado de esta prueba no se ha "
                             "podido guardar en el fichero de resultados %1.")

@@ -284,9 +284,14 @@ void MainWindow::tick()
     }
     if (m_session.readTime(msSinceFirstKey()).timeUp) {
         endByTime();
-    } else if (m_settings.training) {
+        return;
+    }
+    if (m_settings.training) {
         showCounters();
     }
+    // A journal the disk stopped taking is noted at once, outside the results folder,
+    // so that a kill before the end still leaves the word.
+    noteJournalState();
 }
 
 bool MainWindow::endIfTimeIsUp()

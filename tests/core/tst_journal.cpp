@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +77,12 @@ private slots:
     void journalFolder_data();
     void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
+    void cutTestIsRecovered_data();
     void cutTestIsRecovered();
+    void recoveryNamesTheFileFromTheDni_data();
+    void recoveryNamesTheFileFromTheDni();
+    void writeFailureKeepsTheRun();
+    void incompleteJournalsAreNoted();
     void unfinishedTestsAreFound_data();
     void unfinishedTestsAreFound();
     void tool_data();
@@ -132,6 +139,16 @@ void TestJournal::damageIsFound_data()
         l[1].replace(at, 64, journal::sha256Hex(ansi_codec::encode(text)));
         l = resealed(l);
     }) << 0 << 0 << 4 + 7;
+    // Resealed journals that the rules refuse: a clock that goes back (a key at 5 ms
+    // after one at 150 ms), and a D.N.I. the start would refuse.
+    QTest::newRow("time goes back, resealed") << Damage([](QList<QByteArray> &l) {
+        l[5].replace("ms=300", "ms=5");
+        l = resealed(l);
+    }) << 0 << 0 << 6;
+    QTest::newRow("D.N.I. too short, resealed") << Damage([](QList<QByteArray> &l) {
+        l[1].replace("dni=12345678Z", "dni=-1");
+        l = resealed(l);
+    }) << 0 << 0 << 2;
     QTest::newRow("another text, seal kept") << Damage([](QList<QByteArray> &l) {
         l[1].replace("Escribir", "Escribid");
         l = resealed(l);
@@ -352,7 +369,7 @@ void TestJournal::unfinishedTestsAreFound()
     QFETCH(int, found);
 
     Workstation w;
-    w.run({{Step::Type, 0, u"Escribir"_s}, {Step::Tick, 1000, {}}, {Step::Type, 1500, u"x a"_s}});
+    w.run({{Step::Type, 0, u"Escribir"_s}, {Step::Tick, 1100, {}}, {Step::Type, 1500, u"x a"_s}});
     if (ending == u"results") {
         w.session.stop(2400);
         w.writeResults();
@@ -392,11 +409,26 @@ void TestJournal::unfinishedTestsAreFound()
     }
 }
 
+void TestJournal::cutTestIsRecovered_data()
+{
+    QTest::addColumn<ExamSession::Mode>("mode");
+    QTest::addColumn<int>("seconds"); // what the recovery grades over
+    QTest::addColumn<QString>("grading");
+    // An exam cut off before its end never gains from the interruption: it is graded
+    // over the whole five minutes. A training test stands as at its last key.
+    QTest::newRow("exam") << ExamSession::Mode::Exam << 300 << u"tiempo_maximo"_s;
+    QTest::newRow("training") << ExamSession::Mode::Training << 70 << u"ultimo_suceso"_s;
+}
+
 void TestJournal::cutTestIsRecovered()
 {
-    Workstation w;
+    QFETCH(ExamSession::Mode, mode);
+    QFETCH(int, seconds);
+    QFETCH(QString, grading);
+
+    Workstation w(kText, u"Ana Pérez"_s, mode);
     w.run({{Step::Type, 0, u"Escribir a m"_s},
-           {Step::Tick, 1000, {}},
+           {Step::Tick, 1700, {}},
            {Step::Type, 1900, u"x"_s},
            {Step::Type, 2100, u"áqu"_s},
            {Step::Type, 70000, u"ina\res"_s}});
@@ -412,27 +444,159 @@ void TestJournal::cutTestIsRecovered()
     QVERIFY2(recovered.ok(), qPrintable(recovered.error()));
     QCOMPARE(written, w.resultsPath);
 
-    // The figures stand as at the last key, stopped there.
-    w.session.stop(70000 + 5 * 150);
+    // The figures are the session's, ended as the grading says.
+    w.session.stop(seconds * 1000);
+    QCOMPARE(w.session.seconds(), seconds);
     QFile file(w.resultsPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const journal::ResultsFile results = journal::readResults(file.readAll());
     QCOMPARE(results.lines[9],
              u"ACIERTOS: %1    ERRORES: %2"_s.arg(w.session.hits()).arg(w.session.errors()));
+    const QString finalGrade =
+        scoring::gradeTexts(w.session.figures(), QLocale(u"es_ES"_s)).total;
+    QVERIFY2(results.lines.join(u'\n').contains(finalGrade), qPrintable(finalGrade));
     QCOMPARE(results.typedLines, QStringList({u"Escribir a máquina"_s, u"es"_s}));
 
-    // The recovery is in the journal, sealed, and the recovered file checks against it.
+    // The recovery and its grading are in the journal, sealed, and the recovered file
+    // checks against it.
     const journal::Reading reading = journal::readFile(w.journalPath);
     QVERIFY(reading.ok());
     QCOMPARE(reading.cutLines.size(), 1u);
     QCOMPARE(reading.entries.back().type, "recuperacion");
-    QCOMPARE(reading.entries.back().number("s"), 70);
+    QCOMPARE(reading.entries.back().number("s"), seconds);
+    QCOMPARE(reading.entries.back().text("calificacion"), grading);
     const journal::Verification v = journal::verify(w.resultsPath);
     QVERIFY2(v.agrees, qPrintable(v.message));
+    QVERIFY(v.recovered);
 
     const Outcome again = journal::recover(w.journalPath, true);
     QVERIFY(!again);
     QVERIFY(again.error().contains(u"no hay nada que recuperar"_s));
+}
+
+void TestJournal::recoveryNamesTheFileFromTheDni_data()
+{
+    QTest::addColumn<QString>("journalName");
+    QTest::addColumn<QString>("resultsName"); // empty: refused
+    QTest::newRow("its own name") << u"EXAMEN-12345678Z.diario"_s << u"EXAMEN-12345678Z.txt"_s;
+    QTest::newRow("letter case of the name")
+        << u"examen-12345678z.diario"_s << u"examen-12345678Z.txt"_s;
+    QTest::newRow("another candidate's name") << u"EXAMEN-87654321X.diario"_s << QString();
+    QTest::newRow("a name that ends otherwise") << u"EXAMEN-12345678Z-b.diario"_s << QString();
+}
+
+void TestJournal::recoveryNamesTheFileFromTheDni()
+{
+    QFETCH(QString, journalName);
+    QFETCH(QString, resultsName);
+
+    Workstation w;
+    w.run({{Step::Type, 0, u"Escribir"_s}});
+    w.writer.close();
+    const QString moved = QDir(w.dir.path()).filePath(journalName);
+    QVERIFY(journalName == QFileInfo(w.journalPath).fileName() ||
+            QFile::rename(w.journalPath, moved));
+
+    QString written;
+    const Outcome recovered = journal::recover(moved, false, &written);
+    if (resultsName.isEmpty()) {
+        QVERIFY(!recovered);
+        QVERIFY2(recovered.error().contains(u"es de otro D.N.I. (12345678Z)"_s),
+                 qPrintable(recovered.error()));
+        QCOMPARE(QDir(w.dir.path()).entryList({u"*.txt"_s}), QStringList());
+        return;
+    }
+    QVERIFY2(recovered.ok(), qPrintable(recovered.error()));
+    QCOMPARE(QFileInfo(written).fileName(), resultsName);
+    QVERIFY(QFileInfo::exists(written));
+}
+
+namespace {
+
+// Files this process writes may not grow past `bytes` while it lives: a full disk that
+// needs no privileges. Writes past it fail with EFBIG instead of stopping the process.
+struct FileSizeLimit
+{
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+} // namespace
+
+void TestJournal::writeFailureKeepsTheRun()
+{
+    Workstation w;
+    w.run({{Step::Type, 0, u"Escri"_s}});
+    QVERIFY(w.writer.complete());
+    const qint64 before = QFileInfo(w.journalPath).size();
+    {
+        // Room for a key and a half: the next line is torn half-way, as on a full disk.
+        FileSizeLimit full(rlim_t(before + 90));
+        w.run({{Step::Type, 1000, u"bir a m"_s}, {Step::Tick, 2500, {}}});
+        QVERIFY(!w.writer.status());
+        QVERIFY(!w.writer.complete());
+        QCOMPARE(w.writer.linesMissing(), 8);
+        QVERIFY(QFileInfo(w.journalPath).size() <= before + 90);
+
+        // A copy elsewhere holds this run whole, a journal of its own, even while the
+        // results folder takes nothing (the copy is smaller than the limit).
+        QTemporaryDir elsewhere;
+        QString copy;
+        const Outcome copied = w.writer.writeCopy(elsewhere.path(), &copy);
+        if (QFileInfo(copy).exists()) {
+            const journal::Reading whole = journal::readFile(copy);
+            QVERIFY(whole.ok());
+        } else {
+            QVERIFY(!copied);
+        }
+        full.lift();
+    }
+    // Room again: the next synced event catches up, the torn line goes, and the
+    // journal on the disk is the whole test.
+    w.run({{Step::Tick, 3000, {}}});
+    QVERIFY2(w.writer.complete(), qPrintable(w.writer.status().error()));
+    QCOMPARE(w.writer.linesMissing(), 0);
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    QVERIFY(reading.ok());
+    QCOMPARE(reading.droppedLine, 0);
+    const journal::Replay replay = journal::replay(reading);
+    QVERIFY(!replay.problem);
+    QCOMPARE(replay.keys, 12);
+    QCOMPARE(replay.session->hits(), w.session.hits());
+
+    // A failure that is never mended is mended at the close, when there is room.
+    {
+        FileSizeLimit full(rlim_t(QFileInfo(w.journalPath).size()));
+        w.run({{Step::Type, 4000, u"á"_s}, {Step::Tick, 4100, {}}});
+        QVERIFY(!w.writer.complete());
+    }
+    QVERIFY(w.writer.writeAgain());
+    QCOMPARE(journal::replay(journal::readFile(w.journalPath)).keys, 13);
+}
+
+void TestJournal::incompleteJournalsAreNoted()
+{
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(u"local/diarios-incompletos.txt"_s);
+    const QString a = dir.filePath(u"EXAMEN-1111111A.diario"_s);
+    const QString b = dir.filePath(u"EXAMEN-2222222B.diario"_s);
+    QVERIFY(!journal::markedIncomplete(notes, a));
+    QVERIFY(journal::markIncomplete(notes, a, true));
+    QVERIFY(journal::markIncomplete(notes, b, true));
+    QVERIFY(journal::markIncomplete(notes, a, true));
+    QVERIFY(journal::markedIncomplete(notes, a));
+    QVERIFY(journal::markIncomplete(notes, a, false));
+    QVERIFY(!journal::markedIncomplete(notes, a));
+    QVERIFY(journal::markedIncomplete(notes, b));
 }
 
 void TestJournal::tool_data()

@@ -154,7 +154,7 @@ void tst_Record::collectsTwoRooms()
              QStringList({u"11111111H Sí Sin diario aula1"_s, u"22222222J No Sin diario aula1"_s,
                           u"33333333P Pendiente Sin diario aula1"_s,
                           u"33333333P Pendiente Sin diario aula2"_s, u"44444444A Sí Sí aula2"_s,
-                          u"55555555K Sí No coincide aula2"_s}));
+                          u"55555555K Pendiente No coincide aula2"_s}));
     QCOMPARE(r.candidates.front().alsoIn, QStringList{rooms.roomB});
 
     QMap<record::IssueKind, QStringList> issues;
@@ -190,14 +190,15 @@ void tst_Record::summaryOfGrades()
     TwoRooms rooms;
     const record::Summary s = record::collect({rooms.roomA, rooms.roomB}).summary();
     QCOMPARE(s.candidates, 5);
-    QCOMPARE(s.passed, 3);
+    QCOMPARE(s.passed, 2);
     QCOMPARE(s.failed, 1);
-    QCOMPARE(s.undecided, 1);
-    // 8,09, 0 and the two journaled tests' 10: a failed candidate's 0 counts in the
-    // mean and the median; the D.N.I. with two results counts in neither.
-    QCOMPARE(record::number(s.mean), u"7,02"_s);
-    QCOMPARE(record::number(s.median), u"9,04"_s);
-    QCOMPARE(s.histogram, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 1, 2}));
+    QCOMPARE(s.undecided, 2);
+    // 8,09, 0 and the journaled test's 10: a failed candidate's 0 counts in the mean
+    // and the median; the D.N.I. with two results and the result its journal does not
+    // agree with count in neither.
+    QCOMPARE(record::number(s.mean), u"6,03"_s);
+    QCOMPARE(record::number(s.median), u"8,09"_s);
+    QCOMPARE(s.histogram, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
 }
 
 void tst_Record::csvForASpanishSpreadsheet()
@@ -223,7 +224,7 @@ void tst_Record::csvForASpanishSpreadsheet()
     const QByteArray expected =
         "\xEF\xBB\xBF"
         "D.N.I.;Nombre y apellidos;Tiempo (min);Aciertos;Errores;Tecleaduras exactas/min;"
-        "% exactitud;Nota velocidad;Nota exactitud;Nota final;Aprobado;Verificado por diario;"
+        "% exactitud;Nota velocidad;Nota exactitud;Nota final;Aprobado;Coincide con el diario;"
         "Carpeta\r\n"
         "00000000T;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;1234,50;99,33;6,60;9,58;"
         "8,09;Pendiente;Sin diario;/srv/aula 1\r\n"
@@ -272,7 +273,7 @@ void tst_Record::command_data()
     QTest::newRow("problems found")
         << QStringList{u"%A"_s,    u"%B"_s,          u"--csv"_s,   u"%O/acta.csv"_s,
                        u"--pdf"_s, u"%O/acta.pdf"_s, u"--orden"_s, u"nota"_s}
-        << 1 << u"Candidatos: 5; aprobados: 3; suspensos: 1; pendientes: 1."_s
+        << 1 << u"Candidatos: 5; aprobados: 2; suspensos: 1; pendientes: 2."_s
         << QStringList{u"acta.csv"_s, u"acta.pdf"_s};
     QTest::newRow("all verified") << QStringList{u"%O/verificado"_s} << 0
                                   << u"Candidatos: 1; aprobados: 1; suspensos: 0"_s

@@ -23,6 +23,7 @@ public:
     // default button, a password box gets Cancel, a dialog gets Cancel.
     QQueue<MessageAnswer> answers;
     QQueue<std::optional<QString>> passwords;
+    QQueue<std::optional<QString>> texts;
     QQueue<QString> openFiles;
     QQueue<QString> saveFiles;
     QQueue<Outcome> printOutcomes; // empty: every job succeeds
@@ -32,6 +33,7 @@ public:
 
     QList<MessageBoxRequest> messages;
     QList<std::pair<QString, QString>> passwordPrompts; // title, prompt
+    QList<std::pair<QString, QString>> textPrompts;     // title, prompt
     QList<FileDialogRequest> openDialogs;
     QList<FileDialogRequest> saveDialogs;
     QStringList printed;
@@ -50,6 +52,12 @@ public:
     {
         passwordPrompts.append({title, prompt});
         return passwords.isEmpty() ? std::nullopt : passwords.dequeue();
+    }
+    std::optional<QString> askText(const QString &title, const QString &prompt,
+                                   const QString &) override
+    {
+        textPrompts.append({title, prompt});
+        return texts.isEmpty() ? std::nullopt : texts.dequeue();
     }
     QString getOpenFileName(const FileDialogRequest &request) override
     {

@@ -47,10 +47,13 @@ struct Workstation
     QTemporaryDir dir;
     QString resultsPath = dir.filePath(QStringLiteral("EXAMEN-12345678Z.txt"));
     QString journalPath = journal::pathFor(resultsPath);
-    ExamSession session{ExamSession::Mode::Exam};
-    journal::Writer writer{ExamSession::Mode::Exam};
+    ExamSession session;
+    journal::Writer writer;
+    qint64 lastMs = 0;
 
-    Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"))
+    Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"),
+                ExamSession::Mode mode = ExamSession::Mode::Exam)
+        : session(mode), writer(mode)
     {
         const Outcome opened =
             writer.open(journalPath, {QStringLiteral("EXAMEN DE MECANOGRAFÍA"),
@@ -75,13 +78,19 @@ struct Workstation
         }
     }
 
+    // The program's clock never goes back: neither may a script's.
     void run(const Script &script)
     {
         for (const Step &s : script) {
+            if (s.ms < lastMs) {
+                qFatal("script goes back in time at %lld ms", static_cast<long long>(s.ms));
+            }
+            lastMs = s.ms;
             if (s.kind == Step::Type) {
                 qint64 ms = s.ms;
                 for (const QChar c : s.keys) {
                     session.judgeKey({codeOf(c), false, false}, ms);
+                    lastMs = ms;
                     ms += 150;
                 }
             } else if (s.kind == Step::Tick) {
@@ -136,7 +145,7 @@ struct Workstation
 
 // A test typed to its end with a wrong key, an Enter and an accented letter.
 const Script kCompleted = {{Step::Type, 0, QStringLiteral("Escribir a m")},
-                           {Step::Tick, 1000, {}},
+                           {Step::Tick, 1700, {}},
                            {Step::Type, 1900, QStringLiteral("x")},
                            {Step::Type, 2100, QStringLiteral("áquina\res un oficio antiguo.")}};
 

@@ -204,11 +204,13 @@ void TstApp::controlesYMenu()
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
     QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
-                                 "mnu_imprimir", "mnu_estadisticas", "mnu_sep2", "mnu_salir"}));
+                                 "mnu_imprimir", "mnu_guardar_de_nuevo", "mnu_estadisticas", "mnu_sep2",
+                                 "mnu_salir"}));
     QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
-                                    "&Estadísticas…", "-", "&Salir"}));
+                                    "Guardar de &nuevo el resultado…", "&Estadísticas…", "-",
+                                    "&Salir"}));
     QCOMPARE(shortcuts,
-             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "Ctrl+T", "", ""}));
+             QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", "Ctrl+T", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
     QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");

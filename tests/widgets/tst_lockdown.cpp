@@ -285,10 +285,17 @@ void TstLockdown::recuperacionAlArrancar()
     }
     QVERIFY2(again.seam.passwordPrompts.first().second.startsWith(
                  u"La prueba de Ana Pérez (D.N.I. %1) no terminó: el programa se cerró durante "
-                 "la prueba, tras 3 teclas"_s.arg(kDni)),
+                 "la prueba.\nSu diario guarda 3 teclas en 0 s; puede estar incompleto"_s.arg(
+                     kDni)),
              qPrintable(again.seam.passwordPrompts.first().second));
     const MessageBoxRequest last = again.seam.messages.last();
     if (outcome == u"results") {
+        // Graded over the whole time limit, as the question said before the answer.
+        const QString question = again.seam.messages.at(again.seam.messages.size() - 2).text;
+        QVERIFY2(question.contains(u"se califica sobre el tiempo máximo de 99 minutos"_s),
+                 qPrintable(question));
+        QVERIFY2(question.contains(u"Resultado: aciertos 2, errores 1, nota final 0,00."_s),
+                 qPrintable(question));
         QVERIFY(fixture::readFile(results).contains("ACIERTOS: 2    ERRORES: 1\r\n"));
         QVERIFY(last.text.startsWith(u"Prueba recuperada."_s));
     } else if (outcome == u"aside") {

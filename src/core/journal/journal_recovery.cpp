@@ -3,6 +3,8 @@
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
+#include "core/safe_read.h"
+#include "core/safe_write.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,6 +77,31 @@ bool mayBeUnfinishedHere(const QByteArray &bytes, const QString &host)
     return armed < 0 || results < armed || !lineAt(bytes, results).contains("\tok=1\t");
 }
 
+// What the administrator is told of a test left without an end, and what its
+// recovery would write.
+Unfinished unfinishedOf(const QString &path, const Reading &reading, Replay &r)
+{
+    Unfinished u;
+    u.journalPath = path;
+    u.dni = r.session->dni();
+    u.name = r.session->name();
+    u.keys = r.keys;
+    u.lastMs = r.lastMs;
+    u.lastLineCut = reading.droppedLine > 0;
+    const RecoveryGrading grading = recoveryGrading(r);
+    u.gradedOverTimeLimit =
+        grading == RecoveryGrading::TimeLimit && r.session->phase() != ExamSession::Phase::Ended;
+    u.limitMinutes = r.session->limits().timeMinutes;
+    endUnfinished(r, grading);
+    const QLocale locale(r.context.localeName);
+    const scoring::CounterTexts counters =
+        scoring::counterTexts(r.session->scoringInputs(), locale);
+    u.hits = counters.hits;
+    u.errors = counters.errors;
+    u.finalGrade = scoring::gradeTexts(r.session->figures(), locale).total;
+    return u;
+}
+
 } // namespace
 
 std::vector<Unfinished> findUnfinished(const QString &folder, const QString &prefix,
@@ -115,12 +142,12 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
         if (header->has("proceso") && alive(header->number("proceso"))) {
             continue;
         }
-        const Replay r = replay(reading);
+        Replay r = replay(reading);
         if (r.problem || !r.session || r.results ||
             r.session->phase() == ExamSession::Phase::Ready) {
             continue;
         }
-        found.push_back({path, r.session->dni(), r.session->name(), r.keys, r.lastMs});
+        found.push_back(unfinishedOf(path, reading, r));
     }
     return found;
 }
@@ -150,6 +177,45 @@ Outcome setAside(const QString &journalPath, QString *movedTo)
         *movedTo = target;
     }
     return Outcome::success();
+}
+
+namespace {
+
+// The notes file holds one journal path a line; it is this workstation's own and small.
+constexpr qint64 kMaxNotesBytes = 1 << 20;
+
+QStringList notedJournals(const QString &notesPath)
+{
+    const WholeRead notes = readWhole(notesPath, kMaxNotesBytes);
+    return notes.ok() ? QString::fromUtf8(notes.bytes).split(u'\n', Qt::SkipEmptyParts)
+                      : QStringList();
+}
+
+} // namespace
+
+bool markedIncomplete(const QString &notesPath, const QString &journalPath)
+{
+    return notedJournals(notesPath).contains(QFileInfo(journalPath).absoluteFilePath());
+}
+
+Outcome markIncomplete(const QString &notesPath, const QString &journalPath, bool incomplete)
+{
+    QStringList journals = notedJournals(notesPath);
+    const QString path = QFileInfo(journalPath).absoluteFilePath();
+    if (journals.contains(path) == incomplete) {
+        return {};
+    }
+    if (incomplete) {
+        journals.append(path);
+    } else {
+        journals.removeAll(path);
+    }
+    QDir().mkpath(QFileInfo(notesPath).path());
+    if (const auto why = writeWhole(notesPath, journals.join(u'\n').toUtf8() + '\n')) {
+        return Outcome::failure(u"No se pudo anotar el diario incompleto en «%1»: %2"_s.arg(
+            QDir::toNativeSeparators(notesPath), *why));
+    }
+    return {};
 }
 
 } // namespace journal

@@ -23,6 +23,15 @@ struct Unfinished
     QString name;
     int keys = 0;
     qint64 lastMs = 0; // time of its last event since the first key
+    // The journal's last line was cut half-way: a full disk or a power cut.
+    bool lastLineCut = false;
+    // What a recovery would write: graded over the whole time limit or not, and the
+    // figures as the results file would show them.
+    bool gradedOverTimeLimit = false;
+    int limitMinutes = 0;
+    QString hits;
+    QString errors;
+    QString finalGrade;
 };
 
 // Whether the program with process number `pid` still runs on this workstation.
@@ -43,5 +52,12 @@ bool leftUnfinished(const QString &journalPath);
 // Moves a journal out of the way, beside itself, so that a new test for its D.N.I.
 // starts a journal of its own; the name it now has in `movedTo`.
 Outcome setAside(const QString &journalPath, QString *movedTo = nullptr);
+
+// The journals that this workstation's program could not write whole (a full disk, a
+// failing drive) are listed in a small file of its own, outside the results folder,
+// since the folder is what failed: a later start knows their figures are not the
+// test's. `notesPath` is that file.
+bool markedIncomplete(const QString &notesPath, const QString &journalPath);
+Outcome markIncomplete(const QString &notesPath, const QString &journalPath, bool incomplete);
 
 } // namespace journal

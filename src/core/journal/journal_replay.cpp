@@ -39,6 +39,17 @@ bool fail(Replay &r, const Entry &e, const QString &why)
 
 } // namespace
 
+// A key or a clock reading at `ms`: the test's clock never goes back.
+bool clockGoesOn(Replay &r, const Entry &e)
+{
+    const qint64 ms = e.number("ms");
+    if (ms < r.lastMs) {
+        return fail(r, e, u"el tiempo va hacia atrás: %1 ms tras %2 ms"_s.arg(ms).arg(r.lastMs));
+    }
+    r.lastMs = ms;
+    return true;
+}
+
 bool playEntry(Replay &r, const Entry &e)
 {
     ExamSession &s = *r.session;
@@ -46,7 +57,9 @@ bool playEntry(Replay &r, const Entry &e)
         s.keyDown();
     } else if (e.type == "tecla") {
         ++r.keys;
-        r.lastMs = e.number("ms");
+        if (!clockGoesOn(r, e)) {
+            return false;
+        }
         const auto v = s.judgeKey(
             {int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0}, r.lastMs);
         if (!v.judged ||
@@ -55,7 +68,9 @@ bool playEntry(Replay &r, const Entry &e)
             return fail(r, e, u"la tecla no da el mismo resultado con el texto del examen"_s);
         }
     } else if (e.type == "tiempo") {
-        r.lastMs = e.number("ms");
+        if (!clockGoesOn(r, e)) {
+            return false;
+        }
         const auto t = s.readTime(r.lastMs);
         if (t.seconds != e.number("s") || t.timeUp != e.has("agotado")) {
             return fail(r, e, u"la lectura del reloj no da los mismos segundos"_s);
@@ -70,11 +85,14 @@ bool playEntry(Replay &r, const Entry &e)
             return fail(r, e, u"la prueba no termina igual"_s);
         }
     } else if (isResultsRecord(e)) {
-        r.results = e;
-        // A recovered test stands as it was at its last event.
+        // A recovered test stands as its recovery graded it.
         if (e.type == "recuperacion") {
-            endAtLastEvent(r);
+            endUnfinished(r, recoveryGradingOf(e));
+            if (s.seconds() != e.number("s")) {
+                return fail(r, e, u"la recuperación no da los mismos segundos"_s);
+            }
         }
+        r.results = e;
     }
     return true;
 }
@@ -151,11 +169,37 @@ Replay replay(const Reading &reading)
     return r;
 }
 
-void endAtLastEvent(Replay &r)
+RecoveryGrading recoveryGrading(const Replay &r)
 {
-    if (r.session && r.session->phase() != ExamSession::Phase::Ended) {
-        r.session->stop(r.lastMs);
+    return r.mode == ExamSession::Mode::Exam ? RecoveryGrading::TimeLimit
+                                             : RecoveryGrading::LastEvent;
+}
+
+const char *recoveryGradingWord(RecoveryGrading grading)
+{
+    return grading == RecoveryGrading::TimeLimit ? "tiempo_maximo" : "ultimo_suceso";
+}
+
+RecoveryGrading recoveryGradingOf(const Entry &recovery)
+{
+    return recovery.text("calificacion") ==
+                   QLatin1StringView(recoveryGradingWord(RecoveryGrading::TimeLimit))
+               ? RecoveryGrading::TimeLimit
+               : RecoveryGrading::LastEvent;
+}
+
+void endUnfinished(Replay &r, RecoveryGrading grading)
+{
+    if (!r.session || r.session->phase() == ExamSession::Phase::Ended) {
+        return;
     }
+    if (grading == RecoveryGrading::TimeLimit &&
+        r.session->phase() == ExamSession::Phase::Running) {
+        // The clock reaching the limit ends the test by time, over the whole limit.
+        r.session->stop(std::max(r.lastMs, qint64(r.session->limits().timeMinutes) * 60000));
+        return;
+    }
+    r.session->stop(r.lastMs);
 }
 
 results_document::Document document(const Replay &r, const QStringList &typedLines,
@@ -222,6 +266,27 @@ QString resultsPathFor(const QString &journalPath)
     return info.dir().filePath(stem + u".txt"_s);
 }
 
+std::optional<QString> recoveredResultsPath(const QString &journalPath, const Replay &r,
+                                            QString *why)
+{
+    const QFileInfo info(journalPath);
+    QString stem = info.fileName();
+    if (stem.endsWith(kExtension)) {
+        stem.chop(kExtension.size());
+    }
+    const QString dni = r.session ? r.session->dni() : QString();
+    if (dni.isEmpty() || stem.size() < dni.size() ||
+        QStringView(stem).right(dni.size()).compare(dni, Qt::CaseInsensitive) != 0) {
+        if (why) {
+            *why =
+                u"El diario «%1» es de otro D.N.I. (%2) que el de su nombre: no se recupera."_s.arg(
+                    QDir::toNativeSeparators(journalPath), dni);
+        }
+        return std::nullopt;
+    }
+    return info.dir().filePath(stem.chopped(dni.size()) + dni + u".txt"_s);
+}
+
 QString problemText(const QString &path, const Problem &p)
 {
     const QString where = QDir::toNativeSeparators(path);
@@ -286,11 +351,15 @@ Verification verify(const QString &resultsPath)
         return {false, u"El fichero de resultados no es el que registra el diario: su SHA-256 "
                        "no coincide."_s};
     }
-    return {true, u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
-                  "%3 errores, %4 segundos."_s.arg(r.keys)
-                      .arg(r.session->hits())
-                      .arg(r.session->errors())
-                      .arg(r.session->seconds())};
+    const bool recovered = r.results->type == "recuperacion";
+    return {true,
+            u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
+            "%3 errores, %4 segundos%5."_s.arg(r.keys)
+                .arg(r.session->hits())
+                .arg(r.session->errors())
+                .arg(r.session->seconds())
+                .arg(recovered ? u"; es una prueba recuperada tras una interrupción"_s : QString()),
+            recovered};
 }
 
 Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath)
@@ -312,7 +381,12 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
             u"El diario «%1» ya registra el fichero de resultados de la "
             "prueba: no hay nada que recuperar."_s.arg(QDir::toNativeSeparators(journalPath)));
     }
-    const QString resultsPath = resultsPathFor(journalPath);
+    QString why;
+    const std::optional<QString> named = recoveredResultsPath(journalPath, r, &why);
+    if (!named) {
+        return Outcome::failure(why);
+    }
+    const QString &resultsPath = *named;
     if (writtenPath) {
         *writtenPath = resultsPath;
     }
@@ -320,7 +394,8 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
         return Outcome::failure(u"Ya existe el fichero de resultados «%1»; no se sobrescribe sin "
                                 "--forzar."_s.arg(QDir::toNativeSeparators(resultsPath)));
     }
-    endAtLastEvent(r);
+    const RecoveryGrading grading = recoveryGrading(r);
+    endUnfinished(r, grading);
     const QLocale locale(r.context.localeName);
     const QByteArray bytes = results_document::compose(
         document(r, paragraphLines(r.session->typedText()),
@@ -335,7 +410,8 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
     if (const Outcome opened = writer.open(journalPath, context); !opened) {
         return outcome ? opened : outcome;
     }
-    writer.recordRecovery(resultsPath, outcome, bytes, r.session->seconds());
+    writer.recordRecovery(resultsPath, outcome, bytes, r.session->seconds(),
+                          recoveryGradingWord(grading));
     writer.close();
     if (!outcome) {
         return outcome;

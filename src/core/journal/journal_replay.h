@@ -49,9 +49,22 @@ bool playEntry(Replay &replay, const Entry &entry);
 // A problem of the journal at `journalPath`, with its line when it has one.
 QString problemText(const QString &journalPath, const Problem &problem);
 
-// Ends a test that the journal leaves unfinished at the time of its last event,
-// capped at the limit, as a stop would have.
-void endAtLastEvent(Replay &replay);
+// How a test that the journal leaves unfinished is graded when it is recovered.
+enum class RecoveryGrading
+{
+    LastEvent, // over the time it lasted, as a stop at its last event would have
+    TimeLimit  // over the whole time limit, as if the candidate had typed nothing more
+};
+// The grading a recovery uses: an exam test cut off before its end is graded over the
+// whole time limit, so that an interruption never raises a grade; a training test
+// stands as it was at its last event.
+RecoveryGrading recoveryGrading(const Replay &replay);
+// The word the journal records for a grading, and back; LastEvent for a journal
+// written before the grading was recorded.
+const char *recoveryGradingWord(RecoveryGrading grading);
+RecoveryGrading recoveryGradingOf(const Entry &recovery);
+// Ends a test that the journal leaves unfinished as `grading` says.
+void endUnfinished(Replay &replay, RecoveryGrading grading);
 
 // The results file of the replayed test, with the typed-text lines and date given.
 results_document::Document document(const Replay &replay, const QStringList &typedLines,
@@ -66,17 +79,27 @@ bool linesHoldText(const QStringList &lines, const QString &typed);
 
 // The results file that belongs to a journal: same folder, same stem, ".txt".
 QString resultsPathFor(const QString &journalPath);
+// The results file a recovery writes for the test of `replay`, read from the journal at
+// `journalPath`: named after the D.N.I. inside the journal, in the journal's folder,
+// with the prefix of the results file its header names. None, with the reason in
+// `why`, when the journal's own name is not that of the same candidate.
+std::optional<QString> recoveredResultsPath(const QString &journalPath, const Replay &replay,
+                                            QString *why);
 
 struct Verification
 {
     bool agrees = false;
     QString message; // what agrees, or the first difference
+    // The file was written by a recovery of the journal, not by the program at the
+    // end of the test.
+    bool recovered = false;
 };
 // Checks the results file at `resultsPath` against the replay of its journal.
 Verification verify(const QString &resultsPath);
 
-// Writes the results file of a test the journal leaves without one, and records the
-// recovery in the journal. An existing results file is kept unless `overwrite`.
+// Writes the results file of a test the journal leaves without one, graded as
+// recoveryGrading() says, and records the recovery and its grading in the journal.
+// An existing results file is kept unless `overwrite`.
 Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath = nullptr);
 
 } // namespace journal

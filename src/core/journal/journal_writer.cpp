@@ -3,6 +3,7 @@
 #include "core/journal/journal_writer.h"
 
 #include "core/ansi_codec.h"
+#include "core/safe_write.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -81,6 +83,23 @@ Outcome FileSink::append(QByteArrayView bytes)
     return {};
 }
 
+qint64 FileSink::size() const
+{
+    struct stat info
+    {
+    };
+    return ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+Outcome FileSink::truncate(qint64 size)
+{
+    if (::ftruncate(m_fd, off_t(size)) != 0) {
+        return failure("recortar", errno);
+    }
+    m_endsWithLineBreak = true;
+    return {};
+}
+
 Outcome FileSink::sync()
 {
     if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
@@ -147,6 +166,9 @@ Outcome Writer::open(const QString &path, const Context &context)
         m_status = m_sink.append("\n");
     }
     m_seal = kFirstSeal;
+    m_run.clear();
+    m_written = 0;
+    m_start = m_sink.size();
     m_line.begin("diario");
     m_line.add("formato", 1);
     m_line.add("version",
@@ -174,20 +196,75 @@ void Writer::addWallClock()
 
 void Writer::writeLine(bool syncNow)
 {
-    if (!m_status || !m_sink.isOpen()) {
+    if (!m_sink.isOpen()) {
         return;
     }
-    const Seal next = m_line.finish(m_seal);
+    m_seal = m_line.finish(m_seal);
+    m_run.append(m_line.bytes().data(), m_line.bytes().size());
+    if (!m_status) {
+        // A full disk may have room again: the file catches up at the next event that
+        // is synced anyway, so a key never waits for it.
+        if (syncNow) {
+            m_status = catchUp();
+        }
+        return;
+    }
     m_status = m_sink.append(m_line.bytes());
     if (!m_status) {
         return;
     }
-    m_seal = next;
+    m_written = m_run.size();
     const auto now = std::chrono::steady_clock::now();
     if (syncNow || now - m_lastSync >= std::chrono::seconds(1)) {
         m_status = m_sink.sync();
         m_lastSync = now;
     }
+}
+
+Outcome Writer::catchUp()
+{
+    if (!m_sink.isOpen()) {
+        return m_status;
+    }
+    if (Outcome cut = m_sink.truncate(m_start + m_written); !cut) {
+        return cut;
+    }
+    if (Outcome appended = m_sink.append(QByteArrayView(m_run).sliced(m_written)); !appended) {
+        return appended;
+    }
+    m_written = m_run.size();
+    m_lastSync = std::chrono::steady_clock::now();
+    return m_sink.sync();
+}
+
+int Writer::linesMissing() const
+{
+    return int(std::count(m_run.cbegin() + m_written, m_run.cend(), '\n'));
+}
+
+Outcome Writer::writeAgain()
+{
+    if (complete()) {
+        return m_status;
+    }
+    m_status = catchUp();
+    return m_status;
+}
+
+Outcome Writer::writeCopy(const QString &folder, QString *writtenPath) const
+{
+    const QString target = QDir(folder).filePath(QFileInfo(m_sink.path()).fileName());
+    if (writtenPath) {
+        *writtenPath = target;
+    }
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(m_sink.path()).absoluteFilePath()) {
+        return Outcome::failure(u"La copia del diario no puede ir en su propia carpeta."_s);
+    }
+    if (const auto why = writeWhole(target, m_run)) {
+        return Outcome::failure(u"No se pudo escribir la copia del diario «%1»: %2"_s.arg(
+            QDir::toNativeSeparators(target), *why));
+    }
+    return {};
 }
 
 void Writer::addResultsFields(const QString &path, const Outcome &outcome, const QByteArray *bytes)
@@ -325,19 +402,21 @@ void Writer::onEvent(const SessionEvent &event)
 }
 
 void Writer::recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
-                            std::int16_t seconds)
+                            std::int16_t seconds, const char *grading)
 {
     m_line.begin("recuperacion");
     addWallClock();
     m_line.add("s", seconds);
+    m_line.addRaw("calificacion", grading);
     addResultsFields(path, outcome, &bytes);
     writeLine(true);
 }
 
 void Writer::close()
 {
-    if (m_sink.isOpen() && m_status) {
-        m_status = m_sink.sync();
+    if (m_sink.isOpen()) {
+        // A last chance for lines a full disk kept out.
+        m_status = m_status ? m_sink.sync() : catchUp();
     }
     m_sink.close();
 }

@@ -33,7 +33,12 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Whether the file so far ends in a line break (or is empty).
     bool endsWithLineBreak() const { return m_endsWithLineBreak; }
+    // The file's size when it was opened (after any line break added by the writer).
+    qint64 size() const;
     Outcome append(QByteArrayView bytes);
+    // Cuts the file back to `size` bytes: what a write that failed half-way left after
+    // the last whole line goes, so that the rest can follow it again.
+    Outcome truncate(qint64 size);
     Outcome sync();
     void close();
     const QString &path() const { return m_path; }
@@ -79,19 +84,34 @@ public:
     Outcome open(const QString &path, const Context &context);
     // The field texts of the next start, recorded with the test when it is armed.
     void setFieldTexts(const FieldTexts &texts) { m_fieldTexts = texts; }
-    // Done, or the first failure to write: after one, nothing more is written, since
-    // the chain on the disk would no longer follow.
+    // Done, or the failure that keeps lines of this run off the disk. The lines go on
+    // being sealed and kept in memory: the whole run is held while the program runs,
+    // and the file catches up as soon as a write succeeds again (tried at the events
+    // that are synced, never at a key) or when writeAgain() is asked for.
     const Outcome &status() const { return m_status; }
+    // Whether every line of this run is on the disk.
+    bool complete() const { return m_status.ok() && m_written == m_run.size(); }
+    // The lines of this run that are not on the disk, counted.
+    int linesMissing() const;
+    // Writes the lines of this run that the file lacks after its last whole line.
+    Outcome writeAgain();
+    // Writes this run alone, a journal of its own (its header starts its chain), into
+    // `folder` under the same name; said where in `writtenPath`.
+    Outcome writeCopy(const QString &folder, QString *writtenPath = nullptr) const;
+    const QString &path() const { return m_sink.path(); }
     // The results-written event reads the results file back, so that its SHA-256, its
     // typed-text lines (as the typing box laid them out) and its date are recorded.
     void onEvent(const SessionEvent &event) override;
     // Records a results file written without the window, from the journal alone.
+    // `grading` is the word of the recovery's grading (see journal_replay.h).
     void recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
-                        std::int16_t seconds);
+                        std::int16_t seconds, const char *grading);
     void close();
 
 private:
     void writeLine(bool syncNow);
+    // Appends the lines held since the last whole one on the disk.
+    Outcome catchUp();
     void addResultsFields(const QString &path, const Outcome &outcome, const QByteArray *bytes);
     void addWallClock();
 
@@ -101,6 +121,9 @@ private:
     Seal m_seal = kFirstSeal;
     Outcome m_status;
     FieldTexts m_fieldTexts;
+    QByteArray m_run;        // every line of this run, sealed, in order
+    qsizetype m_written = 0; // how much of m_run is on the disk, in whole lines
+    qint64 m_start = 0;      // the file's size where this run begins
     std::chrono::steady_clock::time_point m_lastSync;
 };
 

@@ -131,7 +131,7 @@ Summary Record::summary() const
         }
         seen.insert(key, true);
         ++s.candidates;
-        if (c.conflicting) {
+        if (c.standsApart()) {
             ++s.undecided;
             continue;
         }
@@ -196,6 +196,7 @@ Record collect(const QStringList &folders, const Progress &progress)
             if (QFileInfo::exists(journal::pathFor(path))) {
                 const journal::Verification v = journal::verify(path);
                 c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
+                c.recovered = v.agrees && v.recovered;
                 if (!v.agrees) {
                     r.issues.push_back({IssueKind::JournalDisagrees, path,
                                         u"«%1»: %2"_s.arg(native(path), v.message)});
@@ -299,7 +300,7 @@ QString verificationText(const Candidate &c)
 {
     switch (c.verification) {
     case Verification::Verified:
-        return u"Sí"_s;
+        return c.recovered ? u"Sí (prueba recuperada)"_s : u"Sí"_s;
     case Verification::NoJournal:
         return u"Sin diario"_s;
     case Verification::Disagrees:
@@ -310,7 +311,7 @@ QString verificationText(const Candidate &c)
 
 QString passedText(const Candidate &c)
 {
-    if (c.conflicting) {
+    if (c.standsApart()) {
         return u"Pendiente"_s;
     }
     return c.figures.passed() ? u"Sí"_s : u"No"_s;
@@ -323,7 +324,7 @@ QStringList headers()
             u"Errores"_s,        u"Tecleaduras exactas/min"_s,
             u"% exactitud"_s,    u"Nota velocidad"_s,
             u"Nota exactitud"_s, u"Nota final"_s,
-            u"Aprobado"_s,       u"Verificado por diario"_s,
+            u"Aprobado"_s,       u"Coincide con el diario"_s,
             u"Carpeta"_s};
 }
 

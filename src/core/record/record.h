@@ -32,9 +32,14 @@ struct Candidate
     results_document::Document document;
     results_reader::Figures figures;
     Verification verification = Verification::NoJournal;
+    // The file was written by a recovery after an interruption.
+    bool recovered = false;
     // Another folder holds a different result for the same D.N.I.: the tribunal must
     // decide which one stands, so this one is neither passed nor failed yet.
     bool conflicting = false;
+    // Neither passed nor failed until the tribunal decides: a conflicting result, or
+    // one its journal does not agree with.
+    bool standsApart() const { return conflicting || verification == Verification::Disagrees; }
     QStringList alsoIn; // other folders with the very same file
 };
 

@@ -165,7 +165,7 @@ void RecordWindow::fill()
         for (qsizetype i = 0; i < texts.size(); ++i) {
             items.append(cell(texts.at(i), keys.at(i), i >= 2 && i <= 9));
         }
-        if (c.conflicting || c.verification == record::Verification::Disagrees) {
+        if (c.standsApart()) {
             for (QStandardItem *item : items) {
                 item->setBackground(QColor(255, 228, 196));
             }
