@@ -12,6 +12,7 @@
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
+#include "file_size_limit.h"
 #include "journal_workstation.h"
 
 #include <QDir>
@@ -21,9 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -452,8 +451,7 @@ void TestJournal::cutTestIsRecovered()
     const journal::ResultsFile results = journal::readResults(file.readAll());
     QCOMPARE(results.lines[9],
              u"ACIERTOS: %1    ERRORES: %2"_s.arg(w.session.hits()).arg(w.session.errors()));
-    const QString finalGrade =
-        scoring::gradeTexts(w.session.figures(), QLocale(u"es_ES"_s)).total;
+    const QString finalGrade = scoring::gradeTexts(w.session.figures(), QLocale(u"es_ES"_s)).total;
     QVERIFY2(results.lines.join(u'\n').contains(finalGrade), qPrintable(finalGrade));
     QCOMPARE(results.typedLines, QStringList({u"Escribir a máquina"_s, u"es"_s}));
 
@@ -510,27 +508,6 @@ void TestJournal::recoveryNamesTheFileFromTheDni()
     QCOMPARE(QFileInfo(written).fileName(), resultsName);
     QVERIFY(QFileInfo::exists(written));
 }
-
-namespace {
-
-// Files this process writes may not grow past `bytes` while it lives: a full disk that
-// needs no privileges. Writes past it fail with EFBIG instead of stopping the process.
-struct FileSizeLimit
-{
-    rlimit saved{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
-
-} // namespace
 
 void TestJournal::writeFailureKeepsTheRun()
 {

@@ -204,11 +204,11 @@ void TstApp::controlesYMenu()
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
     QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
-                                 "mnu_imprimir", "mnu_guardar_de_nuevo", "mnu_estadisticas", "mnu_sep2",
-                                 "mnu_salir"}));
-    QCOMPARE(captions, QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
-                                    "Guardar de &nuevo el resultado…", "&Estadísticas…", "-",
-                                    "&Salir"}));
+                                 "mnu_imprimir", "mnu_guardar_de_nuevo", "mnu_estadisticas",
+                                 "mnu_sep2", "mnu_salir"}));
+    QCOMPARE(captions,
+             QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
+                          "Guardar de &nuevo el resultado…", "&Estadísticas…", "-", "&Salir"}));
     QCOMPARE(shortcuts,
              QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", "Ctrl+T", "", ""}));
 

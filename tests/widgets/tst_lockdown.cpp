@@ -4,8 +4,11 @@
 // the typing box, and which close requests are honoured in each mode.
 #include "core/exam_settings.h"
 #include "core/exam_text.h"
+#include "core/journal/journal_format.h"
+#include "core/journal/journal_replay.h"
 #include "core/password/admin_password.h"
 #include "core/results_document.h"
+#include "file_size_limit.h"
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "test_password.h"
@@ -28,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +202,8 @@ private slots:
     void senalesDeCierre();
     void repetirPrueba_data();
     void repetirPrueba();
+    void fullDiskKeepsTheTest_data();
+    void fullDiskKeepsTheTest();
 
 private:
     QString m_hashPrueba;
@@ -283,11 +289,11 @@ void TstLockdown::recuperacionAlArrancar()
         QVERIFY(again.seam.messages.isEmpty());
         return;
     }
-    QVERIFY2(again.seam.passwordPrompts.first().second.startsWith(
-                 u"La prueba de Ana Pérez (D.N.I. %1) no terminó: el programa se cerró durante "
-                 "la prueba.\nSu diario guarda 3 teclas en 0 s; puede estar incompleto"_s.arg(
-                     kDni)),
-             qPrintable(again.seam.passwordPrompts.first().second));
+    QVERIFY2(
+        again.seam.passwordPrompts.first().second.startsWith(
+            u"La prueba de Ana Pérez (D.N.I. %1) no terminó: el programa se cerró durante "
+            "la prueba.\nSu diario guarda 3 teclas en 0 s; puede estar incompleto"_s.arg(kDni)),
+        qPrintable(again.seam.passwordPrompts.first().second));
     const MessageBoxRequest last = again.seam.messages.last();
     if (outcome == u"results") {
         // Graded over the whole time limit, as the question said before the answer.
@@ -1112,6 +1118,77 @@ void TstLockdown::repetirPrueba()
     QVERIFY(v.win.child<QLineEdit>("MaskDNI")->isEnabled());
     QVERIFY(v.win.child<QLineEdit>("MaskDNI")->hasFocus());
     QCOMPARE(fixture::readFile(ruta), QByteArray("anterior\r\n"));
+}
+
+// The results folder stops taking writes in the middle of a test: the candidate
+// types on undisturbed, the end says what was not written, the window keeps the whole
+// test, and the administrator writes it again where there is room.
+void TstLockdown::fullDiskKeepsTheTest_data()
+{
+    QTest::addColumn<bool>("anotherFolder");
+    QTest::newRow("results folder once there is room") << false;
+    QTest::newRow("another folder") << true;
+}
+
+void TstLockdown::fullDiskKeepsTheTest()
+{
+    QFETCH(bool, anotherFolder);
+
+    Ventana v(false, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    v.iniciar(QStringLiteral("abc def"));
+    QTest::keyClicks(v.textoact, QStringLiteral("ab"));
+    const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
+    QAction *writeAgain = v.win.child<QAction>("mnu_guardar_de_nuevo");
+    QVERIFY(!writeAgain->isEnabled());
+    {
+        FileSizeLimit full(200);
+        QTest::keyClicks(v.textoact, QStringLiteral("c def"));
+        QVERIFY(!v.textoact->isEnabled());
+        // Nothing was said while the candidate typed; the end says both at once.
+        QVERIFY(!v.win.seam.messages.isEmpty());
+        const QString said = v.win.seam.messages.first().text;
+        QVERIFY2(said.startsWith(u"No se ha podido guardar el resultado del examen"_s),
+                 qPrintable(said));
+        QVERIFY2(said.contains(u"El diario de la prueba no se ha podido escribir entero"_s),
+                 qPrintable(said));
+        QVERIFY(said.contains(u"«Guardar de nuevo el resultado…»"_s));
+        QVERIFY(!QFileInfo::exists(results));
+        QVERIFY(writeAgain->isEnabled());
+
+        // No print from a file that is not there; after that failed print the password
+        // closes, but closing now would lose the test: the administrator is asked first.
+        v.mnu_imprimir->trigger();
+        QVERIFY(v.win.seam.printed.isEmpty());
+        v.win.seam.passwords.enqueue(kClavePrueba);
+        v.win.seam.answers.enqueue(MessageAnswer::No);
+        QVERIFY(!v.win.w->close());
+        QVERIFY2(v.win.seam.messages.last().text.contains(u"no está guardado entero"_s),
+                 qPrintable(v.win.seam.messages.last().text));
+
+        // A wrong password writes nothing.
+        v.win.seam.passwords.enqueue(u"otra"_s);
+        writeAgain->trigger();
+        QVERIFY(v.win.seam.textPrompts.isEmpty());
+    }
+
+    QTemporaryDir other;
+    const QString folder = anotherFolder ? other.path() : v.dir.resultsDir();
+    v.win.seam.passwords.enqueue(kClavePrueba);
+    v.win.seam.texts.enqueue(anotherFolder ? folder : QString());
+    writeAgain->trigger();
+    QVERIFY2(v.win.seam.messages.last().text.startsWith(u"Guardado."_s),
+             qPrintable(v.win.seam.messages.last().text));
+    QVERIFY(!writeAgain->isEnabled());
+
+    // The results file and its journal agree, wherever they went.
+    const QString written = QDir(folder).filePath(u"EXAMEN-"_s + kDni + u".txt"_s);
+    const journal::Verification check = journal::verify(written);
+    QVERIFY2(check.agrees, qPrintable(check.message));
+    QVERIFY(fixture::readFile(written).contains("ACIERTOS: 7    ERRORES: 0\r\n"));
+
+    // Nothing is held only in memory now: the password alone closes the window.
+    v.win.seam.passwords.enqueue(kClavePrueba);
+    QVERIFY(v.win.w->close());
 }
 
 QTEST_MAIN(TstLockdown)
