@@ -30,7 +30,9 @@ const QString kHelp = uR"(Uso: tecleaduras-diario ORDEN FICHERO [--forzar]
   mostrar DIARIO        Muestra la evolución de la prueba: pulsaciones por
                         minuto, errores seguidos y pausas de más de 5 segundos.
   recuperar DIARIO      Escribe el fichero de resultados de una prueba
-                        interrumpida, tal como estaba en el último suceso.
+                        interrumpida, tal como estaba en el último suceso;
+                        una prueba de examen sin completar se califica
+                        sobre el tiempo máximo entero.
                         No sobrescribe un fichero existente sin --forzar.
 
 Salida: 0 si todo coincide o se ha hecho, 1 si hay una diferencia o un error,
