@@ -14,6 +14,7 @@
 #include "core/results_document.h"
 #include "file_size_limit.h"
 #include "journal_workstation.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +86,9 @@ private slots:
     void recoveryNamesTheFileFromTheDni();
     void writeFailureKeepsTheRun();
     void incompleteJournalsAreNoted();
+    void oneWriterPerJournal();
+    void earlierAttemptsAreKept_data();
+    void earlierAttemptsAreKept();
     void unfinishedTestsAreFound_data();
     void unfinishedTestsAreFound();
     void tool_data();
@@ -576,9 +583,111 @@ void TestJournal::incompleteJournalsAreNoted()
     QVERIFY(journal::markedIncomplete(notes, b));
 }
 
+// Two programs on one folder: the second never writes into the first one's journal,
+// sees its test in progress while it lives, and cut off once it is killed.
+void TestJournal::oneWriterPerJournal()
+{
+    QTemporaryDir dir;
+    const QString results = dir.filePath(u"EXAMEN-12345678Z.txt"_s);
+    const QString path = journal::pathFor(results);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, path, journal::Opening::New);
+        w.run({{Step::Type, 0, u"Escri"_s}});
+        const char done = 1;
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    QVERIFY(journal::lockedForWriting(path));
+    const QDateTime now = QDateTime::currentDateTime();
+    journal::Standing standing = journal::standingOf(results, path, now);
+    QCOMPARE(standing.kind, journal::Standing::Kind::InProgress);
+    QVERIFY(standing.locked);
+    QCOMPARE(standing.workstation, QSysInfo::machineHostName());
+    QVERIFY(standing.since.isValid());
+    const QByteArray before = fixture::readFile(path);
+    for (const journal::Opening opening : {journal::Opening::New, journal::Opening::Continue}) {
+        journal::Writer second(ExamSession::Mode::Exam);
+        const Outcome opened = second.open(path, {}, opening);
+        QVERIFY(!opened);
+        QVERIFY2(opened.error().contains(opening == journal::Opening::New ? u"ya existe"_s
+                                                                          : u"Otro programa"_s),
+                 qPrintable(opened.error()));
+    }
+    QVERIFY(!journal::declareAbandoned(path, standing.workstation));
+    QCOMPARE(fixture::readFile(path), before);
+
+    ::kill(child, SIGKILL);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QVERIFY(!journal::lockedForWriting(path));
+    // Without the lock, a recent change still says "in progress" (a share that passes
+    // no locks on); once the sign of life is old, or the test is declared abandoned,
+    // it is cut off.
+    standing = journal::standingOf(results, path, standing.lastSign.addSecs(10));
+    QCOMPARE(standing.kind, journal::Standing::Kind::InProgress);
+    QVERIFY(!standing.locked);
+    QCOMPARE(journal::standingOf(results, path,
+                                 standing.lastSign.addSecs(journal::kSignOfLifeSeconds + 1))
+                 .kind,
+             journal::Standing::Kind::CutOff);
+    QVERIFY(journal::declareAbandoned(path, standing.workstation));
+    QCOMPARE(journal::standingOf(results, path, QDateTime::currentDateTime()).kind,
+             journal::Standing::Kind::CutOff);
+    QVERIFY(journal::readFile(path).ok());
+}
+
+void TestJournal::earlierAttemptsAreKept_data()
+{
+    QTest::addColumn<QStringList>("present"); // files there before the new attempt
+    QTest::addColumn<QStringList>("after");
+    const QString txt = u"EXAMEN-12345678Z.txt"_s;
+    const QString diario = u"EXAMEN-12345678Z.diario"_s;
+    QTest::newRow("results and journal")
+        << QStringList{txt, diario}
+        << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s, u"EXAMEN-12345678Z.intento-1.txt"_s};
+    QTest::newRow("journal of a cut-off test")
+        << QStringList{diario} << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s};
+    QTest::newRow("a second retake")
+        << QStringList{txt, diario, u"EXAMEN-12345678Z.intento-1.txt"_s,
+                       u"EXAMEN-12345678Z.intento-1.diario"_s}
+        << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s, u"EXAMEN-12345678Z.intento-1.txt"_s,
+                       u"EXAMEN-12345678Z.intento-2.diario"_s, u"EXAMEN-12345678Z.intento-2.txt"_s};
+    QTest::newRow("a number taken by a lone journal")
+        << QStringList{txt, u"EXAMEN-12345678Z.intento-1.diario"_s}
+        << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s, u"EXAMEN-12345678Z.intento-2.txt"_s};
+}
+
+void TestJournal::earlierAttemptsAreKept()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    for (const QString &name : present) {
+        fixture::writeFile(dir.filePath(name), name.toUtf8());
+    }
+    const QString results = dir.filePath(u"EXAMEN-12345678Z.txt"_s);
+    QVERIFY(journal::keepAsAttempt(results));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), after);
+    // Each file keeps what it held: nothing is overwritten.
+    for (const QString &name : after) {
+        const QByteArray held = fixture::readFile(dir.filePath(name));
+        QVERIFY2(present.contains(QString::fromUtf8(held)), held.constData());
+    }
+}
+
 void TestJournal::tool_data()
 {
-    QTest::addColumn<QString>("state"); // completed, edited, cut, cutWithResults
+    QTest::addColumn<QString>("state"); // completed, edited, cut, cutWithResults, inProgress
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // a part of stdout or stderr
@@ -606,6 +715,9 @@ void TestJournal::tool_data()
     QTest::newRow("recover forced")
         << u"cutWithResults"_s << QStringList{u"recuperar"_s, journalFile, u"--forzar"_s} << 0
         << u"recuperado"_s;
+    QTest::newRow("recover a test in progress")
+        << u"inProgress"_s << QStringList{u"recuperar"_s, journalFile} << 1
+        << u"Otro programa está escribiendo el diario"_s;
 }
 
 void TestJournal::tool()
@@ -616,8 +728,11 @@ void TestJournal::tool()
     QFETCH(QString, output);
 
     Workstation w;
-    if (state == u"cut" || state == u"cutWithResults") {
+    if (state == u"inProgress") {
         w.run({{Step::Type, 0, u"Escribir"_s}});
+    } else if (state == u"cut" || state == u"cutWithResults") {
+        w.run({{Step::Type, 0, u"Escribir"_s}});
+        w.writer.close(); // the program is gone
         if (state == u"cutWithResults") {
             QFile old(w.resultsPath);
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -649,6 +764,9 @@ void TestJournal::tool()
     const QString said =
         QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
+    if (state == u"inProgress") {
+        QVERIFY(!QFileInfo::exists(w.resultsPath));
+    }
     QVERIFY2(said.contains(output), qPrintable(said));
 }
 

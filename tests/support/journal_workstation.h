@@ -7,6 +7,7 @@
 
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
+#include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
 
@@ -52,12 +53,18 @@ struct Workstation
     qint64 lastMs = 0;
 
     Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"),
-                ExamSession::Mode mode = ExamSession::Mode::Exam)
+                ExamSession::Mode mode = ExamSession::Mode::Exam, const QString &journal = {},
+                journal::Opening opening = journal::Opening::Continue)
         : session(mode), writer(mode)
     {
-        const Outcome opened =
-            writer.open(journalPath, {QStringLiteral("EXAMEN DE MECANOGRAFÍA"),
-                                      QStringLiteral("es_ES"), resultsPath, false});
+        if (!journal.isEmpty()) {
+            journalPath = journal;
+            resultsPath = journal::resultsPathFor(journal);
+        }
+        const Outcome opened = writer.open(
+            journalPath,
+            {QStringLiteral("EXAMEN DE MECANOGRAFÍA"), QStringLiteral("es_ES"), resultsPath, false},
+            opening);
         if (!opened) {
             qFatal("%s", qPrintable(opened.error()));
         }

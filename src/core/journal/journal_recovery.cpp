@@ -3,6 +3,7 @@
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
+#include "core/journal/journal_writer.h"
 #include "core/safe_read.h"
 #include "core/safe_write.h"
 
@@ -177,6 +178,128 @@ Outcome setAside(const QString &journalPath, QString *movedTo)
         *movedTo = target;
     }
     return Outcome::success();
+}
+
+namespace {
+
+// The header of the run that armed the journal's last test (or the last header), and
+// whether an abandonment was declared after that test was armed.
+struct LastTest
+{
+    const Entry *header = nullptr;
+    const Entry *armed = nullptr;
+    bool abandoned = false;
+};
+
+LastTest lastTestOf(const Reading &reading)
+{
+    LastTest t;
+    const Entry *runHeader = nullptr;
+    for (const Entry &e : reading.entries) {
+        if (e.type == "diario") {
+            runHeader = &e;
+        } else if (e.type == "armado") {
+            t.armed = &e;
+            t.header = runHeader;
+            t.abandoned = false;
+        } else if (e.type == "abandono") {
+            t.abandoned = true;
+        }
+    }
+    if (!t.armed) {
+        t.header = runHeader;
+    }
+    return t;
+}
+
+} // namespace
+
+Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now)
+{
+    Standing s;
+    const QFileInfo journalFile(journalPath);
+    const QFileInfo resultsFile(resultsPath);
+    if (journalFile.exists() || journalFile.isSymLink()) {
+        s.path = journalPath;
+        s.lastSign = journalFile.lastModified();
+        s.locked = lockedForWriting(journalPath);
+        const Reading reading = readFile(journalPath);
+        const LastTest last = lastTestOf(reading);
+        if (last.header) {
+            s.workstation = last.header->text("equipo");
+        }
+        if (last.armed) {
+            s.since = QDateTime::fromString(last.armed->text("hora"), Qt::ISODateWithMs);
+        }
+        const Replay r = replay(reading);
+        const bool unfinished =
+            r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
+        const bool fresh = s.lastSign.isValid() && s.lastSign.secsTo(now) < kSignOfLifeSeconds;
+        if (s.locked ? !r.results : unfinished && !last.abandoned && fresh) {
+            s.kind = Standing::Kind::InProgress;
+            return s;
+        }
+        if (unfinished) {
+            s.kind = Standing::Kind::CutOff;
+            return s;
+        }
+        s.kind = Standing::Kind::JournalOnly;
+    }
+    if (resultsFile.exists() || resultsFile.isSymLink()) {
+        s.kind = Standing::Kind::Results;
+        s.path = resultsPath;
+        s.since = resultsFile.lastModified();
+    }
+    return s;
+}
+
+Outcome declareAbandoned(const QString &journalPath, const QString &workstation)
+{
+    Writer writer(ExamSession::Mode::Exam);
+    Context context;
+    context.abandonment = true;
+    if (const Outcome opened = writer.open(journalPath, context); !opened) {
+        return opened;
+    }
+    writer.recordAbandonment(workstation);
+    writer.close();
+    return writer.status();
+}
+
+Outcome keepAsAttempt(const QString &resultsPath, int *attempt)
+{
+    const QFileInfo results(resultsPath);
+    const QString journal = pathFor(resultsPath);
+    const bool hasResults = results.exists() || results.isSymLink();
+    const bool hasJournal = QFileInfo::exists(journal) || QFileInfo(journal).isSymLink();
+    QString stem = results.fileName();
+    if (stem.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
+        stem.chop(4);
+    }
+    const QDir dir = results.dir();
+    for (int n = 1; n < 1000; ++n) {
+        const QString keptResults = dir.filePath(u"%1.intento-%2.txt"_s.arg(stem).arg(n));
+        const QString keptJournal = pathFor(keptResults);
+        if (QFileInfo::exists(keptResults) || QFileInfo(keptResults).isSymLink() ||
+            QFileInfo::exists(keptJournal) || QFileInfo(keptJournal).isSymLink()) {
+            continue;
+        }
+        if (hasResults && !QFile::rename(resultsPath, keptResults)) {
+            return Outcome::failure(
+                u"No se pudo guardar el resultado anterior «%1» como «%2»."_s.arg(
+                    QDir::toNativeSeparators(resultsPath), QDir::toNativeSeparators(keptResults)));
+        }
+        if (hasJournal && !QFile::rename(journal, keptJournal)) {
+            return Outcome::failure(u"No se pudo guardar el diario anterior «%1» como «%2»."_s.arg(
+                QDir::toNativeSeparators(journal), QDir::toNativeSeparators(keptJournal)));
+        }
+        if (attempt) {
+            *attempt = n;
+        }
+        return {};
+    }
+    return Outcome::failure(
+        u"Demasiados intentos guardados de «%1»."_s.arg(QDir::toNativeSeparators(resultsPath)));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "core/outcome.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -52,6 +53,42 @@ bool leftUnfinished(const QString &journalPath);
 // Moves a journal out of the way, beside itself, so that a new test for its D.N.I.
 // starts a journal of its own; the name it now has in `movedTo`.
 Outcome setAside(const QString &journalPath, QString *movedTo = nullptr);
+
+// What a D.N.I. already has in the results folder, as the start must tell it apart.
+struct Standing
+{
+    enum class Kind
+    {
+        Nothing,
+        InProgress,  // a test is being typed with its journal, here or elsewhere
+        CutOff,      // its last test has no end and nobody writes it any more
+        Results,     // a results file
+        JournalOnly, // a journal whose test ended, without its results file
+    };
+    Kind kind = Kind::Nothing;
+    QString path;        // the file that shows it
+    QString workstation; // who wrote the journal's last test
+    QDateTime since;     // when that test was armed, or the results file written
+    QDateTime lastSign;  // the journal's last change
+    bool locked = false; // a program holds the journal: the test is surely in progress
+};
+
+// How long a journal's last change counts as a sign that its test is still being
+// typed, when no lock says so (a share that does not pass locks on). The running
+// program refreshes it far more often, even before the first key.
+inline constexpr qint64 kSignOfLifeSeconds = 90;
+
+// What the results file and the journal at these paths hold, at `now`.
+Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now);
+
+// Records in the journal that the administrator declared its test abandoned, so
+// that it counts as cut off and not as in progress. Refused while a program holds it.
+Outcome declareAbandoned(const QString &journalPath, const QString &workstation);
+
+// Keeps an earlier attempt of a D.N.I. before a new test: its results file and its
+// journal are renamed to `<stem>.intento-N.txt` and `.intento-N.diario` with the first
+// N that neither name has, so that the names the rules give are the new test's.
+Outcome keepAsAttempt(const QString &resultsPath, int *attempt = nullptr);
 
 // The journals that this workstation's program could not write whole (a full disk, a
 // failing drive) are listed in a small file of its own, outside the results folder,

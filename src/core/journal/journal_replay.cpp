@@ -394,6 +394,15 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
         return Outcome::failure(u"Ya existe el fichero de resultados «%1»; no se sobrescribe sin "
                                 "--forzar."_s.arg(QDir::toNativeSeparators(resultsPath)));
     }
+    // The journal is held first: a test that another program is still typing is
+    // never recovered, and nothing is written for it.
+    Writer writer(r.mode);
+    Context context = r.context;
+    context.resultsPath = resultsPath;
+    context.recovery = true;
+    if (const Outcome opened = writer.open(journalPath, context); !opened) {
+        return opened;
+    }
     const RecoveryGrading grading = recoveryGrading(r);
     endUnfinished(r, grading);
     const QLocale locale(r.context.localeName);
@@ -402,14 +411,6 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
                  results_document::longDate(QDate::currentDate(), locale)));
     const Outcome outcome =
         results_document::write(QFileInfo(resultsPath).path(), resultsPath, bytes);
-
-    Writer writer(r.mode);
-    Context context = r.context;
-    context.resultsPath = resultsPath;
-    context.recovery = true;
-    if (const Outcome opened = writer.open(journalPath, context); !opened) {
-        return outcome ? opened : outcome;
-    }
     writer.recordRecovery(resultsPath, outcome, bytes, r.session->seconds(),
                           recoveryGradingWord(grading));
     writer.close();

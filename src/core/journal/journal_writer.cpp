@@ -35,14 +35,25 @@ Outcome FileSink::failure(const char *what, int error) const
         QString::fromUtf8(what), QDir::toNativeSeparators(m_path), qt_error_string(error)));
 }
 
-Outcome FileSink::open(const QString &path)
+Outcome FileSink::open(const QString &path, Opening opening)
 {
     close();
     m_path = path;
     const QByteArray native = QFile::encodeName(path);
-    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int create = opening == Opening::New ? O_CREAT | O_EXCL : O_CREAT;
+    m_fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | create, 0644);
     if (m_fd < 0) {
-        return failure("abrir", errno);
+        const int cause = errno;
+        if (cause == EEXIST) {
+            return Outcome::failure(
+                u"El diario «%1» ya existe: una prueba nueva empieza un diario propio y nunca "
+                "escribe en el de otra."_s.arg(QDir::toNativeSeparators(path)));
+        }
+        return failure("abrir", cause);
+    }
+    if (Outcome locked = lock(); !locked) {
+        close();
+        return locked;
     }
     m_endsWithLineBreak = true;
     struct stat info
@@ -60,6 +71,33 @@ Outcome FileSink::open(const QString &path)
         m_endsWithLineBreak = last == '\n';
     }
     return {};
+}
+
+Outcome FileSink::lock()
+{
+    struct flock whole
+    {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(m_fd, F_OFD_SETLK, &whole) == 0) {
+        return {};
+    }
+    const int cause = errno;
+    if (cause == EAGAIN || cause == EACCES) {
+        return Outcome::failure(
+            u"Otro programa está escribiendo el diario «%1»: hay una prueba en curso con él, en "
+            "este equipo o en otro. No se escribe en él."_s.arg(QDir::toNativeSeparators(m_path)));
+    }
+    // A file system without locks would let two programs write one journal.
+    return failure("bloquear", cause);
+}
+
+void FileSink::touch()
+{
+    if (m_fd >= 0) {
+        ::futimens(m_fd, nullptr);
+    }
 }
 
 Outcome FileSink::append(QByteArrayView bytes)
@@ -146,7 +184,7 @@ QString exactNumber(double value)
 
 Writer::Writer(ExamSession::Mode mode) : m_mode(mode) {}
 
-Outcome Writer::open(const QString &path, const Context &context)
+Outcome Writer::open(const QString &path, const Context &context, Opening opening)
 {
     // Like the results file, the last level of the folder is created when missing; a
     // missing parent means a wrong setting.
@@ -156,7 +194,7 @@ Outcome Writer::open(const QString &path, const Context &context)
             QDir::toNativeSeparators(folder)));
         return m_status;
     }
-    m_status = m_sink.open(path);
+    m_status = m_sink.open(path, opening);
     if (!m_status) {
         return m_status;
     }
@@ -173,7 +211,9 @@ Outcome Writer::open(const QString &path, const Context &context)
     m_line.add("formato", 1);
     m_line.add("version",
                u"%1.%2.%3"_s.arg(version::kMajor).arg(version::kMinor).arg(version::kRevision));
-    m_line.addRaw("modo", context.recovery ? "recuperacion" : modeWord(m_mode));
+    m_line.addRaw("modo", context.recovery      ? "recuperacion"
+                          : context.abandonment ? "abandono"
+                                                : modeWord(m_mode));
     m_line.add("titulo", context.title);
     m_line.add("idioma", context.localeName);
     m_line.add("resultados", context.resultsPath);
@@ -401,6 +441,14 @@ void Writer::onEvent(const SessionEvent &event)
     std::visit(Line{*this, m_line}, event);
 }
 
+void Writer::recordAbandonment(const QString &workstation)
+{
+    m_line.begin("abandono");
+    addWallClock();
+    m_line.add("equipo_de_la_prueba", workstation);
+    writeLine(true);
+}
+
 void Writer::recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
                             std::int16_t seconds, const char *grading)
 {
@@ -419,6 +467,29 @@ void Writer::close()
         m_status = m_status ? m_sink.sync() : catchUp();
     }
     m_sink.close();
+}
+
+bool lockedForWriting(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info
+    {
+    };
+    bool held = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        struct flock whole
+        {
+        };
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        held = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return held;
 }
 
 } // namespace journal

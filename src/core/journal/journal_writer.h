@@ -18,8 +18,18 @@
 
 namespace journal {
 
+// Whether a journal is begun or continued. An exam test begins a journal that must not
+// exist yet; a training test, a recovery or a declared abandonment continue one.
+enum class Opening
+{
+    Continue,
+    New
+};
+
 // A file opened for appending; every append reaches the operating system before it
-// returns.
+// returns. It holds the file's write lock (an open file description lock, which
+// network file systems pass to their server) until it is closed: no two programs ever
+// write one journal.
 class FileSink
 {
 public:
@@ -28,8 +38,11 @@ public:
     FileSink &operator=(const FileSink &) = delete;
     ~FileSink();
 
-    // Creates the file or opens it to append; says why not.
-    Outcome open(const QString &path);
+    // Creates the file (only a new one with Opening::New) or opens it to append, and
+    // takes its lock; says why not.
+    Outcome open(const QString &path, Opening opening = Opening::Continue);
+    // Brings the file's modification time up to now: the sign of life of a running test.
+    void touch();
     bool isOpen() const { return m_fd >= 0; }
     // Whether the file so far ends in a line break (or is empty).
     bool endsWithLineBreak() const { return m_endsWithLineBreak; }
@@ -45,6 +58,7 @@ public:
 
 private:
     Outcome failure(const char *what, int error) const;
+    Outcome lock();
 
     int m_fd = -1;
     bool m_endsWithLineBreak = true;
@@ -58,6 +72,9 @@ struct Context
     QString localeName;    // the locale figures are written in (QLocale::name())
     QString resultsPath;   // where the results file goes
     bool recovery = false; // written by the recovery, not by the program during a test
+    // Written by an administrator who declared the test of another workstation
+    // abandoned, not by the program during a test.
+    bool abandonment = false;
 };
 
 // The texts of the limit fields as typed; the results file copies them as they are
@@ -81,7 +98,9 @@ public:
 
     // Opens (or continues) the journal at `path` and writes the header of this run.
     // A journal that cannot be written refuses the start of an exam.
-    Outcome open(const QString &path, const Context &context);
+    Outcome open(const QString &path, const Context &context, Opening opening = Opening::Continue);
+    // The sign of life a test in progress gives other workstations between its lines.
+    void keepAlive() { m_sink.touch(); }
     // The field texts of the next start, recorded with the test when it is armed.
     void setFieldTexts(const FieldTexts &texts) { m_fieldTexts = texts; }
     // Done, or the failure that keeps lines of this run off the disk. The lines go on
@@ -102,6 +121,9 @@ public:
     // The results-written event reads the results file back, so that its SHA-256, its
     // typed-text lines (as the typing box laid them out) and its date are recorded.
     void onEvent(const SessionEvent &event) override;
+    // Records that the administrator declared the journal's test, written on
+    // `workstation`, abandoned.
+    void recordAbandonment(const QString &workstation);
     // Records a results file written without the window, from the journal alone.
     // `grading` is the word of the recovery's grading (see journal_replay.h).
     void recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
@@ -126,5 +148,9 @@ private:
     qint64 m_start = 0;      // the file's size where this run begins
     std::chrono::steady_clock::time_point m_lastSync;
 };
+
+// Whether a writer holds the journal at `path` locked: a test in progress, on this
+// workstation or on another one sharing the folder (this program's own writer counts).
+bool lockedForWriting(const QString &path);
 
 } // namespace journal
