@@ -4,6 +4,7 @@
 #include "widgets/main_window.h"
 
 #include "core/ansi_codec.h"
+#include "core/journal/journal_recovery.h"
 #include "core/numeric.h"
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
@@ -335,6 +336,16 @@ void MainWindow::buildForm()
     connect(m_startButton, &QPushButton::clicked, this, [this] { startTest(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { stopTest(); });
     connect(m_tickTimer, &QTimer::timeout, this, [this] { tick(); });
+    // Other workstations sharing the folder tell a test in progress from one cut off
+    // by the journal's last change: it is kept recent while the journal is open.
+    auto *signOfLife = new QTimer(this);
+    signOfLife->setInterval(int(journal::kSignOfLifeSeconds * 1000 / 4));
+    connect(signOfLife, &QTimer::timeout, this, [this] {
+        if (m_journal) {
+            m_journal->keepAlive();
+        }
+    });
+    signOfLife->start();
 
     m_typingBox->onKeyDown = [this](int &keyCode, int shift) { typingKeyDown(keyCode, shift); };
     m_typingBox->onKeyPress = [this](int &code) { typingKeyPress(code); };

@@ -9,6 +9,7 @@
 #include "core/exam_session.h"
 #include "core/exam_settings.h"
 #include "core/history/history_store.h"
+#include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
 #include "core/statistics/test_statistics.h"
 #include "platform/seam.h"
@@ -138,12 +139,12 @@ private:
     // and never while a test is armed or running.
     bool textCommandsAvailable() const;
     void setTextCommandsEnabled(bool enabled);
-    // In exam mode, a D.N.I. that already has a results file starts again only with
-    // the administration password.
+    // In exam mode, a D.N.I. that already has a result starts again only with the
+    // administration password, and never while its test is in progress elsewhere.
     bool allowRetest();
-    // The results file of the D.N.I. typed, found whatever its letter case; empty
-    // when there is none.
-    QString existingResult() const;
+    // What the D.N.I. typed already has in the results folder: a test in progress, a
+    // test cut off, a results file or a journal, found whatever their letter case.
+    journal::Standing standing() const;
     // Milliseconds on the test clock since the first key of the test.
     qint64 msSinceFirstKey() const;
     // Ends the test when its clock has reached the time limit; true when it did.

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSessionManager>
+#include <QSysInfo>
 
 void MainWindow::referenceMouseDown(Qt::MouseButton button, QPoint globalPos)
 {
@@ -124,47 +125,112 @@ bool MainWindow::confirmUnsavedLoss()
                 MessageIcon::Exclamation, MessageAnswer::No}) == MessageAnswer::Yes;
 }
 
-// A results file of the same name means this D.N.I. has taken the test before (or a
-// run was ended by force). Letter case is not looked at: on a shared folder of a
-// system that ignores it both names are one file, and a D.N.I. typed in the other
-// case is the same candidate.
-QString MainWindow::existingResult() const
+// What the D.N.I. typed already has in the results folder. A results file or journal
+// of the same name is found whatever its letter case: on a shared folder of a system
+// that ignores it both names are one file, and a D.N.I. typed in the other case is the
+// same candidate.
+journal::Standing MainWindow::standing() const
 {
     const QFileInfo resultsFile(
         results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text()));
     const QDir folder = resultsFile.absoluteDir();
-    QString existing;
+    const QString journalName = QFileInfo(journal::pathFor(resultsFile.filePath())).fileName();
+    QString results = resultsFile.absoluteFilePath();
+    QString journalPath = folder.filePath(journalName);
     for (const QString &name :
          folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (name.compare(resultsFile.fileName(), Qt::CaseInsensitive) == 0) {
-            existing = QDir::toNativeSeparators(folder.filePath(name));
-            break;
+            results = folder.filePath(name);
+        } else if (name.compare(journalName, Qt::CaseInsensitive) == 0) {
+            journalPath = folder.filePath(name);
         }
     }
-    // A test cut off by a power cut or a kill counts as a result: otherwise a new
-    // start would put a fresh test over it without the administrator.
-    const QString journal = journal::pathFor(resultsFile.filePath());
-    if (existing.isEmpty() && !m_settings.training && journal::leftUnfinished(journal)) {
-        existing = QDir::toNativeSeparators(journal);
-    }
-    return existing;
+    return journal::standingOf(results, journalPath, QDateTime::currentDateTime(),
+                               QSysInfo::machineHostName());
 }
 
 bool MainWindow::allowRetest()
 {
-    const QString existing = existingResult();
+    const journal::Standing there = standing();
+    const QString title = QString(version::kApplicationTitle);
+    const QString where = QDir::toNativeSeparators(there.path);
+    const QString workstation =
+        there.workstation.isEmpty() ? QStringLiteral("(sin nombre)") : there.workstation;
+    const QString since = there.since.toLocalTime().toString(QStringLiteral("HH:mm"));
+    if (there.kind == journal::Standing::Kind::InProgress) {
+        // Never two tests of one D.N.I. at once, whatever the password.
+        const QString text =
+            QStringLiteral("No se puede iniciar la prueba: el D.N.I. %1 tiene una prueba en "
+                           "curso en el equipo %2 desde las %3 (última señal a las %4).\r\n"
+                           "Diario: %5\r\n\r\nNo se puede empezar otra mientras esa siga "
+                           "en curso, tampoco con la contraseña de administración.")
+                .arg(m_dniEdit->text(), workstation, since,
+                     there.lastSign.toLocalTime().toString(QStringLiteral("HH:mm:ss")), where);
+        if (there.locked) {
+            message(text + QStringLiteral("\r\nTermínela o cierre el programa en ese equipo."),
+                    MessageIcon::Exclamation);
+            m_dniEdit->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        // Nothing holds the journal, but it changed a moment ago: only the administrator,
+        // who can look at that workstation, may say that its test was abandoned.
+        if (m_seam.showMessage({text + QStringLiteral("\r\n\r\n¿Declarar abandonada la prueba "
+                                                      "del equipo %1? Hágalo solo si ese "
+                                                      "equipo ya no la está escribiendo.")
+                                           .arg(workstation),
+                                title, MessageButtons::YesNo, MessageIcon::Exclamation,
+                                MessageAnswer::No}) != MessageAnswer::Yes) {
+            m_dniEdit->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        const std::optional<QString> answer = m_seam.askPassword(
+            title, QStringLiteral("Para declarar abandonada la prueba del equipo %1 y repetirla, "
+                                  "contraseña de administración")
+                       .arg(workstation));
+        if (!answer || !admin_password::verify(m_settings.adminPasswordHash, *answer)) {
+            message(QStringLiteral("Contraseña incorrecta: la prueba del equipo %1 sigue como "
+                                   "estaba.")
+                        .arg(workstation),
+                    MessageIcon::Exclamation);
+            return false;
+        }
+        if (const Outcome declared = journal::declareAbandoned(there.path, workstation);
+            !declared) {
+            message(declared.error(), MessageIcon::Critical);
+            return false;
+        }
+        return true;
+    }
+
+    QString what;
+    switch (there.kind) {
+    case journal::Standing::Kind::CutOff:
+        what = QStringLiteral("una prueba que no terminó (el programa se cerró durante la prueba), "
+                              "empezada a las %1 en el equipo %2:\n%3")
+                   .arg(since, workstation, where);
+        break;
+    case journal::Standing::Kind::Results:
+        what =
+            QStringLiteral("un fichero de resultados del %1:\n%2")
+                .arg(there.since.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), where);
+        break;
+    default:
+        what = QStringLiteral("un diario de una prueba anterior:\n%1").arg(where);
+        break;
+    }
     const std::optional<QString> answer =
-        m_seam.askPassword(QString(version::kApplicationTitle),
-                           QStringLiteral("Ya existe un resultado de este D.N.I.:\n%1\n\n"
-                                          "Para repetir la prueba, contraseña de administración")
-                               .arg(existing));
+        m_seam.askPassword(title, QStringLiteral("Ya existe un resultado de este D.N.I.: %1\n\n"
+                                                 "La prueba anterior se guardará como un intento "
+                                                 "anterior. Para repetir la prueba, contraseña de "
+                                                 "administración")
+                                      .arg(what));
     if (answer && admin_password::verify(m_settings.adminPasswordHash, *answer)) {
         return true;
     }
     message(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "
                            "en\r\n%2\r\n\r\nSolo el administrador puede autorizar que se "
                            "repita.")
-                .arg(m_dniEdit->text(), existing),
+                .arg(m_dniEdit->text(), where),
             MessageIcon::Exclamation);
     m_dniEdit->setFocus(Qt::OtherFocusReason);
     return false;

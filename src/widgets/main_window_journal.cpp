@@ -26,8 +26,12 @@ bool MainWindow::openJournal(const ExamSession::StartInputs &in)
     writer->setFieldTexts({m_timeEdit->text(), m_minimumToScoreEdit->text(),
                            m_minimumToPassEdit->text(), m_maximumEdit->text(),
                            m_accuracyEdit->text()});
+    // An exam test begins a journal of its own; training tests of a D.N.I. follow one
+    // another in one journal.
     const Outcome opened =
-        writer->open(path, {m_settings.examTitle, QLocale().name(), results, false});
+        writer->open(path, {m_settings.examTitle, QLocale().name(), results, false},
+                     m_session.mode() == ExamSession::Mode::Exam ? journal::Opening::New
+                                                                 : journal::Opening::Continue);
     if (!opened) {
         if (m_session.mode() == ExamSession::Mode::Exam) {
             message(QStringLiteral("No se puede escribir el diario de la prueba, y sin él la "

@@ -109,7 +109,7 @@ void MainWindow::startTest()
     in.gradeMinimum = m_settings.gradeMinimum;
     in.gradePass = m_settings.gradePass;
     in.gradeMaximum = m_settings.gradeMaximum;
-    in.resultExists = !m_settings.training && !existingResult().isEmpty();
+    in.resultExists = !m_settings.training && standing().kind != journal::Standing::Kind::Nothing;
 
     ExamSession::StartAnswer answer = m_session.check(in);
     if (answer.needsAdministrator) {
@@ -118,6 +118,16 @@ void MainWindow::startTest()
         }
         in.retestAllowed = true;
         answer = m_session.check(in);
+        // The earlier attempt keeps its files under names of its own: the new test's
+        // are the ones the rules name, and nothing is overwritten.
+        if (answer.ok()) {
+            if (const Outcome kept = journal::keepAsAttempt(results_document::path(
+                    m_settings.resultsDir, m_settings.resultsPrefix, in.dni));
+                !kept) {
+                message(kept.error(), MessageIcon::Critical);
+                return;
+            }
+        }
     }
     // The journal is open before the test is armed, so that it holds the whole test.
     if (answer.ok() && !openJournal(in)) {

@@ -610,7 +610,7 @@ void TestJournal::oneWriterPerJournal()
 
     QVERIFY(journal::lockedForWriting(path));
     const QDateTime now = QDateTime::currentDateTime();
-    journal::Standing standing = journal::standingOf(results, path, now);
+    journal::Standing standing = journal::standingOf(results, path, now, u"otro-equipo"_s);
     QCOMPARE(standing.kind, journal::Standing::Kind::InProgress);
     QVERIFY(standing.locked);
     QCOMPARE(standing.workstation, QSysInfo::machineHostName());
@@ -633,16 +633,23 @@ void TestJournal::oneWriterPerJournal()
     // Without the lock, a recent change still says "in progress" (a share that passes
     // no locks on); once the sign of life is old, or the test is declared abandoned,
     // it is cut off.
-    standing = journal::standingOf(results, path, standing.lastSign.addSecs(10));
+    standing = journal::standingOf(results, path, standing.lastSign.addSecs(10), u"otro-equipo"_s);
     QCOMPARE(standing.kind, journal::Standing::Kind::InProgress);
     QVERIFY(!standing.locked);
+    // On the workstation that wrote it, a program that no longer runs leaves it cut off.
+    QCOMPARE(journal::standingOf(results, path, standing.lastSign.addSecs(10),
+                                 QSysInfo::machineHostName())
+                 .kind,
+             journal::Standing::Kind::CutOff);
     QCOMPARE(journal::standingOf(results, path,
-                                 standing.lastSign.addSecs(journal::kSignOfLifeSeconds + 1))
+                                 standing.lastSign.addSecs(journal::kSignOfLifeSeconds + 1),
+                                 u"otro-equipo"_s)
                  .kind,
              journal::Standing::Kind::CutOff);
     QVERIFY(journal::declareAbandoned(path, standing.workstation));
-    QCOMPARE(journal::standingOf(results, path, QDateTime::currentDateTime()).kind,
-             journal::Standing::Kind::CutOff);
+    QCOMPARE(
+        journal::standingOf(results, path, QDateTime::currentDateTime(), u"otro-equipo"_s).kind,
+        journal::Standing::Kind::CutOff);
     QVERIFY(journal::readFile(path).ok());
 }
 

@@ -214,7 +214,8 @@ LastTest lastTestOf(const Reading &reading)
 
 } // namespace
 
-Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now)
+Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now,
+                    const QString &host, const ProcessAlive &alive)
 {
     Standing s;
     const QFileInfo journalFile(journalPath);
@@ -234,7 +235,11 @@ Standing standingOf(const QString &resultsPath, const QString &journalPath, cons
         const Replay r = replay(reading);
         const bool unfinished =
             r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
-        const bool fresh = s.lastSign.isValid() && s.lastSign.secsTo(now) < kSignOfLifeSeconds;
+        const bool writerGone = last.header && last.header->text("equipo") == host &&
+                                last.header->has("proceso") &&
+                                !alive(last.header->number("proceso"));
+        const bool fresh =
+            !writerGone && s.lastSign.isValid() && s.lastSign.secsTo(now) < kSignOfLifeSeconds;
         if (s.locked ? !r.results : unfinished && !last.abandoned && fresh) {
             s.kind = Standing::Kind::InProgress;
             return s;

@@ -78,8 +78,11 @@ struct Standing
 // program refreshes it far more often, even before the first key.
 inline constexpr qint64 kSignOfLifeSeconds = 90;
 
-// What the results file and the journal at these paths hold, at `now`.
-Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now);
+// What the results file and the journal at these paths hold, at `now`, seen from the
+// workstation `host`: a test it wrote itself with a program that no longer runs is cut
+// off however recent its last change.
+Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now,
+                    const QString &host, const ProcessAlive &alive = tecleadurasRuns);
 
 // Records in the journal that the administrator declared its test abandoned, so
 // that it counts as cut off and not as in progress. Refused while a program holds it.
