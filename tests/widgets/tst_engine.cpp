@@ -135,6 +135,8 @@ private slots:
     void secuenciaAb();
     void pruebaCompletaConSaltos();
     void teclasQueNoEditan();
+    void superTypesNothing_data();
+    void superTypesNothing();
     void acentoPorComposicion();
     void desplazamientoAnticipado();
     void marcaConSeleccion();
@@ -425,6 +427,46 @@ void TstEngine::teclasQueNoEditan()
     QCOMPARE(p.win.seam.beeps, 2);
     pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
     QVERIFY(!p.textoact->isEnabled());
+}
+
+// With Super held a key types nothing, whatever else is held and whatever text X11
+// gives it: no hit, no error, no beep and no key in the journal. The plain key
+// after it is typed, which shows the fixture judges keys.
+void TstEngine::superTypesNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    const int super = Qt::MetaModifier;
+    QTest::newRow("Super+a") << int(Qt::Key_A) << super << "a";
+    QTest::newRow("Super+Shift+A") << int(Qt::Key_A) << (super | int(Qt::ShiftModifier)) << "A";
+    QTest::newRow("Super+1") << int(Qt::Key_1) << super << "1";
+    QTest::newRow("Super+Enter") << int(Qt::Key_Return) << super << "\r";
+    QTest::newRow("Super+Ctrl+V") << int(Qt::Key_V) << (super | int(Qt::ControlModifier)) << "\x16";
+    QTest::newRow("Super+AltGr+2")
+        << int(Qt::Key_2) << (super | int(Qt::ControlModifier | Qt::AltModifier)) << "@";
+    QTest::newRow("Super+b, a wrong letter") << int(Qt::Key_B) << super << "b";
+}
+
+void TstEngine::superTypesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    Prueba p(QStringLiteral("a1@\r\nA"), false);
+    const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
+
+    pulsar(p.textoact, key, Qt::KeyboardModifiers(modifiers), text);
+    QCOMPARE(p.win.w->typedText(), QString());
+    QCOMPARE(p.win.w->session().hits(), 0);
+    QCOMPARE(p.win.w->session().errors(), 0);
+    QCOMPARE(p.win.seam.beeps, 0);
+    QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 0);
+
+    teclear(p.textoact, QStringLiteral("a"));
+    QCOMPARE(p.win.w->typedText(), QStringLiteral("a"));
+    QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 1);
 }
 
 void TstEngine::acentoPorComposicion()
