@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -340,7 +341,10 @@ void MainWindow::buildForm()
     m_typingBox->onKeyPress = [this](int &code) { typingKeyPress(code); };
     m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
     m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
-    m_referenceView->onKeyPress = [this](int &code) { referenceKeyPress(code); };
+    // Whatever changed the text (a key, a paste by any key or button, an input method,
+    // an undo), the document knows; an unsaved text is the document's own modified state.
+    connect(m_referenceView->document(), &QTextDocument::modificationChanged, this,
+            [this] { followTextModified(); });
     m_referenceView->onPaste = [this](qsizetype length) { return referencePasteAllowed(length); };
     m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
         referenceMouseDown(b, p);
@@ -539,10 +543,22 @@ QString MainWindow::referenceText() const
     return ansi_codec::withCrLf(m_referenceView->document()->toRawText());
 }
 
+// Showing a text is no edit: the padded text of a test, and the text given back after
+// it, leave an unsaved edit unsaved. Emptying the view, Qt reports the document as
+// modified and then clears the flag without a word: the session reads it again.
 void MainWindow::setReferenceText(const QString &text)
 {
     m_referenceView->markUpTo(0);
+    QTextDocument *document = m_referenceView->document();
+    const bool modified = document->isModified();
     m_referenceView->setPlainText(text);
+    document->setModified(modified);
+    followTextModified();
+}
+
+void MainWindow::followTextModified()
+{
+    m_session.setTextModified(m_settings.training && m_referenceView->document()->isModified());
 }
 
 QString MainWindow::typedText() const

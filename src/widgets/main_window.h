@@ -107,7 +107,6 @@ public:
     void newCommand();
     void closeTextCommand();
     void saveCommand();
-    void referenceKeyPress(int &code);
     bool referencePasteAllowed(qsizetype length);
 
     // Lockdown and close guard.
@@ -156,6 +155,8 @@ private:
     void offerRecovery();
     // Keeps a training test that has ended in the history; says why not when it cannot.
     void recordTrainingHistory();
+    // The session's unsaved-text flag from the reference view's document, in training.
+    void followTextModified();
     // The status line in the error colour, or in the normal one.
     void setStatusColor(bool error);
     // The time, the three speed limits and the accuracy limit.
