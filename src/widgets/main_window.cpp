@@ -8,7 +8,7 @@
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
-#include "widgets/context_menu_block.h"
+#include "widgets/clipboard_block.h"
 #include "widgets/reference_view.h"
 #include "widgets/typing_box.h"
 
@@ -419,9 +419,17 @@ void MainWindow::load()
 
     m_seam.clearClipboard();
 
-    m_contextMenuBlock = new ContextMenuBlock(this);
+    m_clipboardBlock = new ClipboardBlock(this);
     for (QWidget *box : textBoxes()) {
-        m_contextMenuBlock->block(box);
+        m_clipboardBlock->block(box);
+    }
+    // In exam mode no field takes text but from the keys: nothing pasted, dropped or
+    // committed whole by an input method into the identification or the limits.
+    if (!m_settings.training) {
+        for (QWidget *field : {m_dniEdit, m_nameEdit, m_timeEdit, m_accuracyEdit,
+                               m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit}) {
+            m_clipboardBlock->block(field, ClipboardBlock::Scope::Everything);
+        }
     }
 
     resetReferenceFormat();
@@ -487,10 +495,8 @@ void MainWindow::unload()
     }
     m_unloaded = true;
     m_tickTimer->stop();
-    if (m_contextMenuBlock) {
-        for (QWidget *box : textBoxes()) {
-            m_contextMenuBlock->unblock(box);
-        }
+    if (m_clipboardBlock) {
+        m_clipboardBlock->unblockAll();
     }
 }
 

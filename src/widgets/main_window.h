@@ -31,7 +31,7 @@ class QTimer;
 class QSessionManager;
 class ReferenceView;
 class TypingBox;
-class ContextMenuBlock;
+class ClipboardBlock;
 
 class MainWindow : public QMainWindow
 {
@@ -181,7 +181,7 @@ private:
     QString m_programDir;
     QString m_settingsPath;
     FileDialogRequest m_fileDialog; // shared by the open and save dialogs; keeps the last name
-    ContextMenuBlock *m_contextMenuBlock = nullptr;
+    ClipboardBlock *m_clipboardBlock = nullptr;
     bool m_unloaded = false;
     // A close request is being decided; another one meanwhile (a second signal, a
     // second click) is ignored instead of opening a second password box.
