@@ -351,6 +351,13 @@ void MainWindow::buildForm()
     };
     m_referenceView->onMouseUp = [this](Qt::MouseButton b) { referenceMouseUp(b); };
     m_dniEdit->installEventFilter(this);
+
+    m_historySaves.onFailure = [this](const Outcome &why) {
+        message(QStringLiteral("Una prueba que esperaba a que el historial de entrenamiento "
+                               "quedara libre no se ha podido guardar en él.\r\n\r\n%1")
+                    .arg(why.error()),
+                MessageIcon::Exclamation);
+    };
 }
 
 void MainWindow::buildMenu()

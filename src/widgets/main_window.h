@@ -172,6 +172,8 @@ private:
     std::unique_ptr<journal::Writer> m_journal;
     statistics::Recorder m_statistics;
     history::Store m_history;
+    // Training tests on their way into the history, which another program may hold.
+    history::SaveQueue m_historySaves{m_history};
     QString m_historyPath = history::Store::defaultPath();
     std::optional<qint64> m_firstKeyMs; // the clock's reading at the first key
     QString m_initialText;              // the reference text as the test started
