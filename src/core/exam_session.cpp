@@ -216,9 +216,11 @@ ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirs
     }
     // Ctrl alone or Alt alone is a shortcut, not typing; the control character such a
     // combination gives (Ctrl+V: 22, Ctrl+M: 13) is typing, and wrong. AltGr is Ctrl+Alt.
+    // Super with any key is a shortcut.
     Qt::KeyboardModifiers modifiers;
     modifiers.setFlag(Qt::ControlModifier, key.ctrl);
     modifiers.setFlag(Qt::AltModifier, key.alt);
+    modifiers.setFlag(Qt::MetaModifier, key.meta);
     const int code = keystroke::codeToJudge(key.code, modifiers);
     if (code == keystroke::kNoCharacter) {
         return {};

@@ -70,6 +70,7 @@ public:
         int code = 0; // Windows-1252; 13 is Enter; negative: no Windows-1252 code
         bool ctrl = false;
         bool alt = false;
+        bool meta = false; // the Super (Windows) key
     };
 
     struct KeyVerdict

@@ -46,6 +46,11 @@ bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers)
 
 int codeToJudge(int code, Qt::KeyboardModifiers modifiers)
 {
+    // Not even a control character is judged: the journal records Ctrl and Alt only,
+    // and its replay must judge every key it holds as the test did.
+    if (modifiers & Qt::MetaModifier) {
+        return kNoCharacter;
+    }
     if (code == kNoCharacter || !ctrlOrAltAlone(modifiers)) {
         return code;
     }

@@ -44,7 +44,9 @@ bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers);
 // as. With Ctrl alone or Alt alone held a key types nothing: X11 still reports
 // Alt+x as "x" and Ctrl+1 as "1", and those are not judged (kNoCharacter). A control
 // character such a combination produces (Ctrl+V: 22, Ctrl+M: 13, Ctrl+Enter) is
-// judged, and always as a wrong key (kNoCode): Ctrl+M is no Enter.
+// judged, and always as a wrong key (kNoCode): Ctrl+M is no Enter. With the Super
+// (Windows) key held, Qt's Meta, a key types nothing at all, whatever else is held:
+// it belongs to the desktop.
 int codeToJudge(int code, Qt::KeyboardModifiers modifiers);
 
 // Adds without passing the 16-bit limit: a long text cannot wrap a counter round.

@@ -9,7 +9,7 @@
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
-#include "widgets/context_menu_block.h"
+#include "widgets/clipboard_block.h"
 #include "widgets/reference_view.h"
 #include "widgets/typing_box.h"
 
@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -351,13 +352,23 @@ void MainWindow::buildForm()
     m_typingBox->onKeyPress = [this](int &code) { typingKeyPress(code); };
     m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
     m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
-    m_referenceView->onKeyPress = [this](int &code) { referenceKeyPress(code); };
+    // Whatever changed the text (a key, a paste by any key or button, an input method,
+    // an undo), the document knows; an unsaved text is the document's own modified state.
+    connect(m_referenceView->document(), &QTextDocument::modificationChanged, this,
+            [this] { followTextModified(); });
     m_referenceView->onPaste = [this](qsizetype length) { return referencePasteAllowed(length); };
     m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
         referenceMouseDown(b, p);
     };
     m_referenceView->onMouseUp = [this](Qt::MouseButton b) { referenceMouseUp(b); };
     m_dniEdit->installEventFilter(this);
+
+    m_historySaves.onFailure = [this](const Outcome &why) {
+        message(QStringLiteral("Una prueba que esperaba a que el historial de entrenamiento "
+                               "quedara libre no se ha podido guardar en él.\r\n\r\n%1")
+                    .arg(why.error()),
+                MessageIcon::Exclamation);
+    };
 }
 
 void MainWindow::buildMenu()
@@ -429,9 +440,17 @@ void MainWindow::load()
 
     m_seam.clearClipboard();
 
-    m_contextMenuBlock = new ContextMenuBlock(this);
+    m_clipboardBlock = new ClipboardBlock(this);
     for (QWidget *box : textBoxes()) {
-        m_contextMenuBlock->block(box);
+        m_clipboardBlock->block(box);
+    }
+    // In exam mode no field takes text but from the keys: nothing pasted, dropped or
+    // committed whole by an input method into the identification or the limits.
+    if (!m_settings.training) {
+        for (QWidget *field : {m_dniEdit, m_nameEdit, m_timeEdit, m_accuracyEdit,
+                               m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit}) {
+            m_clipboardBlock->block(field, ClipboardBlock::Scope::Everything);
+        }
     }
 
     resetReferenceFormat();
@@ -498,10 +517,8 @@ void MainWindow::unload()
     }
     m_unloaded = true;
     m_tickTimer->stop();
-    if (m_contextMenuBlock) {
-        for (QWidget *box : textBoxes()) {
-            m_contextMenuBlock->unblock(box);
-        }
+    if (m_clipboardBlock) {
+        m_clipboardBlock->unblockAll();
     }
 }
 
@@ -554,10 +571,22 @@ QString MainWindow::referenceText() const
     return ansi_codec::withCrLf(m_referenceView->document()->toRawText());
 }
 
+// Showing a text is no edit: the padded text of a test, and the text given back after
+// it, leave an unsaved edit unsaved. Emptying the view, Qt reports the document as
+// modified and then clears the flag without a word: the session reads it again.
 void MainWindow::setReferenceText(const QString &text)
 {
     m_referenceView->markUpTo(0);
+    QTextDocument *document = m_referenceView->document();
+    const bool modified = document->isModified();
     m_referenceView->setPlainText(text);
+    document->setModified(modified);
+    followTextModified();
+}
+
+void MainWindow::followTextModified()
+{
+    m_session.setTextModified(m_settings.training && m_referenceView->document()->isModified());
 }
 
 QString MainWindow::typedText() const

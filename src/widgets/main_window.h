@@ -32,7 +32,7 @@ class QTimer;
 class QSessionManager;
 class ReferenceView;
 class TypingBox;
-class ContextMenuBlock;
+class ClipboardBlock;
 
 class MainWindow : public QMainWindow
 {
@@ -111,7 +111,6 @@ public:
     void newCommand();
     void closeTextCommand();
     void saveCommand();
-    void referenceKeyPress(int &code);
     bool referencePasteAllowed(qsizetype length);
 
     // Lockdown and close guard.
@@ -168,6 +167,8 @@ private:
     bool confirmUnsavedLoss();
     // Keeps a training test that has ended in the history; says why not when it cannot.
     void recordTrainingHistory();
+    // The session's unsaved-text flag from the reference view's document, in training.
+    void followTextModified();
     // The status line in the error colour, or in the normal one.
     void setStatusColor(bool error);
     // The time, the three speed limits and the accuracy limit.
@@ -183,6 +184,8 @@ private:
     std::unique_ptr<journal::Writer> m_journal;
     statistics::Recorder m_statistics;
     history::Store m_history;
+    // Training tests on their way into the history, which another program may hold.
+    history::SaveQueue m_historySaves{m_history};
     QString m_historyPath = history::Store::defaultPath();
     std::optional<qint64> m_firstKeyMs; // the clock's reading at the first key
     QString m_initialText;              // the reference text as the test started
@@ -192,7 +195,7 @@ private:
     QString m_programDir;
     QString m_settingsPath;
     FileDialogRequest m_fileDialog; // shared by the open and save dialogs; keeps the last name
-    ContextMenuBlock *m_contextMenuBlock = nullptr;
+    ClipboardBlock *m_clipboardBlock = nullptr;
     bool m_unloaded = false;
     // A close request is being decided; another one meanwhile (a second signal, a
     // second click) is ignored instead of opening a second password box.

@@ -66,15 +66,22 @@ void MainWindow::recordTrainingHistory()
     }
     const QString title =
         m_textFile.isEmpty() ? m_settings.examTitle : QFileInfo(m_textFile).completeBaseName();
-    const Outcome saved =
-        history::recordTrainingTest(m_history, m_historyPath, m_session, m_statistics.statistics(),
-                                    title, QDateTime::currentDateTime());
-    if (!saved) {
-        // The test itself is done and written; only the history misses it.
+    const qsizetype waitingBefore = m_historySaves.waiting();
+    const history::SaveQueue::Result saved =
+        history::recordTrainingTest(m_historySaves, m_historyPath, m_session,
+                                    m_statistics.statistics(), title, QDateTime::currentDateTime());
+    // The test itself is done and written; only the history misses it, for now or for good.
+    if (saved.state == history::SaveQueue::State::Failed) {
         message(QStringLiteral("Esta prueba no se ha guardado en el historial de "
                                "entrenamiento.\r\n\r\n%1")
-                    .arg(saved.error()),
+                    .arg(saved.outcome.error()),
                 MessageIcon::Exclamation);
+    } else if (saved.state == history::SaveQueue::State::Waiting && waitingBefore == 0) {
+        // Said once while tests wait; the queue tries again without a word.
+        message(QStringLiteral("Otro programa tiene ocupado el historial de entrenamiento. "
+                               "Esta prueba se guardará en él en cuanto quede libre, mientras "
+                               "este programa siga abierto."),
+                MessageIcon::Information);
     }
 }
 

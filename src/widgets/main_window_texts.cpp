@@ -90,7 +90,7 @@ void MainWindow::openTextFile()
         showReadFailure(m_seam, loaded, QStringLiteral("El archivo no existe."));
         return;
     }
-    m_session.setTextModified(false);
+    m_referenceView->document()->setModified(false);
     closeTextCommand();
     setReferenceText(loaded.text);
     m_textFile = fileName;
@@ -155,7 +155,7 @@ void MainWindow::closeTextCommand()
     m_startButton->setEnabled(true);
     setLimitFieldsEnabled(m_settings.training);
     setStatusColor(true);
-    m_session.setTextModified(false);
+    m_referenceView->document()->setModified(false);
 }
 
 void MainWindow::saveCommand()
@@ -194,14 +194,7 @@ void MainWindow::saveCommand()
             return;
         }
         m_textFile = fileName;
-        m_session.setTextModified(false);
+        m_referenceView->document()->setModified(false);
         return;
-    }
-}
-
-void MainWindow::referenceKeyPress(int &)
-{
-    if (m_settings.training) {
-        m_session.setTextModified(true);
     }
 }

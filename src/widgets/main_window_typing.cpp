@@ -230,7 +230,8 @@ void MainWindow::typingKeyPress(int &KeyAscii)
         m_tickTimer->start();
     }
     const ExamSession::KeyVerdict verdict = m_session.judgeKey(
-        {code, m_typingBox->ctrlHeld(), m_typingBox->altHeld()}, msSinceFirstKey());
+        {code, m_typingBox->ctrlHeld(), m_typingBox->altHeld(), m_typingBox->metaHeld()},
+        msSinceFirstKey());
     KeyAscii = 0;
     if (verdict.timeUp) {
         endByTime();

@@ -2,7 +2,6 @@
 // Reference text view: the typed mark painted over the text, lockdown hooks.
 #include "widgets/reference_view.h"
 
-#include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
 
 #include <QContextMenuEvent>
@@ -327,16 +326,6 @@ bool ReferenceView::event(QEvent *event)
     return QPlainTextEdit::event(event);
 }
 
-void ReferenceView::keyPressEvent(QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (onKeyPress && !text.isEmpty()) {
-        int code = ansi_codec::codeOf(text.at(0));
-        onKeyPress(code);
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
 // A letter made with a dead key arrives as an input-method commit, not as a key.
 // Qt's own handling inserts it even into a read-only view: in exam mode a candidate
 // could type into the blank view before the start, which then takes that text as the
@@ -347,11 +336,6 @@ void ReferenceView::inputMethodEvent(QInputMethodEvent *event)
     if (isReadOnly()) {
         event->accept();
         return;
-    }
-    const QString commit = event->commitString();
-    if (onKeyPress && !commit.isEmpty()) {
-        int code = ansi_codec::codeOf(commit.at(0));
-        onKeyPress(code);
     }
     QPlainTextEdit::inputMethodEvent(event);
 }

@@ -25,7 +25,6 @@ public:
     explicit ReferenceView(QWidget *parent = nullptr);
 
     // The window's handlers for the events the lockdown and the editor watch.
-    std::function<void(int &keyAscii)> onKeyPress;
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
     // Asked before a paste with the length the text would then have in a file (line
@@ -43,7 +42,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent *event) override;

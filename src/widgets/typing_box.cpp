@@ -142,7 +142,8 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
         return; // the key-down ended the test: the key comes too late to be judged
     }
     // The session judges the key with the modifiers held (Ctrl alone or Alt alone
-    // types nothing; the control character it gives is a wrong key).
+    // types nothing, the control character it gives is a wrong key; with Super held
+    // nothing is typed).
     const int code = characterCodeOf(*event);
     setHeld(event->modifiers());
     if (code != kNoCharacter) {
@@ -157,6 +158,7 @@ void TypingBox::setHeld(Qt::KeyboardModifiers modifiers)
     const bool altGr = modifiers & Qt::GroupSwitchModifier;
     m_ctrlHeld = altGr || (modifiers & Qt::ControlModifier);
     m_altHeld = altGr || (modifiers & Qt::AltModifier);
+    m_metaHeld = modifiers & Qt::MetaModifier;
 }
 
 void TypingBox::keyReleaseEvent(QKeyEvent *event)

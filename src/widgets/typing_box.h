@@ -32,10 +32,11 @@ public:
     // keeps the character out.
     std::function<void(int &keyCode, int shift)> onKeyDown;
     std::function<void(int &keyAscii)> onKeyPress;
-    // Ctrl and Alt as held for the key the key-press handler is judging; both for
-    // AltGr, neither for a composed character.
+    // Ctrl, Alt and Super (Qt's Meta) as held for the key the key-press handler is
+    // judging; Ctrl and Alt both for AltGr, none for a composed character.
     bool ctrlHeld() const { return m_ctrlHeld; }
     bool altHeld() const { return m_altHeld; }
+    bool metaHeld() const { return m_metaHeld; }
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
 
@@ -99,4 +100,5 @@ private:
     bool m_uncut = false;
     bool m_ctrlHeld = false;
     bool m_altHeld = false;
+    bool m_metaHeld = false;
 };

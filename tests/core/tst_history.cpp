@@ -2,10 +2,15 @@
 // The training history: what is saved comes back after the database is closed and
 // opened again, per D.N.I.; the progress per day, the personal best and the CSV
 // export; errors as Spanish texts; and a program killed while it saves leaves every
-// earlier test whole. Links the history library alone: no widgets, no display.
+// earlier test whole; a database another program holds keeps tests waiting, without
+// waiting on its lock, until it is free. Links the history library alone: no widgets,
+// no display.
 #include "core/history/history_store.h"
 #include "training_inputs.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,6 +50,11 @@ struct RawDatabase
         QVERIFY(db.open());
     }
     ~RawDatabase() { QSqlDatabase::removeDatabase(u"raw"_s); }
+    bool exec(const QString &sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(u"raw"_s));
+        return q.exec(sql);
+    }
     QVariant value(const QString &sql) const
     {
         QSqlQuery q(QSqlDatabase::database(u"raw"_s));
@@ -71,6 +81,8 @@ private slots:
     void killedWhileSavingLeavesEveryEarlierTestWhole();
     void onlyTrainingKeepsStatisticsAndHistory_data();
     void onlyTrainingKeepsStatisticsAndHistory();
+    void heldDatabaseKeepsTestsWaiting_data();
+    void heldDatabaseKeepsTestsWaiting();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -269,9 +281,12 @@ void TestHistory::onlyTrainingKeepsStatisticsAndHistory()
     QCOMPARE(recorder.statistics().characters.isEmpty(), !training);
 
     history::Store store;
-    const Outcome recorded = history::recordTrainingTest(
-        store, m_path, session, recorder.statistics(), u"Texto"_s, at(1, 1));
-    QCOMPARE(recorded.error(), refusal);
+    history::SaveQueue saves(store);
+    const history::SaveQueue::Result recorded = history::recordTrainingTest(
+        saves, m_path, session, recorder.statistics(), u"Texto"_s, at(1, 1));
+    QCOMPARE(recorded.outcome.error(), refusal);
+    QCOMPARE(recorded.state, refusal.isEmpty() ? history::SaveQueue::State::Saved
+                                               : history::SaveQueue::State::Failed);
     QCOMPARE(QFile::exists(m_path), refusal.isEmpty());
     if (refusal.isEmpty()) {
         const QList<history::Record> saved = store.tests(u"12345678Z"_s).records;
@@ -279,6 +294,57 @@ void TestHistory::onlyTrainingKeepsStatisticsAndHistory()
         QCOMPARE(saved.first().figures.hits, 2);
         QCOMPARE(store.characterCounts(saved.first().id).characters.size(), 2);
     }
+}
+
+// Another program holds the database in a transaction of its own, before the store
+// has made it or after. Saving does not wait on the lock (the driver's wait would
+// take seconds): the tests wait in the queue, a try while the lock is held keeps them
+// there, and once it is released each is saved once, in the order given.
+void TestHistory::heldDatabaseKeepsTestsWaiting_data()
+{
+    QTest::addColumn<bool>("made");
+    QTest::newRow("history made before") << true;
+    QTest::newRow("history not made yet") << false;
+}
+
+void TestHistory::heldDatabaseKeepsTestsWaiting()
+{
+    QFETCH(bool, made);
+    if (made) {
+        history::Store store;
+        QVERIFY(store.open(m_path).ok());
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    }
+    RawDatabase holder(m_path);
+    QVERIFY(holder.exec(u"BEGIN EXCLUSIVE"_s));
+
+    history::Store store;
+    history::SaveQueue saves(store);
+    QStringList failures;
+    saves.onFailure = [&failures](const Outcome &why) { failures.append(why.error()); };
+    QElapsedTimer clock;
+    clock.start();
+    const history::SaveQueue::Result first = saves.save(m_path, record(u"1"_s, at(1, 1), 100, 90));
+    const history::SaveQueue::Result second = saves.save(m_path, record(u"1"_s, at(1, 2), 200, 90));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(first.state, history::SaveQueue::State::Waiting);
+    QVERIFY(!first.outcome.ok());
+    QCOMPARE(second.state, history::SaveQueue::State::Waiting);
+    QCOMPARE(saves.waiting(), 2);
+
+    QTest::qWait(history::SaveQueue::kRetryMs + 500);
+    QCOMPARE(saves.waiting(), 2);
+    QVERIFY(failures.isEmpty());
+
+    QVERIFY(holder.exec(u"COMMIT"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(saves.waiting(), 0, 5 * history::SaveQueue::kRetryMs);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    const QList<history::Record> saved = store.tests(u"1"_s).records;
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.at(0).figures.exactPerMinute, 100);
+    QCOMPARE(saved.at(1).figures.exactPerMinute, 200);
+    QVERIFY(saved.at(0).id < saved.at(1).id);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

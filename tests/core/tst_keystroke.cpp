@@ -87,6 +87,7 @@ void TstKeystroke::reglaDeTecla()
 }
 
 // Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
+// Super (Meta) with anything: nothing typed at all.
 void TstKeystroke::teclaConModificadores_data()
 {
     QTest::addColumn<int>("code");
@@ -96,6 +97,7 @@ void TstKeystroke::teclaConModificadores_data()
     const int alt = Qt::AltModifier;
     const int shift = Qt::ShiftModifier;
     const int group = Qt::GroupSwitchModifier;
+    const int super = Qt::MetaModifier;
     QTest::newRow("plain x") << int('x') << 0 << int('x');
     QTest::newRow("Shift+X") << int('X') << shift << int('X');
     QTest::newRow("plain Enter") << 13 << 0 << 13;
@@ -115,6 +117,14 @@ void TstKeystroke::teclaConModificadores_data()
         << keystroke::kNoCharacter << alt << keystroke::kNoCharacter;
     QTest::newRow("Ctrl, not in Windows-1252")
         << keystroke::kNoCode << ctrl << keystroke::kNoCharacter;
+    QTest::newRow("Super+a") << int('a') << super << keystroke::kNoCharacter;
+    QTest::newRow("Super+Shift+A") << int('A') << (super | shift) << keystroke::kNoCharacter;
+    QTest::newRow("Super+1") << int('1') << super << keystroke::kNoCharacter;
+    QTest::newRow("Super+Enter") << 13 << super << keystroke::kNoCharacter;
+    QTest::newRow("Super+Ctrl+V") << 22 << (super | ctrl) << keystroke::kNoCharacter;
+    QTest::newRow("Super+AltGr @") << int('@') << (super | ctrl | alt) << keystroke::kNoCharacter;
+    QTest::newRow("Super, not in Windows-1252")
+        << keystroke::kNoCode << super << keystroke::kNoCharacter;
 }
 
 void TstKeystroke::teclaConModificadores()

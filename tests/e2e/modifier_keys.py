@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Keys held with Ctrl alone or Alt alone, pressed on the Spanish key map: X11 gives
 Alt+e the text "e" and Ctrl+1 the text "1", yet they type nothing; Ctrl+M gives a
-carriage return and Ctrl+V the character 22, and both are wrong keys. The at sign,
-typed with AltGr, is judged like any key. The results file shows the whole text
-typed, its hits, and one error for each of the two runs of wrong keys."""
+carriage return and Ctrl+V the character 22, and both are wrong keys. With Super
+held a letter or a digit types nothing either, even the one the text expects. The
+at sign, typed with AltGr, is judged like any key. The results file shows the whole
+text typed, its hits, and one error for each of the two runs of wrong keys."""
 
 import os
 import sys
@@ -22,13 +23,16 @@ def scenario(program):
         s.type_text(LINE_ONE)
         s.key("ctrl+m")  # a carriage return, but no Enter: wrong (first run)
         s.type_text("\n")
+        cut_a = LINE_TWO.index("a a")
         cut = LINE_TWO.index("erez")
-        s.type_text(LINE_TWO[:cut])
+        s.type_text(LINE_TWO[:cut_a])
+        s.key("super+a", "super+shift+a")  # the "a" that comes next, with Super: nothing
+        s.type_text(LINE_TWO[cut_a:cut])
         s.key("alt+e", "alt+shift+e")  # "e" and "E" with Alt held: nothing typed
         s.type_text(LINE_TWO[cut:] + "\n")  # the at sign comes with AltGr+2
         cut = LINE_THREE.index("2026")
         s.type_text(LINE_THREE[:cut])
-        s.key("alt+2")
+        s.key("alt+2", "super+2")
         cut2 = LINE_THREE.index("15")
         s.type_text(LINE_THREE[cut:cut2])
         s.key("ctrl+1", "alt+1")

@@ -3,6 +3,7 @@
 // with key events, the clock, the three endings and the window afterwards.
 #include "core/ansi_codec.h"
 #include "core/exam_clock.h"
+#include "core/history/history_store.h"
 #include "core/keystroke.h"
 #include "widgets/reference_view.h"
 #include "widgets/text_lines.h"
@@ -12,6 +13,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -23,6 +26,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -135,6 +140,8 @@ private slots:
     void secuenciaAb();
     void pruebaCompletaConSaltos();
     void teclasQueNoEditan();
+    void superTypesNothing_data();
+    void superTypesNothing();
     void acentoPorComposicion();
     void desplazamientoAnticipado();
     void marcaConSeleccion();
@@ -157,6 +164,7 @@ private slots:
     void ficheroConCifrasDeCuatroDigitos();
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
+    void historyHeldByAnotherProgram();
     void examenSinDiario();
     void diarioLeeElRelojEnLosTicks();
 };
@@ -425,6 +433,46 @@ void TstEngine::teclasQueNoEditan()
     QCOMPARE(p.win.seam.beeps, 2);
     pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
     QVERIFY(!p.textoact->isEnabled());
+}
+
+// With Super held a key types nothing, whatever else is held and whatever text X11
+// gives it: no hit, no error, no beep and no key in the journal. The plain key
+// after it is typed, which shows the fixture judges keys.
+void TstEngine::superTypesNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    const int super = Qt::MetaModifier;
+    QTest::newRow("Super+a") << int(Qt::Key_A) << super << "a";
+    QTest::newRow("Super+Shift+A") << int(Qt::Key_A) << (super | int(Qt::ShiftModifier)) << "A";
+    QTest::newRow("Super+1") << int(Qt::Key_1) << super << "1";
+    QTest::newRow("Super+Enter") << int(Qt::Key_Return) << super << "\r";
+    QTest::newRow("Super+Ctrl+V") << int(Qt::Key_V) << (super | int(Qt::ControlModifier)) << "\x16";
+    QTest::newRow("Super+AltGr+2")
+        << int(Qt::Key_2) << (super | int(Qt::ControlModifier | Qt::AltModifier)) << "@";
+    QTest::newRow("Super+b, a wrong letter") << int(Qt::Key_B) << super << "b";
+}
+
+void TstEngine::superTypesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    Prueba p(QStringLiteral("a1@\r\nA"), false);
+    const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
+
+    pulsar(p.textoact, key, Qt::KeyboardModifiers(modifiers), text);
+    QCOMPARE(p.win.w->typedText(), QString());
+    QCOMPARE(p.win.w->session().hits(), 0);
+    QCOMPARE(p.win.w->session().errors(), 0);
+    QCOMPARE(p.win.seam.beeps, 0);
+    QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 0);
+
+    teclear(p.textoact, QStringLiteral("a"));
+    QCOMPARE(p.win.w->typedText(), QStringLiteral("a"));
+    QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 1);
 }
 
 void TstEngine::acentoPorComposicion()
@@ -1059,6 +1107,48 @@ void TstEngine::carpetaSinEscritura()
     QVERIFY(!QFileInfo::exists(missing));
     // The figures stay on screen.
     QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
+}
+
+// A training history that another program holds in a transaction does not stop the
+// window: the last key ends the test at once (the driver's wait on the lock took
+// seconds), the results file is written, the window says once that the test will be
+// kept when the history is free, and it is saved, once, after the lock is released.
+void TstEngine::historyHeldByAnotherProgram()
+{
+    Prueba p(QStringLiteral("ab"), true);
+    const QString path = p.dir.file(QStringLiteral("historial.sqlite"));
+    {
+        history::Store made;
+        QVERIFY(made.open(path).ok());
+    }
+    const QString holderName = QStringLiteral("another program");
+    const auto removeHolder = qScopeGuard([&] { QSqlDatabase::removeDatabase(holderName); });
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    teclear(p.textoact, QStringLiteral("ab"));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(QFileInfo::exists(p.resultsFile()));
+    QCOMPARE(p.win.seam.messageTexts(),
+             QStringList({QStringLiteral("Otro programa tiene ocupado el historial de "
+                                         "entrenamiento. Esta prueba se guardará en él en cuanto "
+                                         "quede libre, mientras este programa siga abierto."),
+                          QStringLiteral("Texto completado")}));
+
+    history::Store reader;
+    QVERIFY(reader.open(path).ok());
+    QCOMPARE(reader.tests(QStringLiteral("12345678Z")).records.size(), 0);
+    QVERIFY(QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("COMMIT")));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.tests(QStringLiteral("12345678Z")).records.size(), 1,
+                              5 * history::SaveQueue::kRetryMs);
+    QCOMPARE(p.win.seam.messages.size(), 2);
 }
 
 // The journal holds a clock reading per tick, not per key: every reading is synced

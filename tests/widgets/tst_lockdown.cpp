@@ -14,6 +14,7 @@
 #include "test_password.h"
 #include "window_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -183,6 +184,8 @@ private slots:
     void clicArrancaElReloj();
     void pegado_data();
     void pegado();
+    void examFieldsTakeOnlyKeys_data();
+    void examFieldsTakeOnlyKeys();
     void teclaMuerta();
     void composicionEnTexto_data();
     void composicionEnTexto();
@@ -580,15 +583,21 @@ enum class Via
     MiddleClick,
     Drop,
     ImCommit,
-    ImTwo
+    ImTwo,
+    ImLetter,   // a dead key and a letter: typing, not pasting
+    MenuButton, // the box's own menu, which offers Pegar
+    MenuKey
 };
 Q_DECLARE_METATYPE(Via)
 
 namespace {
 
-void pegar(Via via, QPlainTextEdit *box)
+// `box` is a text edit (the events of the mouse and of drops go to its viewport) or
+// a line edit.
+void pegar(Via via, QWidget *box)
 {
-    QWidget *vp = box->viewport();
+    auto *area = qobject_cast<QAbstractScrollArea *>(box);
+    QWidget *vp = area ? area->viewport() : box;
     const QPoint p = vp->rect().center();
     switch (via) {
     case Via::CtrlV:
@@ -617,10 +626,22 @@ void pegar(Via via, QPlainTextEdit *box)
         break;
     }
     case Via::ImCommit:
-    case Via::ImTwo: {
+    case Via::ImTwo:
+    case Via::ImLetter: {
         QInputMethodEvent event;
-        event.setCommitString(via == Via::ImCommit ? kPegado : kPegado.left(2));
+        event.setCommitString(via == Via::ImCommit ? kPegado
+                              : via == Via::ImTwo  ? kPegado.left(2)
+                                                   : QStringLiteral("á"));
         QApplication::sendEvent(box, &event);
+        break;
+    }
+    case Via::MenuButton:
+        QTest::mouseClick(vp->window()->windowHandle(), Qt::RightButton, {},
+                          vp->mapTo(vp->window(), p));
+        break;
+    case Via::MenuKey: {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, p, vp->mapToGlobal(p));
+        QApplication::sendEvent(vp, &event);
         break;
     }
     }
@@ -667,6 +688,87 @@ void TstLockdown::pegado()
     pegar(via, &control);
     QCOMPARE(control.toPlainText().startsWith(kPegado.left(2)), controlPega);
     clipboard->clear(QClipboard::Clipboard);
+}
+
+// In exam mode the D.N.I. and the name take nothing but keys: no way of pasting or
+// dropping brings text in, and neither the right button nor the menu key offers the
+// Cut/Copy/Paste menu; a letter made with a dead key still comes in. In training mode
+// they take what a plain line edit given the same event takes (nothing, where the
+// platform cannot paste that way).
+void TstLockdown::examFieldsTakeOnlyKeys_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<Via>("via");
+
+    const std::pair<const char *, Via> vias[] = {
+        {"Ctrl+V", Via::CtrlV},
+        {"Shift+Insert", Via::ShiftInsert},
+        {"Ctrl+Shift+Insert", Via::CtrlShiftInsert},
+        {"middle click", Via::MiddleClick},
+        {"drop", Via::Drop},
+        {"input method commit", Via::ImCommit},
+        {"dead key and letter", Via::ImLetter},
+        {"right button", Via::MenuButton},
+        {"menu key", Via::MenuKey},
+    };
+    for (const char *field : {"MaskDNI", "MaskNombre"}) {
+        for (const auto &[name, via] : vias) {
+            QTest::addRow("%s, exam, %s", field, name) << field << false << via;
+        }
+    }
+    for (const auto &[name, via] : vias) {
+        QTest::addRow("MaskDNI, training, %s", name) << "MaskDNI" << true << via;
+    }
+}
+
+void TstLockdown::examFieldsTakeOnlyKeys()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, training);
+    QFETCH(Via, via);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    Ventana v(training, {});
+    auto *box = v.win.w->findChild<QLineEdit *>(field);
+    QVERIFY(box);
+    QVERIFY(box->isVisible() && box->isEnabled());
+    box->setFocus();
+    const QString before = box->text();
+    clipboard->setText(kPegado, QClipboard::Clipboard);
+    if (clipboard->supportsSelection()) {
+        clipboard->setText(kPegado, QClipboard::Selection);
+    }
+
+    pegar(via, box);
+    const QStringList menus = menusVisibles();
+    cerrarMenus();
+
+    // The same size, so that a click or a drop at its centre falls between the same
+    // characters.
+    QLineEdit control(before);
+    control.resize(box->size());
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    control.setFocus();
+    pegar(via, &control);
+    const QStringList controlMenus = menusVisibles();
+    cerrarMenus();
+    clipboard->clear(QClipboard::Clipboard);
+
+    // The ways every platform offers do reach a plain line edit.
+    const bool menu = via == Via::MenuButton || via == Via::MenuKey;
+    QCOMPARE(controlMenus.contains(QLatin1String("qt_edit_menu")), menu);
+    if (via == Via::CtrlV || via == Via::Drop || via == Via::ImCommit) {
+        QVERIFY(control.text().contains(kPegado));
+    }
+    if (training || via == Via::ImLetter) {
+        QCOMPARE(box->text(), control.text());
+        QCOMPARE(menus, controlMenus);
+    } else {
+        QCOMPARE(box->text(), before);
+        QCOMPARE(menus, QStringList());
+    }
 }
 
 // A dead key and a letter arrive as a one-character commit, after a pre-edit that

@@ -9,9 +9,11 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +139,8 @@ private slots:
     void abrirCancelado();
     void teclear_data();
     void teclear();
+    void everyEditAsksBeforeClosing_data();
+    void everyEditAsksBeforeClosing();
     void comandosDeTexto_data();
     void comandosDeTexto();
     void preguntaAntesDeDescartar_data();
@@ -315,6 +319,87 @@ void TstTexts::teclear()
     Window win(dir);
     QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key(key), Qt::NoModifier);
     QCOMPARE(win.w->session().textModified(), modified);
+}
+
+// Whatever changed the text of the editor, closing the window asks to save it, and
+// a text that is as it was opened or saved closes without a question. A paste by a
+// key other than Ctrl+V carries no character, so only the document itself can tell.
+// The clipboard holds a text; a way of pasting the platform does not offer leaves the
+// text as it was. (The view takes no drops.)
+void TstTexts::everyEditAsksBeforeClosing_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("changes");
+
+    const auto bound = [](QKeyCombination keys) {
+        return QKeySequence::keyBindings(QKeySequence::Paste).contains(QKeySequence(keys));
+    };
+    QTest::newRow("Ctrl+V") << "Ctrl+V" << true;
+    QTest::newRow("Shift+Insert") << "Shift+Insert" << bound(Qt::SHIFT | Qt::Key_Insert);
+    QTest::newRow("Ctrl+Shift+Insert")
+        << "Ctrl+Shift+Insert" << bound(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert);
+    QTest::newRow("middle click") << "middle click"
+                                  << QGuiApplication::clipboard()->supportsSelection();
+    QTest::newRow("typed letter") << "letter" << true;
+    QTest::newRow("undo after a save") << "undo saved" << true;
+    QTest::newRow("letter typed and undone") << "letter undone" << false;
+    QTest::newRow("arrow") << "arrow" << false;
+}
+
+void TstTexts::everyEditAsksBeforeClosing()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, changes);
+    ProgramDir dir({QStringLiteral("entrenamiento=true")});
+    Window win(dir);
+    auto *texto = win.child<ReferenceView>("texto");
+    const QString a = dir.file(QStringLiteral("a.txt"));
+    fixture::writeFile(a, "texto A");
+    win.seam.openFiles.enqueue(a);
+    win.w->openTextFile();
+    texto->setFocus();
+    texto->moveCursor(QTextCursor::End);
+    const QString pegado = QStringLiteral("PEGADO");
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(pegado, QClipboard::Clipboard);
+    if (clipboard->supportsSelection()) {
+        clipboard->setText(pegado, QClipboard::Selection);
+    }
+    QString saved = QStringLiteral("texto A");
+
+    if (edit == QLatin1String("Ctrl+V")) {
+        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_V, QString(QChar(0x16)),
+                            Qt::ControlModifier);
+    } else if (edit == QLatin1String("Shift+Insert")) {
+        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+    } else if (edit == QLatin1String("Ctrl+Shift+Insert")) {
+        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_Insert, QString(),
+                            Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (edit == QLatin1String("middle click")) {
+        QTest::mouseClick(texto->viewport(), Qt::MiddleButton, {},
+                          texto->viewport()->rect().center());
+    } else if (edit == QLatin1String("letter")) {
+        QTest::keyClick(texto, Qt::Key_Y);
+    } else if (edit == QLatin1String("undo saved") || edit == QLatin1String("letter undone")) {
+        QTest::keyClick(texto, Qt::Key_Y);
+        if (edit == QLatin1String("undo saved")) {
+            win.seam.saveFiles.enqueue(a);
+            win.w->saveCommand();
+            saved += u'y';
+        }
+        QTest::keyClick(texto, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(texto, Qt::Key_Left);
+    }
+    QCoreApplication::processEvents();
+    clipboard->clear(QClipboard::Clipboard);
+    QCOMPARE(win.w->referenceText() != saved, changes);
+    QCOMPARE(win.w->session().textModified(), changes);
+
+    win.seam.messages.clear();
+    win.seam.answers.enqueue(MessageAnswer::No);
+    QVERIFY(win.w->close());
+    QCOMPARE(cajas(win.seam), changes ? QStringList{kPregunta} : QStringList());
 }
 
 // No path to a file dialog for the candidate: in exam mode the four text commands

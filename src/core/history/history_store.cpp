@@ -47,6 +47,22 @@ const char *const kSchema[] = {
     " PRIMARY KEY (test_id, character))",
 };
 
+// SQLITE_BUSY and SQLITE_LOCKED, also in their extended forms (the code in the low
+// byte): another connection holds the database.
+bool heldByAnother(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+void setBusy(bool *busy, const QSqlError &error)
+{
+    if (busy) {
+        *busy = heldByAnother(error);
+    }
+}
+
 QString decimalComma(double value)
 {
     return QString::number(value, 'f', 2).replace(u'.', u',');
@@ -187,10 +203,13 @@ Outcome Store::failure(const QString &what, const QString &why) const
                                 .arg(QDir::toNativeSeparators(m_path), what, why));
 }
 
-Outcome Store::open(const QString &path)
+Outcome Store::open(const QString &path, bool *busy)
 {
     close();
     m_path = path;
+    if (busy) {
+        *busy = false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return failure(QStringLiteral("no se pudo crear la carpeta"),
                        QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
@@ -204,7 +223,9 @@ Outcome Store::open(const QString &path)
         return outcome;
     }
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // No waiting for a lock another program holds: a window saves through this store,
+    // and a wait would stop it. The caller hears "busy" and tries again later.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!db.open()) {
         const Outcome outcome = failure(QStringLiteral("no se pudo abrir"), db.lastError().text());
         close();
@@ -217,6 +238,7 @@ Outcome Store::open(const QString &path)
                                    "PRAGMA foreign_keys=ON"};
     for (const char *pragma : pragmas) {
         if (!q.exec(QString::fromLatin1(pragma))) {
+            setBusy(busy, q.lastError());
             const Outcome outcome =
                 failure(QStringLiteral("no se pudo preparar"), q.lastError().text());
             q = QSqlQuery();
@@ -226,6 +248,7 @@ Outcome Store::open(const QString &path)
     }
     for (const char *statement : kSchema) {
         if (!q.exec(QString::fromLatin1(statement))) {
+            setBusy(busy, q.lastError());
             const Outcome outcome =
                 failure(QStringLiteral("no se pudo crear la estructura"), q.lastError().text());
             q = QSqlQuery();
@@ -253,18 +276,23 @@ bool Store::isOpen() const
            QSqlDatabase::database(m_connection, false).isOpen();
 }
 
-Outcome Store::save(Record &record)
+Outcome Store::save(Record &record, bool *busy)
 {
+    if (busy) {
+        *busy = false;
+    }
     if (!isOpen()) {
         return failure(QStringLiteral("no se pudo guardar la prueba"),
                        QStringLiteral("el historial no está abierto"));
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction()) {
+        setBusy(busy, db.lastError());
         return failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
     }
     QSqlQuery q(db);
     const auto rollBack = [&](const QSqlError &error) {
+        setBusy(busy, error);
         const Outcome outcome =
             failure(QStringLiteral("no se pudo guardar la prueba"), error.text());
         q.finish();
@@ -302,6 +330,7 @@ Outcome Store::save(Record &record)
     }
     q.finish();
     if (!db.commit()) {
+        setBusy(busy, db.lastError());
         const Outcome outcome =
             failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
         db.rollback();
@@ -378,23 +407,73 @@ Store::Characters Store::characterCounts(qint64 testId) const
     return result;
 }
 
-Outcome recordTrainingTest(Store &store, const QString &path, const ExamSession &session,
-                           const statistics::TestStatistics &stats, const QString &textTitle,
-                           const QDateTime &takenAt)
+SaveQueue::SaveQueue(Store &store) : m_store(store)
 {
-    if (session.mode() != ExamSession::Mode::Training) {
-        return Outcome::failure(QStringLiteral("En el modo examen no se guarda historial."));
+    m_retry.setInterval(kRetryMs);
+    QObject::connect(&m_retry, &QTimer::timeout, &m_retry, [this] {
+        const Result result = saveWaiting();
+        if (result.state == State::Failed && onFailure) {
+            onFailure(result.outcome);
+        }
+    });
+}
+
+SaveQueue::~SaveQueue()
+{
+    if (!m_waiting.isEmpty()) {
+        // Nobody is left to tell: what is still held now is lost with the program.
+        saveWaiting();
     }
-    if (session.phase() != ExamSession::Phase::Ended || !stats.ended) {
-        return Outcome::failure(QStringLiteral("La prueba no ha terminado."));
-    }
-    if (!store.isOpen()) {
-        if (const Outcome opened = store.open(path); !opened.ok()) {
-            return opened;
+}
+
+SaveQueue::Result SaveQueue::save(const QString &path, Record record)
+{
+    m_path = path;
+    m_waiting.append(std::move(record));
+    return saveWaiting();
+}
+
+// Saves the waiting tests in order, until one has to wait or fails; a failed one is
+// dropped and the rest wait for the next try.
+SaveQueue::Result SaveQueue::saveWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        bool busy = false;
+        Outcome outcome = m_store.isOpen() ? Outcome() : m_store.open(m_path, &busy);
+        if (outcome) {
+            outcome = m_store.save(m_waiting.first(), &busy);
+        }
+        if (!outcome && busy) {
+            m_retry.start();
+            return {State::Waiting, outcome};
+        }
+        m_waiting.removeFirst();
+        if (!outcome) {
+            if (m_waiting.isEmpty()) {
+                m_retry.stop();
+            }
+            return {State::Failed, outcome};
         }
     }
-    Record record = Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt);
-    return store.save(record);
+    m_retry.stop();
+    return {};
+}
+
+SaveQueue::Result recordTrainingTest(SaveQueue &saves, const QString &path,
+                                     const ExamSession &session,
+                                     const statistics::TestStatistics &stats,
+                                     const QString &textTitle, const QDateTime &takenAt)
+{
+    if (session.mode() != ExamSession::Mode::Training) {
+        return {SaveQueue::State::Failed,
+                Outcome::failure(QStringLiteral("En el modo examen no se guarda historial."))};
+    }
+    if (session.phase() != ExamSession::Phase::Ended || !stats.ended) {
+        return {SaveQueue::State::Failed,
+                Outcome::failure(QStringLiteral("La prueba no ha terminado."))};
+    }
+    return saves.save(
+        path, Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt));
 }
 
 } // namespace history

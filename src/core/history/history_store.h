@@ -3,7 +3,9 @@
 // data folder: each test with its date, its text (a SHA-256 and a title), its
 // figures and the counts of every character. A test is stored in one transaction
 // in a write-ahead-logged database, so a killed program leaves every earlier test
-// whole and no half of the one being saved. Exam mode keeps no history.
+// whole and no half of the one being saved. Exam mode keeps no history. The store
+// never waits for a database that another program holds: it says so at once, and a
+// queue keeps the test to try again later.
 #pragma once
 
 #include "core/exam_session.h"
@@ -17,7 +19,9 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace history {
@@ -83,14 +87,17 @@ public:
     // historial.sqlite in the user's data folder.
     static QString defaultPath();
 
-    // Opens or creates the database (and its folder); says why not.
-    Outcome open(const QString &path = defaultPath());
+    // Opens or creates the database (and its folder); says why not. `busy`, when given,
+    // tells whether the failure was another connection holding the database: then a
+    // later try may succeed.
+    Outcome open(const QString &path = defaultPath(), bool *busy = nullptr);
     void close();
     bool isOpen() const;
     const QString &path() const { return m_path; }
 
-    // Stores the test and its characters in one transaction; sets record.id.
-    Outcome save(Record &record);
+    // Stores the test and its characters in one transaction; sets record.id. `busy` as
+    // for open().
+    Outcome save(Record &record, bool *busy = nullptr);
 
     struct Tests
     {
@@ -113,10 +120,55 @@ private:
     QString m_path;
 };
 
-// Stores a training test that has ended, opening `store` at `path` first when it is
-// not open. An exam session stores nothing and creates no file.
-Outcome recordTrainingTest(Store &store, const QString &path, const ExamSession &session,
-                           const statistics::TestStatistics &stats, const QString &textTitle,
-                           const QDateTime &takenAt);
+// Training tests on their way into a store. A test is saved at once when the database
+// is free. While another program holds it (a transaction of its own, a lock) the test
+// waits here, behind any that already wait, and is tried again every kRetryMs from the
+// event loop: whoever saves never waits on the lock, and no test is lost while the
+// program runs. What still waits when the queue goes is tried once more.
+class SaveQueue
+{
+public:
+    static constexpr int kRetryMs = 1000;
+
+    explicit SaveQueue(Store &store);
+    ~SaveQueue();
+    SaveQueue(const SaveQueue &) = delete;
+    SaveQueue &operator=(const SaveQueue &) = delete;
+
+    enum class State
+    {
+        Saved,   // this test and every one before it
+        Waiting, // the database is held: tried again later
+        Failed   // given up: `outcome` says why
+    };
+    struct Result
+    {
+        State state = State::Saved;
+        Outcome outcome; // why not saved, when it was not
+    };
+
+    // Saves `record` into the store, opened at `path` first when it is not open.
+    Result save(const QString &path, Record record);
+    qsizetype waiting() const { return m_waiting.size(); }
+
+    // Told when a test that waited could not be saved for a reason other than a held
+    // database; that test is given up, the others go on waiting.
+    std::function<void(const Outcome &)> onFailure;
+
+private:
+    Result saveWaiting();
+
+    Store &m_store;
+    QString m_path;
+    QList<Record> m_waiting;
+    QTimer m_retry;
+};
+
+// Saves a training test that has ended through `saves`. An exam session stores
+// nothing and creates no file.
+SaveQueue::Result recordTrainingTest(SaveQueue &saves, const QString &path,
+                                     const ExamSession &session,
+                                     const statistics::TestStatistics &stats,
+                                     const QString &textTitle, const QDateTime &takenAt);
 
 } // namespace history
