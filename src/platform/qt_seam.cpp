@@ -8,11 +8,17 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextDocument>
+
+// What every box says, for an exam board's log or a test that cannot read the screen;
+// silent unless asked for (QT_LOGGING_RULES="tecleaduras.mensajes.info=true"). A
+// password box logs its prompt, never what is typed.
+Q_LOGGING_CATEGORY(lcMessages, "tecleaduras.mensajes", QtWarningMsg)
 
 namespace {
 
@@ -63,6 +69,7 @@ QString runFileDialog(QWidget *parent, const FileDialogRequest &request,
 
 MessageAnswer QtSeam::showMessage(const MessageBoxRequest &request)
 {
+    qCInfo(lcMessages).noquote() << "mensaje:" << forDisplay(request.text);
     QMessageBox box(toQt(request.icon), request.caption, forDisplay(request.text),
                     QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
@@ -84,6 +91,7 @@ MessageAnswer QtSeam::showMessage(const MessageBoxRequest &request)
 
 std::optional<QString> QtSeam::askPassword(const QString &title, const QString &prompt)
 {
+    qCInfo(lcMessages).noquote() << "contraseña:" << forDisplay(prompt);
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -100,6 +108,7 @@ std::optional<QString> QtSeam::askPassword(const QString &title, const QString &
 std::optional<QString> QtSeam::askText(const QString &title, const QString &prompt,
                                        const QString &text)
 {
+    qCInfo(lcMessages).noquote() << "pregunta:" << forDisplay(prompt);
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);

@@ -6,6 +6,7 @@
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
 #include "core/record/record.h"
 #include "core/scoring.h"
@@ -126,6 +127,7 @@ class tst_Record : public QObject
 private slots:
     void collectsTwoRooms();
     void summaryOfGrades();
+    void retakesAreListedTogether();
     void csvForASpanishSpreadsheet();
     void outputKeptOutOfTheFolders_data();
     void outputKeptOutOfTheFolders();
@@ -199,6 +201,31 @@ void tst_Record::summaryOfGrades()
     QCOMPARE(record::number(s.mean), u"6,03"_s);
     QCOMPARE(record::number(s.median), u"8,09"_s);
     QCOMPARE(s.histogram, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+}
+
+// A retake keeps the earlier attempt beside the new one: both are listed, each
+// checked against its own journal, and only the newest counts.
+void tst_Record::retakesAreListedTogether()
+{
+    QTemporaryDir dir;
+    const QString first = journaled(dir.path(), u"44444444A"_s);
+    QVERIFY(journal::keepAsAttempt(first));
+    journaled(dir.path(), u"44444444A"_s);
+
+    const record::Record r = record::collect({dir.path()});
+    QStringList rows;
+    for (const record::Candidate &c : r.candidates) {
+        rows.append(QFileInfo(c.path).fileName() + u' ' + record::passedText(c) + u' ' +
+                    record::verificationText(c));
+    }
+    QCOMPARE(rows,
+             QStringList({u"EXAMEN-44444444A.intento-1.txt Intento anterior 1, no cuenta Sí"_s,
+                          u"EXAMEN-44444444A.txt Sí (último de 2 intentos, cuenta) Sí"_s}));
+    QVERIFY2(!r.hasProblems(), qPrintable(r.issues.empty() ? QString() : r.issues.front().message));
+    const record::Summary s = r.summary();
+    QCOMPARE(s.candidates, 1);
+    QCOMPARE(s.passed, 1);
+    QCOMPARE(s.undecided, 0);
 }
 
 void tst_Record::csvForASpanishSpreadsheet()

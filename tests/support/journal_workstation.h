@@ -163,4 +163,32 @@ const Script kStoppedWithErrorRuns = {{Step::Type, 0, QStringLiteral("Esx")},
                                       {Step::Type, 9000, QStringLiteral(" a q")},
                                       {Step::Stop, 12345, {}}};
 
+inline QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line break
+    return lines;
+}
+
+inline QByteArray joined(const QList<QByteArray> &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
+// Seals the lines again from the first: what someone who rewrites the whole file does.
+inline QList<QByteArray> resealed(const QList<QByteArray> &lines)
+{
+    QList<QByteArray> out;
+    journal::Seal previous = journal::kFirstSeal;
+    for (const QByteArray &line : lines) {
+        const QByteArray content = line.left(line.lastIndexOf("\t#"));
+        previous = journal::seal(previous, content);
+        out.append(
+            content + "\t#" +
+            QByteArray(reinterpret_cast<const char *>(previous.data()), qsizetype(previous.size()))
+                .toHex());
+    }
+    return out;
+}
+
 } // namespace journal_fixture

@@ -5,10 +5,12 @@
 #include "core/exam_settings.h"
 #include "core/exam_text.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
 #include "core/password/admin_password.h"
 #include "core/results_document.h"
 #include "file_size_limit.h"
+#include "journal_workstation.h"
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "test_password.h"
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -205,6 +208,8 @@ private slots:
     void senalesDeCierre();
     void repetirPrueba_data();
     void repetirPrueba();
+    void testOfAnotherWorkstation_data();
+    void testOfAnotherWorkstation();
     void fullDiskKeepsTheTest_data();
     void fullDiskKeepsTheTest();
 
@@ -1220,6 +1225,64 @@ void TstLockdown::repetirPrueba()
     QVERIFY(v.win.child<QLineEdit>("MaskDNI")->isEnabled());
     QVERIFY(v.win.child<QLineEdit>("MaskDNI")->hasFocus());
     QCOMPARE(fixture::readFile(ruta), QByteArray("anterior\r\n"));
+}
+
+// The same D.N.I. is being typed at another workstation that shares the folder, on a
+// share that passes no locks on: its journal changed a moment ago. Nothing starts
+// over it unless the administrator declares that test abandoned.
+void TstLockdown::testOfAnotherWorkstation_data()
+{
+    QTest::addColumn<bool>("declare");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("left alone") << false << QString() << false;
+    QTest::newRow("declared with a wrong password") << true << u"otra"_s << false;
+    QTest::newRow("declared abandoned") << true << QString(kClavePrueba) << true;
+}
+
+void TstLockdown::testOfAnotherWorkstation()
+{
+    QFETCH(bool, declare);
+    QFETCH(QString, password);
+    QFETCH(bool, started);
+
+    Ventana v(false, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
+    const QString journal = journal::pathFor(results);
+    {
+        journal_fixture::Workstation other(journal_fixture::kText, u"Ana Pérez"_s,
+                                           ExamSession::Mode::Exam, journal, journal::Opening::New);
+        other.run({{journal_fixture::Step::Type, 0, u"Escri"_s}});
+    }
+    QList<QByteArray> lines = journal_fixture::linesOf(fixture::readFile(journal));
+    lines[0].replace("equipo=" + QSysInfo::machineHostName().toUtf8(), "equipo=aula-7");
+    fixture::writeFile(journal, journal_fixture::joined(journal_fixture::resealed(lines)));
+    const QByteArray before = fixture::readFile(journal);
+
+    v.win.seam.answers.enqueue(declare ? MessageAnswer::Yes : MessageAnswer::No);
+    if (!password.isEmpty()) {
+        v.win.seam.passwords.enqueue(password);
+    }
+    v.win.w->setReferenceText(u"abc"_s);
+    v.win.child<QPushButton>("cmdIniciar")->click();
+    const QString said = v.win.seam.messages.first().text;
+    QVERIFY2(said.contains(u"tiene una prueba en curso en el equipo aula-7 desde las"_s),
+             qPrintable(said));
+    QCOMPARE(v.win.seam.passwordPrompts.size(), declare ? 1 : 0);
+    QCOMPARE(v.textoact->isEnabled(), started);
+    if (!started) {
+        QCOMPARE(fixture::readFile(journal), before);
+        return;
+    }
+    // The abandonment is recorded in that test's journal, kept as the earlier attempt;
+    // the new test has a journal of its own.
+    const QString kept = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".intento-1.diario"_s;
+    const journal::Reading earlier = journal::readFile(kept);
+    QVERIFY(earlier.ok());
+    QCOMPARE(earlier.entries.back().type, "abandono");
+    QCOMPARE(earlier.entries.back().text("equipo_de_la_prueba"), u"aula-7"_s);
+    QVERIFY(fixture::readFile(journal).startsWith("diario\t"));
+    QVERIFY(journal::lockedForWriting(journal));
 }
 
 // The results folder stops taking writes in the middle of a test: the candidate

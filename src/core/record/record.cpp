@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,15 @@ QString csvField(QString field)
     return field;
 }
 
+// N for an earlier attempt kept as `<stem>.intento-N.txt`, 0 for any other name.
+int attemptOf(const QString &path)
+{
+    static const QRegularExpression kept(u"\\.intento-([1-9][0-9]{0,2})\\.txt$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kept.match(QFileInfo(path).fileName());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 // The first line, counted from 1, where two files differ.
 int firstDifferentLine(const QByteArray &a, const QByteArray &b)
 {
@@ -126,7 +136,7 @@ Summary Record::summary() const
     std::vector<double> grades;
     for (const Candidate &c : candidates) {
         const QString key = dniKey(c.document.dni);
-        if (seen.contains(key)) {
+        if (!c.counts() || seen.contains(key)) {
             continue;
         }
         seen.insert(key, true);
@@ -193,6 +203,7 @@ Record collect(const QStringList &folders, const Progress &progress)
             c.folder = QFileInfo(path).path();
             c.document = reading.document;
             c.figures = reading.figures;
+            c.attempt = attemptOf(path);
             if (QFileInfo::exists(journal::pathFor(path))) {
                 const journal::Verification v = journal::verify(path);
                 c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
@@ -208,7 +219,10 @@ Record collect(const QStringList &folders, const Progress &progress)
             }
             ++titles[c.document.title];
             ++dates[c.document.date];
-            byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
+            // Earlier attempts are kept evidence, not results that compete.
+            if (c.counts()) {
+                byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
+            }
             r.candidates.push_back(std::move(c));
         }
         if (progress) {
@@ -252,6 +266,14 @@ Record collect(const QStringList &folders, const Progress &progress)
              u"El D.N.I. %1 tiene resultados distintos en %2; los dos primeros difieren desde "
              "la línea %3."_s.arg(r.candidates[distinct.front()].document.dni, where.join(u" y "_s),
                                   QString::number(firstDifferentLine(contents[0], contents[1])))});
+    }
+    // Every attempt of a D.N.I. in one folder knows how many there are.
+    QHash<QString, int> attemptsIn;
+    for (const Candidate &c : r.candidates) {
+        ++attemptsIn[c.folder + u'\n' + dniKey(c.document.dni)];
+    }
+    for (Candidate &c : r.candidates) {
+        c.attempts = attemptsIn.value(c.folder + u'\n' + dniKey(c.document.dni));
     }
     std::vector<Candidate> kept;
     kept.reserve(r.candidates.size());
@@ -311,10 +333,15 @@ QString verificationText(const Candidate &c)
 
 QString passedText(const Candidate &c)
 {
+    if (!c.counts()) {
+        return u"Intento anterior %1, no cuenta"_s.arg(c.attempt);
+    }
     if (c.standsApart()) {
         return u"Pendiente"_s;
     }
-    return c.figures.passed() ? u"Sí"_s : u"No"_s;
+    const QString passed = c.figures.passed() ? u"Sí"_s : u"No"_s;
+    return c.attempts > 1 ? u"%1 (último de %2 intentos, cuenta)"_s.arg(passed).arg(c.attempts)
+                          : passed;
 }
 
 QStringList headers()

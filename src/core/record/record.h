@@ -34,12 +34,19 @@ struct Candidate
     Verification verification = Verification::NoJournal;
     // The file was written by a recovery after an interruption.
     bool recovered = false;
+    // An earlier attempt of its D.N.I., kept as `<stem>.intento-N.txt` when a retake
+    // began: N, or 0 for the file the rules name, the attempt that counts.
+    int attempt = 0;
+    // How many attempts of its D.N.I. its folder holds, this one included.
+    int attempts = 1;
     // Another folder holds a different result for the same D.N.I.: the tribunal must
     // decide which one stands, so this one is neither passed nor failed yet.
     bool conflicting = false;
     // Neither passed nor failed until the tribunal decides: a conflicting result, or
     // one its journal does not agree with.
     bool standsApart() const { return conflicting || verification == Verification::Disagrees; }
+    // Whether the tribunal's counts take it in: not an earlier attempt.
+    bool counts() const { return attempt == 0; }
     QStringList alsoIn; // other folders with the very same file
 };
 
