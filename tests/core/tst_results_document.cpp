@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,6 +110,8 @@ private slots:
     void escribirReemplaza();
     void escribirEnCarpetaQueEsFichero();
     void escribirFalloAMitadConservaElAnterior();
+    void writesOnlyOverARegularFile_data();
+    void writesOnlyOverARegularFile();
 };
 
 void TstResultsDocument::componer_data()
@@ -354,6 +361,67 @@ void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
              QStringList{u"EXAMEN-1.txt"_s});
 #else
     QSKIP("The file size limit used to cut the write short is a Unix facility.");
+#endif
+}
+
+// A results file is written over a regular file only: a link planted under its name
+// would carry the file elsewhere (over another candidate's file, or into a folder that
+// must only be read), and a pipe or a device would be replaced by a file. What lies
+// there is left as it was, and nothing is written anywhere else.
+void TstResultsDocument::writesOnlyOverARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    const QString link = u"es un enlace simbólico, y no se escribe a través de un enlace"_s;
+    const QString special =
+        u"no es un archivo normal, sino un dispositivo, una tubería o un socket"_s;
+    QTest::newRow("link to another candidate's file") << u"link"_s << link;
+    QTest::newRow("link that leads nowhere yet") << u"dangling link"_s << link;
+    QTest::newRow("pipe") << u"fifo"_s << special;
+    QTest::newRow("device") << u"device"_s << special;
+    QTest::newRow("folder") << u"folder"_s << u"es una carpeta, no un archivo"_s;
+}
+
+void TstResultsDocument::writesOnlyOverARegularFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir tmp;
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    const QString other = tmp.filePath(u"EXAMEN-2.txt"_s);
+    QVERIFY(crear(other, "resultado de otro candidato"));
+    const QByteArray native = QFile::encodeName(ruta);
+    if (kind == u"link") {
+        QVERIFY(QFile::link(other, ruta));
+    } else if (kind == u"dangling link") {
+        QVERIFY(QFile::link(tmp.filePath(u"otro sitio.txt"_s), ruta));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == u"device") {
+        // A null device of its own, never the system's: where this is not allowed, skip.
+        if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            QSKIP("Making a device node needs privileges here.");
+        }
+    } else {
+        QVERIFY(QDir(tmp.path()).mkdir(QFileInfo(ruta).fileName()));
+    }
+    const QStringList before =
+        QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    const Outcome e = results_document::write(tmp.path(), ruta, "resultado nuevo");
+    QVERIFY(!e.ok());
+    QCOMPARE(e.error(), u"No se pudo escribir el fichero «%1»: %2."_s.arg(
+                            QDir::toNativeSeparators(ruta), reason));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    QCOMPARE(leer(other), QByteArray("resultado de otro candidato"));
+    const QFileInfo after(ruta);
+    QCOMPARE(after.isSymLink(), kind.contains(u"link"_s));
+    QCOMPARE(after.isDir(), kind == u"folder");
+#else
+    QSKIP("Links, pipes and devices are looked at as Unix has them.");
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_replay.h"
+#include "core/safe_read.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,8 +19,13 @@ namespace journal {
 
 bool tecleadurasRuns(qint64 pid)
 {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
-        return pid > 0 && errno == EPERM;
+    // A number that pid_t cannot hold would be cut to another one, even to -1 (every
+    // process): no program has it.
+    if (pid <= 0 || pid != qint64(pid_t(pid))) {
+        return false;
+    }
+    if (::kill(pid_t(pid), 0) != 0) {
+        return errno == EPERM;
     }
     // The number may have gone to another program since.
     QFile comm(u"/proc/%1/comm"_s.arg(pid));
@@ -60,13 +66,14 @@ bool mayBeUnfinishedHere(const QByteArray &bytes, const QString &host)
         const QByteArrayView line = lineAt(bytes, header);
         const QByteArrayView field = "\tequipo=";
         const qsizetype at = line.indexOf(field);
-        if (at >= 0) {
-            QByteArrayView name = line.sliced(at + field.size());
-            name = name.first(name.indexOf('\t') < 0 ? name.size() : name.indexOf('\t'));
-            // Host names hold no character the journal escapes.
-            if (!name.isEmpty() && name != QByteArrayView(host.toUtf8())) {
-                return false;
-            }
+        if (at < 0) {
+            return false; // written by no one here
+        }
+        QByteArrayView name = line.sliced(at + field.size());
+        name = name.first(name.indexOf('\t') < 0 ? name.size() : name.indexOf('\t'));
+        // Host names hold no character the journal escapes.
+        if (name != QByteArrayView(host.toUtf8())) {
+            return false;
         }
     }
     // A results file written after the last test was armed: that test has its end.
@@ -77,25 +84,30 @@ bool mayBeUnfinishedHere(const QByteArray &bytes, const QString &host)
 
 } // namespace
 
-std::vector<Unfinished> findUnfinished(const QString &folder, const QString &prefix,
-                                       const QString &host, const ProcessAlive &alive)
+UnfinishedSearch findUnfinished(const QString &folder, const QString &prefix, const QString &host,
+                                const ProcessAlive &alive)
 {
-    std::vector<Unfinished> found;
+    UnfinishedSearch search;
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({prefix + u'*' + kExtension}, QDir::Files | QDir::Hidden, QDir::Name);
+    // Every entry with a journal's name, whatever it is: what is not a journal is named.
+    const QStringList names = dir.entryList(
+        {prefix + u'*' + kExtension},
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue; // tecleaduras-diario says why
-        }
-        const QByteArray bytes = file.readAll();
-        if (!mayBeUnfinishedHere(bytes, host)) {
+        const WholeRead whole = readWhole(path, kMaxBytes);
+        if (!whole.ok()) {
+            search.skipped.push_back(
+                {path, u"No se pudo leer el diario «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                    whole.reason(path))});
             continue;
         }
-        const Reading reading = read(bytes);
+        if (!mayBeUnfinishedHere(whole.bytes, host)) {
+            continue;
+        }
+        const Reading reading = read(whole.bytes);
         if (reading.problem) {
+            search.skipped.push_back({path, problemText(path, *reading.problem)});
             continue;
         }
         // The header of the last run that armed a test says who wrote it.
@@ -108,31 +120,37 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
         if (!header || header->text("modo") == "recuperacion"_L1) {
             continue;
         }
-        const QString writtenOn = header->text("equipo");
-        if (!writtenOn.isEmpty() && writtenOn != host) {
-            continue;
-        }
-        if (header->has("proceso") && alive(header->number("proceso"))) {
+        // A journal that does not say who wrote it is someone else's.
+        if (header->text("equipo") != host || !header->has("proceso") ||
+            alive(header->number("proceso"))) {
             continue;
         }
         const Replay r = replay(reading);
-        if (r.problem || !r.session || r.results ||
-            r.session->phase() == ExamSession::Phase::Ready) {
+        if (r.problem) {
+            search.skipped.push_back({path, problemText(path, *r.problem)});
             continue;
         }
-        found.push_back({path, r.session->dni(), r.session->name(), r.keys, r.lastMs});
+        if (!r.session || r.results || r.session->phase() == ExamSession::Phase::Ready) {
+            continue;
+        }
+        search.unfinished.push_back({path, r.session->dni(), r.session->name(), r.keys, r.lastMs});
     }
-    return found;
+    return search;
 }
 
 bool leftUnfinished(const QString &journalPath)
 {
-    QFile file(journalPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo entry(journalPath);
+    if (!entry.exists() && !entry.isSymLink()) {
         return false;
     }
-    const Replay r = replay(read(file.readAll()));
-    return r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
+    const Reading reading = readFile(journalPath);
+    if (reading.problem) {
+        return true;
+    }
+    const Replay r = replay(reading);
+    return r.problem ||
+           (r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready);
 }
 
 Outcome setAside(const QString &journalPath, QString *movedTo)

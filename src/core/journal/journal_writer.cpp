@@ -3,6 +3,9 @@
 #include "core/journal/journal_writer.h"
 
 #include "core/ansi_codec.h"
+#include "core/results_reader.h"
+#include "core/safe_read.h"
+#include "core/safe_write.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -37,23 +40,35 @@ Outcome FileSink::open(const QString &path)
 {
     close();
     m_path = path;
+    // The folder is shared: a link planted under the journal's name would carry the
+    // journal elsewhere, and a pipe would hold the start until someone reads it. Neither
+    // is followed or waited for, and only a regular file is kept open. Read and write, so
+    // that its last byte is read through the same descriptor.
     const QByteArray native = QFile::encodeName(path);
-    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    m_fd = ::open(native.constData(),
+                  O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (m_fd < 0) {
-        return failure("abrir", errno);
+        const int cause = errno;
+        if (const auto why = writeProblem(path)) {
+            return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
+                QDir::toNativeSeparators(m_path), *why));
+        }
+        return failure("abrir", cause);
     }
-    m_endsWithLineBreak = true;
     struct stat info
     {
     };
-    if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
-        const int reader = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close();
+        return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
+            QDir::toNativeSeparators(m_path),
+            writeProblem(path).value_or(u"no es un archivo normal"_s)));
+    }
+    m_endsWithLineBreak = true;
+    if (info.st_size > 0) {
         char last = '\n';
-        if (reader < 0 || ::pread(reader, &last, 1, info.st_size - 1) != 1) {
+        if (::pread(m_fd, &last, 1, info.st_size - 1) != 1) {
             last = 0;
-        }
-        if (reader >= 0) {
-            ::close(reader);
         }
         m_endsWithLineBreak = last == '\n';
     }
@@ -200,10 +215,7 @@ void Writer::addResultsFields(const QString &path, const Outcome &outcome, const
     }
     QByteArray read;
     if (!bytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            read = file.readAll();
-        }
+        read = readWhole(path, results_reader::kMaxBytes).bytes;
         bytes = &read;
     }
     const ResultsFile results = readResults(*bytes);

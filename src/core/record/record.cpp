@@ -5,6 +5,7 @@
 
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_replay.h"
+#include "core/safe_write.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,6 +108,8 @@ QString Issue::kindText() const
     switch (kind) {
     case IssueKind::Folder:
         return u"Carpeta"_s;
+    case IssueKind::Unreadable:
+        return u"Fichero que no se puede leer"_s;
     case IssueKind::Malformed:
         return u"Fichero mal formado"_s;
     case IssueKind::Duplicate:
@@ -170,8 +173,11 @@ Record collect(const QStringList &folders, const Progress &progress)
                                 u"No se puede leer la carpeta «%1»."_s.arg(native(folder))});
             continue;
         }
-        const QStringList names =
-            dir.entryList({u"*.txt"_s, u"*.TXT"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+        // Every entry with a results file's name, whatever it is: what cannot be read is
+        // named among the problems, never waited for.
+        const QStringList names = dir.entryList(
+            {u"*.txt"_s}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+            QDir::Name);
         for (const QString &name : names) {
             files.append(dir.filePath(name));
         }
@@ -185,15 +191,18 @@ Record collect(const QStringList &folders, const Progress &progress)
         const QString &path = files.at(i);
         const results_reader::Reading reading = results_reader::readFile(path);
         if (!reading.ok()) {
-            r.issues.push_back({IssueKind::Malformed, path,
-                                u"«%1»: %2"_s.arg(native(path), reading.problem->text())});
+            r.issues.push_back(
+                {reading.problem->line == 0 ? IssueKind::Unreadable : IssueKind::Malformed, path,
+                 u"«%1»: %2"_s.arg(native(path), reading.problem->text())});
         } else {
             Candidate c;
             c.path = path;
             c.folder = QFileInfo(path).path();
             c.document = reading.document;
             c.figures = reading.figures;
-            if (QFileInfo::exists(journal::pathFor(path))) {
+            // A journal's name that leads nowhere is there too, and is checked (and refused).
+            const QFileInfo journalEntry(journal::pathFor(path));
+            if (journalEntry.exists() || journalEntry.isSymLink()) {
                 const journal::Verification v = journal::verify(path);
                 c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
                 if (!v.agrees) {
@@ -366,6 +375,9 @@ QByteArray csv(const std::vector<Candidate> &candidates)
 
 std::optional<QString> outputProblem(const QString &output, const QStringList &folders)
 {
+    if (const auto why = writeProblem(output)) {
+        return u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(native(output), *why);
+    }
     const QString target = resolvedFolder(QFileInfo(output).absolutePath());
     const QString file = resolvedFolder(output);
     for (const QString &folder : folders) {
