@@ -106,30 +106,50 @@ void MainWindow::queryClose(bool &cancel)
     cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
 }
 
-// A results file of the same name means this D.N.I. has taken the test before (or a
-// run was ended by force). Letter case is not looked at: on a shared folder of a
-// system that ignores it both names are one file, and a D.N.I. typed in the other
-// case is the same candidate.
+// A results file of this D.N.I. means it has taken the test before (or a run was
+// ended by force). The D.N.I. in a file's name is compared as a candidate, not as
+// text (results_document::sameDni): "12345678z" is the candidate of
+// "EXAMEN-12345678Z.txt", as a shared folder of a system that ignores letter case
+// would take both names for one file anyway.
 QString MainWindow::existingResult() const
 {
+    const QString dni = m_dniEdit->text();
+    if (dni.isEmpty() || results_document::dniProblem(dni)) {
+        return {}; // the start is refused for the D.N.I. itself
+    }
     const QFileInfo resultsFile(
-        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text()));
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, dni));
     const QDir folder = resultsFile.absoluteDir();
-    QString existing;
-    for (const QString &name :
-         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (name.compare(resultsFile.fileName(), Qt::CaseInsensitive) == 0) {
-            existing = QDir::toNativeSeparators(folder.filePath(name));
-            break;
+    // What comes before the D.N.I. in the file's name (the prefix may name a folder too).
+    const QString prefix = resultsFile.fileName().chopped(dni.size() + 4);
+    const auto sameCandidate = [&](const QString &name, QLatin1StringView extension) {
+        return name.size() >= prefix.size() + extension.size() &&
+               name.startsWith(prefix, Qt::CaseInsensitive) &&
+               name.endsWith(extension, Qt::CaseInsensitive) &&
+               results_document::sameDni(
+                   name.sliced(prefix.size(), name.size() - prefix.size() - extension.size()), dni);
+    };
+    QStringList journals;
+    for (const QString &name : folder.entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (sameCandidate(name, QLatin1StringView(".txt"))) {
+            return QDir::toNativeSeparators(folder.filePath(name));
+        }
+        if (sameCandidate(name, journal::kExtension)) {
+            journals.append(folder.filePath(name));
         }
     }
-    // A test cut off by a power cut or a kill counts as a result: otherwise a new
-    // start would put a fresh test over it without the administrator.
-    const QString journal = journal::pathFor(resultsFile.filePath());
-    if (existing.isEmpty() && !m_settings.training && journal::leftUnfinished(journal)) {
-        existing = QDir::toNativeSeparators(journal);
+    // A test cut off by a power cut or a kill counts as a result: otherwise a new start
+    // would put a fresh test over it without the administrator. So does a journal that
+    // cannot be read or checked, whatever lies under its name: what it holds is unknown.
+    if (!m_settings.training) {
+        for (const QString &journal : std::as_const(journals)) {
+            if (journal::leftUnfinished(journal)) {
+                return QDir::toNativeSeparators(journal);
+            }
+        }
     }
-    return existing;
+    return {};
 }
 
 bool MainWindow::allowRetest()

@@ -103,6 +103,8 @@ private slots:
     void ruta();
     void problemaDni_data();
     void problemaDni();
+    void sameCandidate_data();
+    void sameCandidate();
 
     void escribirCreaLaCarpeta_data();
     void escribirCreaLaCarpeta();
@@ -223,10 +225,22 @@ void TstResultsDocument::problemaDni_data()
     QTest::newRow("C1 CSI") << u"1234567\u009b2J"_s << control;
     QTest::newRow("C1 primero") << u"\u0080123"_s << control;
     QTest::newRow("C1 último") << u"123\u009f"_s << control;
-    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << control;
-    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << control;
-    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << control;
-    QTest::newRow("guion blando") << u"123\u00ad45"_s << control;
+
+    // What cannot be told from a space or from nothing on the screen would make another
+    // candidate of the same D.N.I.
+    const QString invisible =
+        u"El D.N.I. no puede contener espacios especiales ni caracteres invisibles."_s;
+    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << invisible;
+    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << invisible;
+    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << invisible;
+    QTest::newRow("guion blando") << u"123\u00ad45"_s << invisible;
+    QTest::newRow("espacio sin separación detrás") << u"12345678Z\u00a0"_s << invisible;
+    QTest::newRow("espacio sin separación delante") << u"\u00a012345678Z"_s << invisible;
+    QTest::newRow("espacio de cifra") << u"1234\u20075678Z"_s << invisible;
+    QTest::newRow("espacio ideográfico") << u"12345678Z\u3000"_s << invisible;
+    QTest::newRow("espacio de anchura cero") << u"1234\u200b5678Z"_s << invisible;
+    QTest::newRow("marca de orden de bytes") << u"\ufeff12345678Z"_s << invisible;
+    QTest::newRow("unión de palabras") << u"12345678\u2060Z"_s << invisible;
 
     const auto caracter = [](const QString &c) {
         return u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
@@ -266,6 +280,38 @@ void TstResultsDocument::problemaDni()
     QFETCH(QString, problema);
 
     QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
+}
+
+// Two D.N.I.s are one candidate when only letter case, a compatibility form or what
+// cannot be seen tells them apart.
+void TstResultsDocument::sameCandidate_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("identical") << u"12345678Z"_s << u"12345678Z"_s << true;
+    QTest::newRow("letter case") << u"12345678z"_s << u"12345678Z"_s << true;
+    QTest::newRow("accented letter case") << u"ñúñez"_s << u"ÑÚÑEZ"_s << true;
+    QTest::newRow("composed and decomposed accent") << u"N\u00daNEZ"_s << u"NU\u0301NEZ"_s << true;
+    QTest::newRow("superscript digit") << u"1234567²"_s << u"12345672"_s << true;
+    QTest::newRow("no-break space after") << u"12345678Z\u00a0"_s << u"12345678Z"_s << true;
+    QTest::newRow("zero-width space inside") << u"1234\u200b5678Z"_s << u"12345678Z"_s << true;
+    QTest::newRow("byte order mark before") << u"\ufeff12345678z"_s << u"12345678Z"_s << true;
+    QTest::newRow("another letter") << u"12345678Z"_s << u"12345678A"_s << false;
+    QTest::newRow("a space inside") << u"1234 5678Z"_s << u"12345678Z"_s << false;
+    QTest::newRow("a digit more") << u"123456789Z"_s << u"12345678Z"_s << false;
+}
+
+void TstResultsDocument::sameCandidate()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+
+    QCOMPARE(results_document::sameDni(a, b), same);
+    QCOMPARE(results_document::sameDni(b, a), same);
+    QCOMPARE(results_document::dniKey(a) == results_document::dniKey(b), same);
 }
 
 void TstResultsDocument::escribirCreaLaCarpeta_data()

@@ -25,11 +25,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString dniKey(const QString &dni)
-{
-    return dni.toUpper();
-}
-
 QString mostFrequent(const QHash<QString, int> &counts)
 {
     QString best;
@@ -128,7 +123,7 @@ Summary Record::summary() const
     QHash<QString, bool> seen;
     std::vector<double> grades;
     for (const Candidate &c : candidates) {
-        const QString key = dniKey(c.document.dni);
+        const QString key = results_document::dniKey(c.document.dni);
         if (seen.contains(key)) {
             continue;
         }
@@ -216,7 +211,7 @@ Record collect(const QStringList &folders, const Progress &progress)
             }
             ++titles[c.document.title];
             ++dates[c.document.date];
-            byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
+            byDni[results_document::dniKey(c.document.dni)].push_back(r.candidates.size());
             r.candidates.push_back(std::move(c));
         }
         if (progress) {
