@@ -487,7 +487,8 @@ void TestJournal::cutTestIsRecovered()
 
 void TestJournal::tool_data()
 {
-    QTest::addColumn<QString>("state"); // completed, edited, cut, cutWithResults
+    // completed, edited, cut, cutWithResults, cutWithLinkedResults
+    QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // a part of stdout or stderr
@@ -515,6 +516,10 @@ void TestJournal::tool_data()
     QTest::newRow("recover forced")
         << u"cutWithResults"_s << QStringList{u"recuperar"_s, journalFile, u"--forzar"_s} << 0
         << u"recuperado"_s;
+    // A link planted as the results file would carry it elsewhere: never written through.
+    QTest::newRow("recover forced over a link")
+        << u"cutWithLinkedResults"_s << QStringList{u"recuperar"_s, journalFile, u"--forzar"_s} << 1
+        << u"es un enlace simbólico, y no se escribe a través de un enlace"_s;
 }
 
 void TestJournal::tool()
@@ -525,11 +530,15 @@ void TestJournal::tool()
     QFETCH(QString, output);
 
     Workstation w;
-    if (state == u"cut" || state == u"cutWithResults") {
+    const QString elsewhere = w.dir.filePath(u"otro.txt"_s);
+    if (state.startsWith(u"cut")) {
         w.run({{Step::Type, 0, u"Escribir"_s}});
         if (state == u"cutWithResults") {
             QFile old(w.resultsPath);
             QVERIFY(old.open(QIODevice::WriteOnly));
+        } else if (state == u"cutWithLinkedResults") {
+            overwrite(elsewhere, "de otro\r\n");
+            QVERIFY(QFile::link(elsewhere, w.resultsPath));
         }
     } else {
         // A run of two wrong keys and a pause of seven seconds.
@@ -559,6 +568,12 @@ void TestJournal::tool()
         QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
     QVERIFY2(said.contains(output), qPrintable(said));
+    if (state == u"cutWithLinkedResults") {
+        QCOMPARE(QFileInfo(w.resultsPath).symLinkTarget(), elsewhere);
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("de otro\r\n"));
+    }
 }
 
 // Whatever lies under a journal's name in a shared results folder is read with a limit,
