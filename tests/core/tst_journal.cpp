@@ -32,18 +32,6 @@ using namespace journal_fixture;
 
 namespace {
 
-QList<QByteArray> linesOf(const QByteArray &bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast(); // after the last line break
-    return lines;
-}
-
-QByteArray joined(const QList<QByteArray> &lines)
-{
-    return lines.join('\n') + '\n';
-}
-
 void overwrite(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -72,22 +60,6 @@ ToolRun runTool(const QStringList &args)
     run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     run.said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     return run;
-}
-
-// Seals the lines again from the first: what someone who rewrites the whole file does.
-QList<QByteArray> resealed(const QList<QByteArray> &lines)
-{
-    QList<QByteArray> out;
-    journal::Seal previous = journal::kFirstSeal;
-    for (const QByteArray &line : lines) {
-        const QByteArray content = line.left(line.lastIndexOf("\t#"));
-        previous = journal::seal(previous, content);
-        out.append(
-            content + "\t#" +
-            QByteArray(reinterpret_cast<const char *>(previous.data()), qsizetype(previous.size()))
-                .toHex());
-    }
-    return out;
 }
 
 } // namespace
@@ -404,12 +376,9 @@ void TestJournal::unfinishedTestsAreFound()
     } else if (ending == u"recovered") {
         QVERIFY(journal::recover(w.journalPath, false).ok());
     } else if (ending == u"no workstation" || ending == u"no process") {
-        QList<QByteArray> lines = linesOf(w.journalBytes());
-        const QByteArray field = ending == u"no workstation" ? "equipo" : "proceso";
-        const qsizetype at = lines[0].indexOf("\t" + field + "=");
-        QVERIFY(at > 0);
-        lines[0].remove(at, lines[0].indexOf('\t', at + 1) - at);
-        overwrite(w.journalPath, joined(resealed(lines)));
+        overwrite(w.journalPath,
+                  withoutHeaderField(w.journalBytes(),
+                                     ending == u"no workstation" ? "equipo" : "proceso"));
         QVERIFY(journal::readFile(w.journalPath).ok());
         // Still evidence: the same D.N.I. starts again only with the password.
         QVERIFY(journal::leftUnfinished(w.journalPath));

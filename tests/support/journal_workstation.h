@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A candidate at a workstation without a window: an exam session with the keystroke
 // journal listening to it, driven by a script of keys, ticks and a stop, and the
-// results file the window would write. The journal's tests and the review window's
-// tests make their journals here.
+// results file the window would write; and the lines of a journal, to change them as
+// someone who rewrites the file would. The journal's tests and the window tests make
+// their journals here.
 #pragma once
 
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
+#include "core/journal/journal_format.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
 
@@ -133,6 +135,48 @@ struct Workstation
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
+
+// The lines of a journal, without their line breaks, and back.
+inline QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line break
+    return lines;
+}
+
+inline QByteArray joined(const QList<QByteArray> &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
+// Seals the lines again from the first: what someone who rewrites the whole file does.
+inline QList<QByteArray> resealed(const QList<QByteArray> &lines)
+{
+    QList<QByteArray> out;
+    journal::Seal previous = journal::kFirstSeal;
+    for (const QByteArray &line : lines) {
+        const QByteArray content = line.left(line.lastIndexOf("\t#"));
+        previous = journal::seal(previous, content);
+        out.append(
+            content + "\t#" +
+            QByteArray(reinterpret_cast<const char *>(previous.data()), qsizetype(previous.size()))
+                .toHex());
+    }
+    return out;
+}
+
+// The journal with the field `name` taken out of its first header and sealed again: a
+// journal that does not say which workstation or process wrote it.
+inline QByteArray withoutHeaderField(const QByteArray &journal, QByteArrayView name)
+{
+    QList<QByteArray> lines = linesOf(journal);
+    const qsizetype at = lines[0].indexOf('\t' + name.toByteArray() + '=');
+    if (at < 0) {
+        qFatal("no field %s in the header", name.data());
+    }
+    lines[0].remove(at, lines[0].indexOf('\t', at + 1) - at);
+    return joined(resealed(lines));
+}
 
 // A test typed to its end with a wrong key, an Enter and an accented letter.
 const Script kCompleted = {{Step::Type, 0, QStringLiteral("Escribir a m")},

@@ -79,27 +79,9 @@ void cutOffJournal(const QString &path, bool withoutWorkstation = false)
     journal_fixture::Workstation w;
     w.run({{journal_fixture::Step::Type, 0, u"Escri"_s}});
     w.writer.close();
-    QByteArray bytes = w.journalBytes();
-    if (withoutWorkstation) {
-        // Sealed again from the first line, as someone who rewrites the file would.
-        QList<QByteArray> lines = bytes.split('\n');
-        lines.removeLast();
-        const qsizetype at = lines[0].indexOf("\tequipo=");
-        QVERIFY(at > 0);
-        lines[0].remove(at, lines[0].indexOf('\t', at + 1) - at);
-        journal::Seal previous = journal::kFirstSeal;
-        bytes.clear();
-        for (const QByteArray &line : std::as_const(lines)) {
-            const QByteArray content = line.left(line.lastIndexOf("\t#"));
-            previous = journal::seal(previous, content);
-            bytes += content + "\t#" +
-                     QByteArray(reinterpret_cast<const char *>(previous.data()),
-                                qsizetype(previous.size()))
-                         .toHex() +
-                     '\n';
-        }
-        QVERIFY(journal::read(bytes).ok());
-    }
+    const QByteArray bytes = withoutWorkstation
+                                 ? journal_fixture::withoutHeaderField(w.journalBytes(), "equipo")
+                                 : w.journalBytes();
     fixture::writeFile(path, bytes);
 }
 
