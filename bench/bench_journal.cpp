@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
                         "%.1f ms (%zu found)\n",
                         kRoom, kRoomKeys, cut ? "all cut off" : "all ended",
                         sameHost ? "on this workstation" : "on others",
-                        double(clock.nsecsElapsed()) / 1e6, found.size());
+                        double(clock.nsecsElapsed()) / 1e6, found.unfinished.size());
         }
     }
     return 0;

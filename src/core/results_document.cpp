@@ -37,20 +37,28 @@ constexpr std::array<QStringView, 30> kReservedNames = {
     u"COM5", u"COM6", u"COM7", u"COM8", u"COM9",   u"COM¹",    u"COM²", u"COM³", u"LPT1", u"LPT2",
     u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7",   u"LPT8",    u"LPT9", u"LPT¹", u"LPT²", u"LPT³"};
 
-// Characters that are invisible or steer the display rather than being written:
-// C0 and C1 controls, DEL, bidirectional overrides and isolates, other format marks
-// and the Unicode line and paragraph separators.
+// Characters that steer the display or the lines rather than being written: C0 and
+// C1 controls, DEL and the Unicode line and paragraph separators.
 bool isControl(QChar c)
 {
     switch (c.category()) {
     case QChar::Other_Control:
-    case QChar::Other_Format:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
     default:
         return false;
     }
+}
+
+// Characters that cannot be told from a plain space or from nothing on the screen: any
+// space but U+0020 (the no-break space among them) and the format marks (soft hyphen,
+// zero-width spaces and joiners, byte order mark, bidirectional overrides and isolates).
+// A D.N.I. holding one would look like another candidate's and still be apart from it.
+bool isInvisible(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Format || (category == QChar::Separator_Space && c != U' ');
 }
 
 // The default text of a number, as the platform's own number-to-text conversion
@@ -179,6 +187,10 @@ std::optional<QString> dniProblem(const QString &dni)
 {
     for (qsizetype i = 0; i < dni.size(); ++i) {
         const QChar c = dni.at(i);
+        if (isInvisible(c.unicode())) {
+            return QStringLiteral(
+                "El D.N.I. no puede contener espacios especiales ni caracteres invisibles.");
+        }
         if (isControl(c)) {
             return QStringLiteral("El D.N.I. no puede contener caracteres de control.");
         }
@@ -208,6 +220,27 @@ std::optional<QString> dniProblem(const QString &dni)
         return QStringLiteral("El D.N.I. no puede terminar en punto ni en espacio.");
     }
     return std::nullopt;
+}
+
+QString dniKey(const QString &dni)
+{
+    // Case folding may leave a text that is no longer normalised: normalised again.
+    const QString folded = dni.normalized(QString::NormalizationForm_KC)
+                               .toCaseFolded()
+                               .normalized(QString::NormalizationForm_KC);
+    QString key;
+    key.reserve(folded.size());
+    for (const char32_t c : folded.toUcs4()) {
+        if (QChar::category(c) != QChar::Other_Format) {
+            key += QString::fromUcs4(&c, 1);
+        }
+    }
+    return key.trimmed();
+}
+
+bool sameDni(const QString &a, const QString &b)
+{
+    return dniKey(a) == dniKey(b);
 }
 
 Outcome write(const QString &folder, const QString &filePath, const QByteArray &bytes)

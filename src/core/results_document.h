@@ -55,9 +55,17 @@ QString longDate(const QDate &date, const QLocale &locale);
 QString path(const QString &folder, const QString &prefix, const QString &dni);
 
 // Why a D.N.I. cannot become part of a file name (a path separator, "..", a
-// character Windows forbids in names, a control character, a reserved device name),
-// or nothing when it can.
+// character Windows forbids in names, a control character, a space other than U+0020
+// or an invisible character, a reserved device name), or nothing when it can.
 std::optional<QString> dniProblem(const QString &dni);
+
+// The form of a D.N.I. that tells candidates apart: Unicode compatibility forms (NFKC),
+// letter case, invisible format marks and blanks at either end make no difference, so
+// "12345678z" and "12345678Z" with a no-break space after it are one candidate. Every
+// lookup of a candidate (results file, journal, recovery, the record's duplicates)
+// goes through it.
+QString dniKey(const QString &dni);
+bool sameDni(const QString &a, const QString &b);
 
 // Creates the last level of `folder` when missing, then writes `bytes` to
 // `filePath` through a temporary file that replaces it only once complete.

@@ -5,9 +5,8 @@
 #include "core/results_reader.h"
 
 #include "core/ansi_codec.h"
+#include "core/safe_read.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -464,35 +463,15 @@ Reading read(const QByteArray &bytes)
 
 Reading readFile(const QString &path)
 {
-    Reading r;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        r.problem = Problem{0, {}, u"No es un fichero normal."_s};
+    const WholeRead whole = readWhole(path, kMaxBytes);
+    if (!whole.ok()) {
+        Reading r;
+        QString why = whole.reason(path);
+        why[0] = why[0].toUpper();
+        r.problem = Problem{0, {}, why + u'.'};
         return r;
     }
-    if (info.size() > kMaxBytes) {
-        r.problem = Problem{
-            0,
-            {},
-            u"El fichero ocupa %1 bytes: un fichero de resultados no pasa de %2."_s.arg(info.size())
-                .arg(kMaxBytes)};
-        return r;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.problem = Problem{0, {}, u"No se pudo leer: %1."_s.arg(file.errorString())};
-        return r;
-    }
-    // Read at most one byte past the limit: the file may have grown since.
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) {
-        r.problem = Problem{
-            0,
-            {},
-            u"El fichero pasa de %1 bytes: no es un fichero de resultados."_s.arg(kMaxBytes)};
-        return r;
-    }
-    return read(bytes);
+    return read(whole.bytes);
 }
 
 } // namespace results_reader

@@ -56,8 +56,8 @@ struct Reading
 
 Reading read(const QByteArray &bytes);
 
-// Reads the file at `path`; one that cannot be opened, is not a regular file or is
-// too large is a problem of the whole file.
+// Reads the file at `path` through the bounded reader; one that is missing, is not a
+// regular file, is too large or cannot be read is a problem of the whole file.
 Reading readFile(const QString &path);
 
 } // namespace results_reader

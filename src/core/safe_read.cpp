@@ -4,6 +4,7 @@
 // still refused; the opening itself does not wait for a pipe's writer.
 #include "core/safe_read.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,7 +35,9 @@ WholeRead notAFile(bool folder)
 
 } // namespace
 
-WholeRead readWhole(const QString &path, qint64 maxBytes)
+namespace {
+
+WholeRead readRegular(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -84,4 +87,49 @@ WholeRead readWhole(const QString &path, qint64 maxBytes)
         return failure(WholeRead::Error::tooBig);
     }
     return result;
+}
+
+} // namespace
+
+WholeRead readWhole(const QString &path, qint64 maxBytes)
+{
+    WholeRead result = readRegular(path, maxBytes);
+    result.maxBytes = maxBytes;
+    return result;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return QStringLiteral("%1 MiB").arg(bytes / (kKiB * kKiB));
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return QStringLiteral("%1 KiB").arg(bytes / kKiB);
+    }
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString WholeRead::reason(const QString &path) const
+{
+    // A link planted in a shared folder says where it leads: that is what to look at.
+    const QFileInfo info(path);
+    const QString link = info.isSymLink() ? QStringLiteral("es un enlace a «%1», que ")
+                                                .arg(QDir::toNativeSeparators(info.symLinkTarget()))
+                                          : QString();
+    switch (error) {
+    case Error::none:
+        break;
+    case Error::missing:
+        return link + QStringLiteral("no existe");
+    case Error::notAFile:
+        return link + (info.isDir() ? QStringLiteral("es una carpeta, no un archivo")
+                                    : QStringLiteral("no es un archivo normal, sino un "
+                                                     "dispositivo, una tubería o un socket"));
+    case Error::tooBig:
+        return link + QStringLiteral("es demasiado grande: pasa de %1").arg(sizeText(maxBytes));
+    case Error::unreadable:
+        return errorString;
+    }
+    return {};
 }

@@ -21,8 +21,16 @@ struct WholeRead
     QByteArray bytes;
     Error error = Error::none;
     QString errorString; // in Spanish for notAFile, the system's words for unreadable
+    qint64 maxBytes = 0; // the limit it was read with
     bool ok() const { return error == Error::none; }
+
+    // Why the file at `path` was not read, in Spanish, to follow "No se pudo leer «…»: ";
+    // without a final full stop.
+    QString reason(const QString &path) const;
 };
 
 // The whole of the regular file at `path`, if it holds at most `maxBytes` bytes.
 WholeRead readWhole(const QString &path, qint64 maxBytes);
+
+// "64 KiB", "32 MiB": a size limit as the messages give it.
+QString sizeText(qint64 bytes);

@@ -1,10 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whole-or-nothing file writing with QSaveFile.
+// Whole-or-nothing file writing with QSaveFile, over regular files only.
 #include "core/safe_write.h"
 
+#include <QFile>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
 #include <cerrno>
+
+std::optional<QString> writeProblem(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // lstat, not QFileInfo: a link is refused whatever it leads to, or if it leads nowhere.
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt; // not there yet, or the write will say why
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return QStringLiteral("es un enlace simbólico, y no se escribe a través de un enlace");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("es una carpeta, no un archivo");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return QStringLiteral("no es un archivo normal, sino un dispositivo, una tubería o un "
+                              "socket");
+    }
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isShortcut() || info.isJunction()) {
+        return QStringLiteral("es un enlace, y no se escribe a través de un enlace");
+    }
+    if (info.exists() && !info.isFile()) {
+        return QStringLiteral("no es un archivo normal");
+    }
+#endif
+    return std::nullopt;
+}
 
 namespace {
 
@@ -20,9 +57,18 @@ QString reasonOf(const QSaveFile &file, int cause)
 
 std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
 {
+    if (auto why = writeProblem(path)) {
+        return why;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
+    }
+    // QSaveFile follows a link when it opens: one put in place since the check above is
+    // still there now, unless it was swapped back in between.
+    if (auto why = writeProblem(path)) {
+        file.cancelWriting();
+        return why;
     }
     // Qt 6.4's commit() does not notice a flush that wrote only part of the buffer
     // (a full disk, a size limit) and would put the cut file in place: flush first.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a file that matters (a results file, a saved exam text): the file on disk
-// is either the old one or the whole new one, never a part of it.
+// Writing a file that matters (a results file, a saved exam text, a record): the file
+// on disk is either the old one or the whole new one, never a part of it. Only a
+// regular file is written over: a link would carry the file somewhere else (into a
+// folder that must only be read, over another candidate's file), and a device or a
+// pipe would be replaced by a file (as root, /dev/null itself).
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +11,11 @@
 
 #include <optional>
 
+// Why `path` may not be written: it is a link, a folder, a device, a pipe or a socket.
+// Nothing when it does not exist or is a regular file. In Spanish, to follow
+// "No se pudo escribir «…»: "; without a final full stop.
+std::optional<QString> writeProblem(const QString &path);
+
 // Writes `bytes` to `path` through a temporary file that replaces it once complete.
-// Returns the file system's reason when it could not be written.
+// Returns the reason when it could not be written (see writeProblem).
 std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes);

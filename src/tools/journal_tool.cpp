@@ -65,6 +65,10 @@ QString seconds(qint64 ms)
 int show(const QString &path)
 {
     const journal::Reading reading = journal::readFile(path);
+    if (reading.problem && reading.problem->line == 0) {
+        err() << journal::problemText(path, *reading.problem) << u'\n';
+        return kDiffers;
+    }
     const QString where = QDir::toNativeSeparators(path);
     out() << u"Diario: "_s << where << u'\n';
     for (const int line : reading.cutLines) {

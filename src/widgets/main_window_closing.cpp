@@ -125,23 +125,36 @@ bool MainWindow::confirmUnsavedLoss()
                 MessageIcon::Exclamation, MessageAnswer::No}) == MessageAnswer::Yes;
 }
 
-// What the D.N.I. typed already has in the results folder. A results file or journal
-// of the same name is found whatever its letter case: on a shared folder of a system
-// that ignores it both names are one file, and a D.N.I. typed in the other case is the
-// same candidate.
+// What the D.N.I. typed already has in the results folder. The D.N.I. in a file's name
+// is compared as a candidate, not as text (results_document::sameDni): "12345678z" is
+// the candidate of "EXAMEN-12345678Z.txt", as a shared folder of a system that ignores
+// letter case would take both names for one file anyway. A journal that cannot be read
+// or checked, whatever lies under its name, counts too: what it holds is unknown.
 journal::Standing MainWindow::standing() const
 {
+    const QString dni = m_dniEdit->text();
+    if (dni.isEmpty() || results_document::dniProblem(dni)) {
+        return {}; // the start is refused for the D.N.I. itself
+    }
     const QFileInfo resultsFile(
-        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, m_dniEdit->text()));
+        results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, dni));
     const QDir folder = resultsFile.absoluteDir();
-    const QString journalName = QFileInfo(journal::pathFor(resultsFile.filePath())).fileName();
+    // What comes before the D.N.I. in the file's name (the prefix may name a folder too).
+    const QString prefix = resultsFile.fileName().chopped(dni.size() + 4);
+    const auto sameCandidate = [&](const QString &name, QLatin1StringView extension) {
+        return name.size() >= prefix.size() + extension.size() &&
+               name.startsWith(prefix, Qt::CaseInsensitive) &&
+               name.endsWith(extension, Qt::CaseInsensitive) &&
+               results_document::sameDni(
+                   name.sliced(prefix.size(), name.size() - prefix.size() - extension.size()), dni);
+    };
     QString results = resultsFile.absoluteFilePath();
-    QString journalPath = folder.filePath(journalName);
-    for (const QString &name :
-         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (name.compare(resultsFile.fileName(), Qt::CaseInsensitive) == 0) {
+    QString journalPath = journal::pathFor(results);
+    for (const QString &name : folder.entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (sameCandidate(name, QLatin1StringView(".txt"))) {
             results = folder.filePath(name);
-        } else if (name.compare(journalName, Qt::CaseInsensitive) == 0) {
+        } else if (sameCandidate(name, journal::kExtension)) {
             journalPath = folder.filePath(name);
         }
     }

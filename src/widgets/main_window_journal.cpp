@@ -103,14 +103,40 @@ void MainWindow::statisticsCommand()
     window->show();
 }
 
+namespace {
+
+// Files under a journal's name that the search did not look into: the start goes on,
+// and the administrator is told once which they are and why.
+QString skippedJournalsText(const std::vector<journal::Skipped> &skipped)
+{
+    constexpr std::size_t kShown = 10;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(skipped.size(), kShown); ++i) {
+        lines.append(skipped[i].reason);
+    }
+    if (skipped.size() > kShown) {
+        lines.append(QStringLiteral("… y %1 más.").arg(skipped.size() - kShown));
+    }
+    return QStringLiteral("No se ha podido comprobar si quedó alguna prueba sin terminar en "
+                          "estos ficheros de la carpeta de resultados; se dejan como están y "
+                          "no se ofrecen para recuperar:\r\n\r\n%1")
+        .arg(lines.join(QStringLiteral("\r\n")));
+}
+
+} // namespace
+
 void MainWindow::offerRecovery()
 {
     if (m_settings.training) {
         return;
     }
     const QString title = QString(version::kApplicationTitle);
-    for (const journal::Unfinished &u : journal::findUnfinished(
-             m_settings.resultsDir, m_settings.resultsPrefix, QSysInfo::machineHostName())) {
+    const journal::UnfinishedSearch search = journal::findUnfinished(
+        m_settings.resultsDir, m_settings.resultsPrefix, QSysInfo::machineHostName());
+    if (!search.skipped.empty()) {
+        message(skippedJournalsText(search.skipped), MessageIcon::Exclamation);
+    }
+    for (const journal::Unfinished &u : search.unfinished) {
         const QString who = QStringLiteral("%1 (D.N.I. %2)").arg(u.name, u.dni);
         // A journal this workstation could not write whole holds only part of the
         // test: its figures are not the test's, so it is never recovered.

@@ -7,10 +7,11 @@
 
 #include "core/ansi_codec.h"
 #include "core/results_document.h"
+#include "core/results_reader.h"
+#include "core/safe_read.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -67,19 +68,15 @@ void MainWindow::printResults()
                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-    }
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    // The folder is shared: what lies under the file's name now is read with a limit.
+    const WholeRead file = readWhole(path, results_reader::kMaxBytes);
+    if (!file.ok()) {
         fail(QStringLiteral("No se ha impreso el documento: no se puede leer el fichero de "
                             "resultados %1 (%2).")
-                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+                 .arg(QDir::toNativeSeparators(path), file.reason(path)));
         return;
     }
-    file.close();
-    const QString document = ansi_codec::decode(bytes) + QStringLiteral("\r\n");
+    const QString document = ansi_codec::decode(file.bytes) + QStringLiteral("\r\n");
 
     const Outcome firstCopy = m_seam.printText(document);
     if (!firstCopy) {

@@ -36,6 +36,45 @@ using namespace journal_fixture;
 
 namespace {
 
+// Whether the journal at `path` keeps its D.N.I. from starting again without the
+// administrator: there is something (a test, or something unreadable) under its name.
+bool needsAdministrator(const QString &path)
+{
+    return journal::standingOf(journal::resultsPathFor(path), path, QDateTime::currentDateTime(),
+                               QSysInfo::machineHostName())
+               .kind != journal::Standing::Kind::Nothing;
+}
+
+void overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString said; // stdout and stderr
+};
+
+// The journal tool as the exam board runs it; a tool that hangs fails the test.
+ToolRun runTool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(DIARIO_TOOL), args);
+    ToolRun run;
+    if (!tool.waitForStarted() || !tool.waitForFinished(30000)) {
+        tool.kill();
+        tool.waitForFinished();
+        run.said = u"(the tool did not end)"_s;
+        return run;
+    }
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 class TestJournal : public QObject
@@ -65,6 +104,10 @@ private slots:
     void unfinishedTestsAreFound();
     void tool_data();
     void tool();
+    void hostileJournal_data();
+    void hostileJournal();
+    void timesOutOfRange_data();
+    void timesOutOfRange();
     void playerFollowsTheTest_data();
     void playerFollowsTheTest();
     void playerRefuses_data();
@@ -334,6 +377,10 @@ void TestJournal::unfinishedTestsAreFound_data()
     // that test is being typed now.
     QTest::newRow("cut, program still runs") << QString() << true << true << 0;
     QTest::newRow("cut, another workstation") << QString() << false << false << 0;
+    // Written by no one here: placed for someone else's D.N.I., it must not be offered
+    // on every workstation.
+    QTest::newRow("cut, header without workstation") << u"no workstation"_s << false << true << 0;
+    QTest::newRow("cut, header without process") << u"no process"_s << false << true << 0;
     QTest::newRow("results written") << u"results"_s << false << true << 0;
     QTest::newRow("recovered already") << u"recovered"_s << false << true << 0;
     QTest::newRow("set aside") << u"aside"_s << false << true << 0;
@@ -359,6 +406,13 @@ void TestJournal::unfinishedTestsAreFound()
         cut.write("tecla\tms=2500\tcod");
     } else if (ending == u"recovered") {
         QVERIFY(journal::recover(w.journalPath, false).ok());
+    } else if (ending == u"no workstation" || ending == u"no process") {
+        overwrite(w.journalPath,
+                  withoutHeaderField(w.journalBytes(),
+                                     ending == u"no workstation" ? "equipo" : "proceso"));
+        QVERIFY(journal::readFile(w.journalPath).ok());
+        // Still evidence: the same D.N.I. starts again only with the password.
+        QVERIFY(needsAdministrator(w.journalPath));
     } else if (ending == u"aside") {
         QString movedTo;
         QVERIFY(journal::setAside(w.journalPath, &movedTo).ok());
@@ -374,11 +428,12 @@ void TestJournal::unfinishedTestsAreFound()
             askedFor = pid;
             return programRuns;
         });
-    QCOMPARE(int(unfinished.size()), found);
+    QVERIFY(unfinished.skipped.empty());
+    QCOMPARE(int(unfinished.unfinished.size()), found);
     if (found) {
         // The header names this process as the one that wrote it.
         QCOMPARE(askedFor, QCoreApplication::applicationPid());
-        const journal::Unfinished &u = unfinished.front();
+        const journal::Unfinished &u = unfinished.unfinished.front();
         QCOMPARE(u.journalPath, w.journalPath);
         QCOMPARE(u.dni, u"12345678Z"_s);
         QCOMPARE(u.name, u"Ana Pérez"_s);
@@ -666,7 +721,8 @@ void TestJournal::earlierAttemptsAreKept()
 
 void TestJournal::tool_data()
 {
-    QTest::addColumn<QString>("state"); // completed, edited, cut, cutWithResults, inProgress
+    // completed, edited, cut, cutWithResults, cutWithLinkedResults, inProgress
+    QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // a part of stdout or stderr
@@ -697,6 +753,10 @@ void TestJournal::tool_data()
     QTest::newRow("recover a test in progress")
         << u"inProgress"_s << QStringList{u"recuperar"_s, journalFile} << 1
         << u"Otro programa está escribiendo el diario"_s;
+    // A link planted as the results file would carry it elsewhere: never written through.
+    QTest::newRow("recover forced over a link")
+        << u"cutWithLinkedResults"_s << QStringList{u"recuperar"_s, journalFile, u"--forzar"_s} << 1
+        << u"es un enlace simbólico, y no se escribe a través de un enlace"_s;
 }
 
 void TestJournal::tool()
@@ -707,14 +767,18 @@ void TestJournal::tool()
     QFETCH(QString, output);
 
     Workstation w;
+    const QString elsewhere = w.dir.filePath(u"otro.txt"_s);
     if (state == u"inProgress") {
         w.run({{Step::Type, 0, u"Escribir"_s}});
-    } else if (state == u"cut" || state == u"cutWithResults") {
+    } else if (state.startsWith(u"cut")) {
         w.run({{Step::Type, 0, u"Escribir"_s}});
         w.writer.close(); // the program is gone
         if (state == u"cutWithResults") {
             QFile old(w.resultsPath);
             QVERIFY(old.open(QIODevice::WriteOnly));
+        } else if (state == u"cutWithLinkedResults") {
+            overwrite(elsewhere, "de otro\r\n");
+            QVERIFY(QFile::link(elsewhere, w.resultsPath));
         }
     } else {
         // A run of two wrong keys and a pause of seven seconds.
@@ -747,6 +811,163 @@ void TestJournal::tool()
         QVERIFY(!QFileInfo::exists(w.resultsPath));
     }
     QVERIFY2(said.contains(output), qPrintable(said));
+    if (state == u"cutWithLinkedResults") {
+        QCOMPARE(QFileInfo(w.resultsPath).symLinkTarget(), elsewhere);
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("de otro\r\n"));
+    }
+}
+
+// Whatever lies under a journal's name in a shared results folder is read with a limit,
+// never waited for: every reader of journals refuses it with why, the start-up search
+// names it and goes on with the other journals, a D.N.I. check takes it as evidence that
+// needs the administrator, and nothing writes through it.
+void TestJournal::hostileJournal_data()
+{
+    fixture::hostileFileRows();
+}
+
+void TestJournal::hostileJournal()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    // A test of this workstation cut off beside it, under another name.
+    Workstation cut;
+    cut.run({{Step::Type, 0, u"Escribir"_s}});
+    cut.writer.close();
+    const QString cutCopy = w.dir.filePath(u"EXAMEN-87654321X.diario"_s);
+    QVERIFY(QFile::copy(cut.journalPath, cutCopy));
+    QVERIFY(QFile::remove(w.journalPath));
+    fixture::plantHostileFile(kind, w.journalPath, journal::kMaxBytes);
+    const QString where = QDir::toNativeSeparators(w.journalPath);
+    const QString refusal = u"No se pudo leer el diario «%1»: "_s.arg(where);
+
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    QVERIFY(reading.problem);
+    QCOMPARE(reading.problem->line, 0);
+    QVERIFY2(reading.problem->message.startsWith(refusal) &&
+                 reading.problem->message.contains(reason),
+             qPrintable(reading.problem->message));
+
+    const journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY(!v.agrees);
+    QVERIFY2(v.message.contains(reason), qPrintable(v.message));
+
+    const journal::UnfinishedSearch search = journal::findUnfinished(
+        w.dir.path(), u"EXAMEN-"_s, QSysInfo::machineHostName(), [](qint64) { return false; });
+    QCOMPARE(search.unfinished.size(), 1u);
+    QCOMPARE(search.unfinished.front().journalPath, cutCopy);
+    QCOMPARE(search.skipped.size(), 1u);
+    QCOMPARE(search.skipped.front().journalPath, w.journalPath);
+    QVERIFY2(search.skipped.front().reason.contains(reason),
+             qPrintable(search.skipped.front().reason));
+
+    QVERIFY(needsAdministrator(w.journalPath));
+
+    journal::Player player(w.journalPath);
+    QVERIFY(!player.ok());
+    QVERIFY2(player.error().contains(reason), qPrintable(player.error()));
+
+    const QFileInfo before(w.journalPath);
+    const Outcome recovered = journal::recover(w.journalPath, true);
+    QVERIFY(!recovered);
+    QVERIFY2(recovered.error().contains(reason), qPrintable(recovered.error()));
+    journal::Writer writer(ExamSession::Mode::Exam);
+    const Outcome opened = writer.open(w.journalPath, {});
+    if (kind == u"oversized") {
+        QVERIFY(opened.ok()); // a regular file: a new run is appended to it
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(opened.error().startsWith(u"No se pudo abrir el diario «%1»: "_s.arg(where)),
+                 qPrintable(opened.error()));
+        const QFileInfo after(w.journalPath);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isFile(), before.isFile());
+    }
+
+    for (const QStringList &args :
+         {QStringList{u"mostrar"_s, w.journalPath}, QStringList{u"verificar"_s, w.resultsPath},
+          QStringList{u"recuperar"_s, w.journalPath}}) {
+        const ToolRun run = runTool(args);
+        QVERIFY2(run.exitCode == 1 && run.said.contains(reason),
+                 qPrintable(args.first() + u": "_s + run.said));
+    }
+}
+
+// A time that no program writes (negative, beyond any test, past 64 bits) is a problem
+// of its line when the journal is read, and so the tool shows the journal up to it
+// without computing anything from it.
+void TestJournal::timesOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("key at the lowest 64-bit time")
+        << QByteArray("tecla") << QByteArray("ms") << QByteArray("-9223372036854775808") << true;
+    QTest::newRow("key before the first")
+        << QByteArray("tecla") << QByteArray("ms") << QByteArray("-1") << true;
+    QTest::newRow("key past 64 bits")
+        << QByteArray("tecla") << QByteArray("ms") << QByteArray("99999999999999999999") << true;
+    QTest::newRow("key after any test") << QByteArray("tecla") << QByteArray("ms")
+                                        << QByteArray::number(journal::kMaxMs + 1) << true;
+    QTest::newRow("key at the latest time")
+        << QByteArray("tecla") << QByteArray("ms") << QByteArray::number(journal::kMaxMs) << false;
+    QTest::newRow("key time not a number")
+        << QByteArray("tecla") << QByteArray("ms") << QByteArray("1e3") << true;
+    QTest::newRow("clock reading before the first key")
+        << QByteArray("tiempo") << QByteArray("ms") << QByteArray("-1000") << true;
+    QTest::newRow("clock seconds past 16 bits")
+        << QByteArray("tiempo") << QByteArray("s") << QByteArray("32768") << true;
+    QTest::newRow("ending at negative seconds")
+        << QByteArray("fin") << QByteArray("s") << QByteArray("-1") << true;
+    QTest::newRow("ending at the lowest 64-bit seconds")
+        << QByteArray("fin") << QByteArray("s") << QByteArray("-9223372036854775808") << true;
+}
+
+void TestJournal::timesOutOfRange()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, refused);
+
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    QList<QByteArray> lines = linesOf(w.journalBytes());
+    qsizetype index = 0;
+    while (index < lines.size() && !lines[index].startsWith(type + '\t')) {
+        ++index;
+    }
+    QVERIFY(index < lines.size());
+    QByteArray &line = lines[index];
+    const qsizetype at = line.indexOf('\t' + field + '=') + field.size() + 2;
+    QVERIFY(at > field.size() + 1);
+    line.replace(at, line.indexOf('\t', at) - at, value);
+    overwrite(w.journalPath, joined(resealed(lines)));
+
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    if (!refused) {
+        QVERIFY2(reading.ok(), qPrintable(reading.problem->message));
+        return;
+    }
+    QVERIFY(reading.problem);
+    QCOMPARE(reading.problem->line, int(index) + 1);
+    QCOMPARE(reading.problem->message, u"el tiempo %1=«%2» está fuera de rango"_s.arg(
+                                           QString::fromLatin1(field), QString::fromLatin1(value)));
+    QCOMPARE(int(reading.entries.size()), int(index));
+
+    const ToolRun run = runTool({u"mostrar"_s, w.journalPath});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.said.contains(u"Línea %1: el tiempo "_s.arg(index + 1)), qPrintable(run.said));
+    QVERIFY2(!run.said.contains(u"runtime error"_s), qPrintable(run.said));
 }
 
 namespace {

@@ -6,17 +6,21 @@
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_reader.h"
 #include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
 #include "core/record/record.h"
 #include "core/scoring.h"
 #include "results_factory.h"
+#include "test_files.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +130,10 @@ class tst_Record : public QObject
 
 private slots:
     void collectsTwoRooms();
+    void hostileFilesAreNamed_data();
+    void hostileFilesAreNamed();
+    void sameCandidateInTwoRooms_data();
+    void sameCandidateInTwoRooms();
     void summaryOfGrades();
     void retakesAreListedTogether();
     void csvForASpanishSpreadsheet();
@@ -185,6 +193,104 @@ void tst_Record::collectsTwoRooms()
     QCOMPARE(r.title, u"PRUEBA DE ACCESO 2024"_s);
     QCOMPARE(r.date, u"martes, 14 de mayo de 2024"_s);
     QVERIFY(r.hasProblems());
+}
+
+// Whatever lies under a results file's or a journal's name in a room's folder is read
+// with a limit, never waited for: it is named among the problems with why, and the rest
+// of the room is read, by the record and by the command.
+void tst_Record::hostileFilesAreNamed_data()
+{
+    fixture::hostileFileRows();
+}
+
+void tst_Record::hostileFilesAreNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString room = dir.filePath(u"aula"_s);
+    QDir().mkdir(room);
+    journaled(room, u"44444444A"_s);
+    const QString planted = journaled(room, u"77777777B"_s);
+    QVERIFY(QFile::remove(journal::pathFor(planted)));
+    fixture::plantHostileFile(kind, journal::pathFor(planted), journal::kMaxBytes);
+    const QString file = QDir(room).filePath(u"EXAMEN-00000000T.txt"_s);
+    fixture::plantHostileFile(kind, file, results_reader::kMaxBytes);
+
+    const record::Record r = record::collect({room});
+    QStringList rows;
+    for (const record::Candidate &c : r.candidates) {
+        rows.append(c.document.dni + u' ' + record::verificationText(c));
+    }
+    QCOMPARE(rows, (QStringList{u"44444444A Sí"_s, u"77777777B No coincide"_s}));
+    QCOMPARE(r.issues.size(), 2u);
+    QCOMPARE(r.issues[0].kind, record::IssueKind::Unreadable);
+    QCOMPARE(r.issues[0].path, file);
+    QVERIFY2(r.issues[0].message.contains(reason, Qt::CaseInsensitive),
+             qPrintable(r.issues[0].message));
+    QCOMPARE(r.issues[1].kind, record::IssueKind::JournalDisagrees);
+    QCOMPARE(r.issues[1].path, planted);
+    QVERIFY2(r.issues[1].message.contains(reason), qPrintable(r.issues[1].message));
+
+    QProcess tool;
+    tool.start(QStringLiteral(ACTA_TOOL), {room});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAllStandardOutput());
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(output.contains(u"Candidatos: 2;"_s), qPrintable(output));
+    QVERIFY2(output.contains(u"Fichero que no se puede leer: «%1»"_s.arg(file)),
+             qPrintable(output));
+    QVERIFY2(output.contains(u"Diario que no coincide: «%1»"_s.arg(planted)), qPrintable(output));
+}
+
+// The same candidate in two rooms is found whatever letter case or compatibility form
+// the D.N.I. was typed in, and stands apart until the tribunal decides; one with a
+// space that cannot be seen is not a results file the program writes.
+void tst_Record::sameCandidateInTwoRooms_data()
+{
+    QTest::addColumn<QString>("dniA");
+    QTest::addColumn<QString>("dniB");
+    QTest::addColumn<bool>("duplicate"); // else the first file is refused as malformed
+
+    QTest::newRow("letter case") << u"12345678z"_s << u"12345678Z"_s << true;
+    QTest::newRow("superscript digit") << u"1234567²"_s << u"12345672"_s << true;
+    QTest::newRow("no-break space") << u"12345678Z\u00a0"_s << u"12345678Z"_s << false;
+}
+
+void tst_Record::sameCandidateInTwoRooms()
+{
+    QFETCH(QString, dniA);
+    QFETCH(QString, dniB);
+    QFETCH(bool, duplicate);
+    TwoRooms rooms;
+    using results_factory::document;
+    const QString a = results_factory::write(rooms.roomA, document(dniA, u"Ana"_s, 1400, 5, 300));
+    const QString b = results_factory::write(rooms.roomB, document(dniB, u"Ana"_s, 1700, 5, 300));
+
+    const record::Record r = record::collect({rooms.roomA, rooms.roomB});
+    const auto issueOf = [&](record::IssueKind kind, const QString &path) {
+        return std::find_if(r.issues.begin(), r.issues.end(), [&](const record::Issue &i) {
+            return i.kind == kind && i.path == path;
+        });
+    };
+    if (duplicate) {
+        QVERIFY(issueOf(record::IssueKind::Duplicate, a) != r.issues.end() ||
+                issueOf(record::IssueKind::Duplicate, b) != r.issues.end());
+        for (const record::Candidate &c : r.candidates) {
+            if (c.path == a || c.path == b) {
+                QCOMPARE(record::passedText(c), u"Pendiente"_s);
+            }
+        }
+        QCOMPARE(r.summary().candidates, 6);
+        // Theirs, the rooms' own pair and the result its journal disagrees with.
+        QCOMPARE(r.summary().undecided, 3);
+        return;
+    }
+    const auto malformed = issueOf(record::IssueKind::Malformed, a);
+    QVERIFY(malformed != r.issues.end());
+    QVERIFY2(malformed->message.contains(
+                 u"El D.N.I. no puede contener espacios especiales ni caracteres invisibles."_s),
+             qPrintable(malformed->message));
 }
 
 void tst_Record::summaryOfGrades()
@@ -263,29 +369,50 @@ void tst_Record::csvForASpanishSpreadsheet()
 
 void tst_Record::outputKeptOutOfTheFolders_data()
 {
-    QTest::addColumn<QString>("output"); // relative to the temporary folder
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("inside the room's folder") << u"aula1/acta.csv"_s << true;
-    QTest::newRow("in a folder below it") << u"aula1/sub/acta.pdf"_s << true;
-    QTest::newRow("through a link to it") << u"enlace/acta.csv"_s << true;
-    QTest::newRow("through dot-dot") << u"otra/../aula1/acta.csv"_s << true;
-    QTest::newRow("beside it") << u"acta.csv"_s << false;
-    QTest::newRow("a folder that only starts alike") << u"aula10/acta.csv"_s << false;
+    QTest::addColumn<QString>("output");  // relative to the temporary folder, or absolute
+    QTest::addColumn<QString>("refusal"); // the start of the refusal, or empty
+
+    const QString inside = u"No se escribe en las carpetas de resultados: «"_s;
+    QTest::newRow("inside the room's folder") << u"aula1/acta.csv"_s << inside;
+    QTest::newRow("in a folder below it") << u"aula1/sub/acta.pdf"_s << inside;
+    QTest::newRow("through a link to it") << u"enlace/acta.csv"_s << inside;
+    QTest::newRow("through dot-dot") << u"otra/../aula1/acta.csv"_s << inside;
+    QTest::newRow("beside it") << u"acta.csv"_s << QString();
+    QTest::newRow("a folder that only starts alike") << u"aula10/acta.csv"_s << QString();
+    // Only a regular file is written over: a link would carry the file elsewhere (here
+    // into the room), a device or a pipe would be replaced by a file.
+    const QString link = u"es un enlace simbólico, y no se escribe a través de un enlace. "_s;
+    const QString special = u"no es un archivo normal, sino un dispositivo, una tubería o un "
+                            "socket. "_s;
+    QTest::newRow("a link beside it into the room") << u"nuevo-enlace.csv"_s << link;
+    QTest::newRow("a link to a file elsewhere") << u"otro-enlace.csv"_s << link;
+    QTest::newRow("a pipe") << u"tuberia.csv"_s << special;
+    QTest::newRow("the null device") << u"/dev/null"_s << special;
+    QTest::newRow("a folder") << u"aula10"_s << u"es una carpeta, no un archivo. "_s;
 }
 
 void tst_Record::outputKeptOutOfTheFolders()
 {
     QFETCH(QString, output);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(u"aula1/sub"_s);
     QDir(dir.path()).mkpath(u"aula10"_s);
     QVERIFY(QFile::link(dir.filePath(u"aula1"_s), dir.filePath(u"enlace"_s)));
-    const auto why = record::outputProblem(dir.filePath(output), {dir.filePath(u"aula1"_s)});
-    QCOMPARE(why.has_value(), refused);
-    if (refused) {
-        QVERIFY(why->startsWith(u"No se escribe en las carpetas de resultados: «"_s));
+    QVERIFY(QFile::link(dir.filePath(u"aula1/nuevo.csv"_s), dir.filePath(u"nuevo-enlace.csv"_s)));
+    QVERIFY(QFile(dir.filePath(u"otro.csv"_s)).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(dir.filePath(u"otro.csv"_s), dir.filePath(u"otro-enlace.csv"_s)));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"tuberia.csv"_s)).constData(), 0600), 0);
+    const QString path = QDir(dir.path()).absoluteFilePath(output);
+    const auto why = record::outputProblem(path, {dir.filePath(u"aula1"_s)});
+    QCOMPARE(why.has_value(), !refusal.isEmpty());
+    if (!why) {
+        return;
     }
+    const QString expected = refusal.startsWith(u"No se escribe")
+                                 ? refusal
+                                 : u"No se escribe en «%1»: "_s.arg(path) + refusal;
+    QVERIFY2(why->startsWith(expected), qPrintable(*why));
 }
 
 void tst_Record::command_data()
@@ -313,6 +440,13 @@ void tst_Record::command_data()
     QTest::newRow("output inside a room")
         << QStringList{u"%A"_s, u"%B"_s, u"--pdf"_s, u"%B/acta.pdf"_s} << 2
         << u"No se escribe en las carpetas de resultados"_s << QStringList{};
+    // Refused before anything is read; the room is left as it was.
+    QTest::newRow("output is a link into a room")
+        << QStringList{u"%A"_s, u"--csv"_s, u"%O/enlace.csv"_s} << 2
+        << u"es un enlace simbólico, y no se escribe a través de un enlace"_s << QStringList{};
+    QTest::newRow("output is a pipe")
+        << QStringList{u"%A"_s, u"--pdf"_s, u"%O/tuberia.pdf"_s} << 2
+        << u"no es un archivo normal, sino un dispositivo"_s << QStringList{};
     QTest::newRow("output that cannot be written")
         << QStringList{u"%A"_s, u"--csv"_s, u"%O/no/existe/acta.csv"_s} << 3
         << u"No se pudo escribir"_s << QStringList{};
@@ -330,6 +464,8 @@ void tst_Record::command()
     QTemporaryDir out;
     QDir(out.path()).mkdir(u"verificado"_s);
     journaled(out.filePath(u"verificado"_s), u"66666666Q"_s);
+    QVERIFY(QFile::link(QDir(rooms.roomA).filePath(u"acta.csv"_s), out.filePath(u"enlace.csv"_s)));
+    QCOMPARE(::mkfifo(QFile::encodeName(out.filePath(u"tuberia.pdf"_s)).constData(), 0600), 0);
     for (QString &a : arguments) {
         a.replace(u"%A"_s, rooms.roomA).replace(u"%B"_s, rooms.roomB).replace(u"%O"_s, out.path());
     }

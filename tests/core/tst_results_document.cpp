@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -98,6 +103,8 @@ private slots:
     void ruta();
     void problemaDni_data();
     void problemaDni();
+    void sameCandidate_data();
+    void sameCandidate();
 
     void escribirCreaLaCarpeta_data();
     void escribirCreaLaCarpeta();
@@ -105,6 +112,8 @@ private slots:
     void escribirReemplaza();
     void escribirEnCarpetaQueEsFichero();
     void escribirFalloAMitadConservaElAnterior();
+    void writesOnlyOverARegularFile_data();
+    void writesOnlyOverARegularFile();
 };
 
 void TstResultsDocument::componer_data()
@@ -216,10 +225,22 @@ void TstResultsDocument::problemaDni_data()
     QTest::newRow("C1 CSI") << u"1234567\u009b2J"_s << control;
     QTest::newRow("C1 primero") << u"\u0080123"_s << control;
     QTest::newRow("C1 último") << u"123\u009f"_s << control;
-    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << control;
-    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << control;
-    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << control;
-    QTest::newRow("guion blando") << u"123\u00ad45"_s << control;
+
+    // What cannot be told from a space or from nothing on the screen would make another
+    // candidate of the same D.N.I.
+    const QString invisible =
+        u"El D.N.I. no puede contener espacios especiales ni caracteres invisibles."_s;
+    QTest::newRow("anulación derecha a izquierda") << u"123\u202eZ.txt"_s << invisible;
+    QTest::newRow("incrustación izquierda a derecha") << u"\u202a123"_s << invisible;
+    QTest::newRow("aislamiento") << u"12\u2066345\u2069"_s << invisible;
+    QTest::newRow("guion blando") << u"123\u00ad45"_s << invisible;
+    QTest::newRow("espacio sin separación detrás") << u"12345678Z\u00a0"_s << invisible;
+    QTest::newRow("espacio sin separación delante") << u"\u00a012345678Z"_s << invisible;
+    QTest::newRow("espacio de cifra") << u"1234\u20075678Z"_s << invisible;
+    QTest::newRow("espacio ideográfico") << u"12345678Z\u3000"_s << invisible;
+    QTest::newRow("espacio de anchura cero") << u"1234\u200b5678Z"_s << invisible;
+    QTest::newRow("marca de orden de bytes") << u"\ufeff12345678Z"_s << invisible;
+    QTest::newRow("unión de palabras") << u"12345678\u2060Z"_s << invisible;
 
     const auto caracter = [](const QString &c) {
         return u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
@@ -259,6 +280,38 @@ void TstResultsDocument::problemaDni()
     QFETCH(QString, problema);
 
     QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
+}
+
+// Two D.N.I.s are one candidate when only letter case, a compatibility form or what
+// cannot be seen tells them apart.
+void TstResultsDocument::sameCandidate_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("identical") << u"12345678Z"_s << u"12345678Z"_s << true;
+    QTest::newRow("letter case") << u"12345678z"_s << u"12345678Z"_s << true;
+    QTest::newRow("accented letter case") << u"ñúñez"_s << u"ÑÚÑEZ"_s << true;
+    QTest::newRow("composed and decomposed accent") << u"N\u00daNEZ"_s << u"NU\u0301NEZ"_s << true;
+    QTest::newRow("superscript digit") << u"1234567²"_s << u"12345672"_s << true;
+    QTest::newRow("no-break space after") << u"12345678Z\u00a0"_s << u"12345678Z"_s << true;
+    QTest::newRow("zero-width space inside") << u"1234\u200b5678Z"_s << u"12345678Z"_s << true;
+    QTest::newRow("byte order mark before") << u"\ufeff12345678z"_s << u"12345678Z"_s << true;
+    QTest::newRow("another letter") << u"12345678Z"_s << u"12345678A"_s << false;
+    QTest::newRow("a space inside") << u"1234 5678Z"_s << u"12345678Z"_s << false;
+    QTest::newRow("a digit more") << u"123456789Z"_s << u"12345678Z"_s << false;
+}
+
+void TstResultsDocument::sameCandidate()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+
+    QCOMPARE(results_document::sameDni(a, b), same);
+    QCOMPARE(results_document::sameDni(b, a), same);
+    QCOMPARE(results_document::dniKey(a) == results_document::dniKey(b), same);
 }
 
 void TstResultsDocument::escribirCreaLaCarpeta_data()
@@ -354,6 +407,67 @@ void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
              QStringList{u"EXAMEN-1.txt"_s});
 #else
     QSKIP("The file size limit used to cut the write short is a Unix facility.");
+#endif
+}
+
+// A results file is written over a regular file only: a link planted under its name
+// would carry the file elsewhere (over another candidate's file, or into a folder that
+// must only be read), and a pipe or a device would be replaced by a file. What lies
+// there is left as it was, and nothing is written anywhere else.
+void TstResultsDocument::writesOnlyOverARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    const QString link = u"es un enlace simbólico, y no se escribe a través de un enlace"_s;
+    const QString special =
+        u"no es un archivo normal, sino un dispositivo, una tubería o un socket"_s;
+    QTest::newRow("link to another candidate's file") << u"link"_s << link;
+    QTest::newRow("link that leads nowhere yet") << u"dangling link"_s << link;
+    QTest::newRow("pipe") << u"fifo"_s << special;
+    QTest::newRow("device") << u"device"_s << special;
+    QTest::newRow("folder") << u"folder"_s << u"es una carpeta, no un archivo"_s;
+}
+
+void TstResultsDocument::writesOnlyOverARegularFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir tmp;
+    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    const QString other = tmp.filePath(u"EXAMEN-2.txt"_s);
+    QVERIFY(crear(other, "resultado de otro candidato"));
+    const QByteArray native = QFile::encodeName(ruta);
+    if (kind == u"link") {
+        QVERIFY(QFile::link(other, ruta));
+    } else if (kind == u"dangling link") {
+        QVERIFY(QFile::link(tmp.filePath(u"otro sitio.txt"_s), ruta));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == u"device") {
+        // A null device of its own, never the system's: where this is not allowed, skip.
+        if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            QSKIP("Making a device node needs privileges here.");
+        }
+    } else {
+        QVERIFY(QDir(tmp.path()).mkdir(QFileInfo(ruta).fileName()));
+    }
+    const QStringList before =
+        QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    const Outcome e = results_document::write(tmp.path(), ruta, "resultado nuevo");
+    QVERIFY(!e.ok());
+    QCOMPARE(e.error(), u"No se pudo escribir el fichero «%1»: %2."_s.arg(
+                            QDir::toNativeSeparators(ruta), reason));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    QCOMPARE(leer(other), QByteArray("resultado de otro candidato"));
+    const QFileInfo after(ruta);
+    QCOMPARE(after.isSymLink(), kind.contains(u"link"_s));
+    QCOMPARE(after.isDir(), kind == u"folder");
+#else
+    QSKIP("Links, pipes and devices are looked at as Unix has them.");
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/ansi_codec.h"
 #include "results_factory.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ Q_DECLARE_METATYPE(Mutation)
 
 namespace {
 
-QByteArray fixture(const QString &name)
+QByteArray dataFile(const QString &name)
 {
     QFile file(QStringLiteral(TEST_DATA_DIR "/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -61,15 +62,16 @@ private slots:
     void figures();
     void brokenFile_data();
     void brokenFile();
-    void hugeOrMissingFile();
+    void unreadableFile_data();
+    void unreadableFile();
 };
 
 void tst_ResultsReader::readsBackToTheSameBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("fixture: typed text") << fixture(u"resultados_escrito.txt"_s);
-    QTest::newRow("fixture: wrapped lines") << fixture(u"resultados_envuelto.txt"_s);
-    QTest::newRow("fixture: empty box") << fixture(u"resultados_vacio.txt"_s);
+    QTest::newRow("fixture: typed text") << dataFile(u"resultados_escrito.txt"_s);
+    QTest::newRow("fixture: wrapped lines") << dataFile(u"resultados_envuelto.txt"_s);
+    QTest::newRow("fixture: empty box") << dataFile(u"resultados_vacio.txt"_s);
 
     using results_factory::document;
     QTest::newRow("failed, more errors than hits")
@@ -105,7 +107,7 @@ void tst_ResultsReader::readsBackToTheSameBytes()
 
 void tst_ResultsReader::figures()
 {
-    const results_reader::Reading r = results_reader::read(fixture(u"resultados_escrito.txt"_s));
+    const results_reader::Reading r = results_reader::read(dataFile(u"resultados_escrito.txt"_s));
     QVERIFY(r.ok());
     QCOMPARE(r.document.dni, u"X1234567L"_s);
     QCOMPARE(r.document.name, u"Begoña Muñoz Ibáñez"_s);
@@ -181,11 +183,11 @@ void tst_ResultsReader::brokenFile_data()
         << u"Línea 32: sobra texto después de la fecha."_s;
     QTest::newRow("LF line ends")
         << Mutation([](QList<QByteArray> &) {})
-        << fixture(u"resultados_escrito.txt"_s).replace("\r\n", "\n")
+        << dataFile(u"resultados_escrito.txt"_s).replace("\r\n", "\n")
         << u"Línea 5: los finales de línea no son CR LF (hay un LF o un CR suelto)."_s;
     QTest::newRow("another encoding: UTF-8")
         << Mutation([](QList<QByteArray> &) {})
-        << ansi_codec::decode(fixture(u"resultados_escrito.txt"_s)).toUtf8()
+        << ansi_codec::decode(dataFile(u"resultados_escrito.txt"_s)).toUtf8()
         << u"El fichero está en UTF-8, no en Windows-1252."_s;
     QTest::newRow("another encoding: UTF-16")
         << Mutation([](QList<QByteArray> &) {})
@@ -205,7 +207,7 @@ void tst_ResultsReader::brokenFile()
     QFETCH(QString, problem);
     QByteArray bytes = replacement;
     if (bytes.isNull()) {
-        QList<QByteArray> lines = split(fixture(u"resultados_escrito.txt"_s));
+        QList<QByteArray> lines = split(dataFile(u"resultados_escrito.txt"_s));
         QCOMPARE(lines.size(), 31);
         mutate(lines);
         bytes = join(lines);
@@ -218,19 +220,31 @@ void tst_ResultsReader::brokenFile()
     QCOMPARE(r.problem->text(), problem);
 }
 
-void tst_ResultsReader::hugeOrMissingFile()
+// The folder is shared: whatever lies under a results file's name is read with a
+// limit, never waited for, and refused as a whole with why.
+void tst_ResultsReader::unreadableFile_data()
 {
+    fixture::hostileFileRows();
+    QTest::newRow("missing") << u"missing"_s << u"no existe"_s;
+}
+
+void tst_ResultsReader::unreadableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString huge = dir.filePath(u"EXAMEN-1.txt"_s);
-    QFile file(huge);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(results_reader::kMaxBytes + 1));
-    file.close();
-    QCOMPARE(results_reader::readFile(huge).problem->text(),
-             u"El fichero ocupa 1048577 bytes: un fichero de resultados no pasa de 1048576."_s);
-    QCOMPARE(results_reader::readFile(dir.filePath(u"falta.txt"_s)).problem->text(),
-             u"No es un fichero normal."_s);
-    QCOMPARE(results_reader::readFile(dir.path()).problem->text(), u"No es un fichero normal."_s);
+    const QString path = dir.filePath(u"EXAMEN-1.txt"_s);
+    if (kind != u"missing") {
+        fixture::plantHostileFile(kind, path, results_reader::kMaxBytes);
+    }
+    const results_reader::Reading r = results_reader::readFile(path);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.problem->line, 0);
+    const QString text = r.problem->text();
+    QVERIFY2(text.at(0).isUpper() && text.endsWith(u'.') &&
+                 text.contains(reason, Qt::CaseInsensitive) &&
+                 text.contains(u"1 MiB"_s) == (kind == u"oversized"),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsReader)

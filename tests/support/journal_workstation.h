@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A candidate at a workstation without a window: an exam session with the keystroke
 // journal listening to it, driven by a script of keys, ticks and a stop, and the
-// results file the window would write. The journal's tests and the review window's
-// tests make their journals here.
+// results file the window would write; and the lines of a journal, to change them as
+// someone who rewrites the file would. The journal's tests and the window tests make
+// their journals here.
 #pragma once
 
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
+#include "core/journal/journal_format.h"
 #include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/results_document.h"
@@ -150,19 +152,7 @@ struct Workstation
     }
 };
 
-// A test typed to its end with a wrong key, an Enter and an accented letter.
-const Script kCompleted = {{Step::Type, 0, QStringLiteral("Escribir a m")},
-                           {Step::Tick, 1700, {}},
-                           {Step::Type, 1900, QStringLiteral("x")},
-                           {Step::Type, 2100, QStringLiteral("áquina\res un oficio antiguo.")}};
-
-// Runs of wrong keys, a pause and a stop by the user.
-const Script kStoppedWithErrorRuns = {{Step::Type, 0, QStringLiteral("Esx")},
-                                      {Step::Type, 900, QStringLiteral("zzcribir")},
-                                      {Step::Tick, 2000, {}},
-                                      {Step::Type, 9000, QStringLiteral(" a q")},
-                                      {Step::Stop, 12345, {}}};
-
+// The lines of a journal, without their line breaks, and back.
 inline QList<QByteArray> linesOf(const QByteArray &bytes)
 {
     QList<QByteArray> lines = bytes.split('\n');
@@ -190,5 +180,31 @@ inline QList<QByteArray> resealed(const QList<QByteArray> &lines)
     }
     return out;
 }
+
+// The journal with the field `name` taken out of its first header and sealed again: a
+// journal that does not say which workstation or process wrote it.
+inline QByteArray withoutHeaderField(const QByteArray &journal, QByteArrayView name)
+{
+    QList<QByteArray> lines = linesOf(journal);
+    const qsizetype at = lines[0].indexOf('\t' + name.toByteArray() + '=');
+    if (at < 0) {
+        qFatal("no field %s in the header", name.data());
+    }
+    lines[0].remove(at, lines[0].indexOf('\t', at + 1) - at);
+    return joined(resealed(lines));
+}
+
+// A test typed to its end with a wrong key, an Enter and an accented letter.
+const Script kCompleted = {{Step::Type, 0, QStringLiteral("Escribir a m")},
+                           {Step::Tick, 1700, {}},
+                           {Step::Type, 1900, QStringLiteral("x")},
+                           {Step::Type, 2100, QStringLiteral("áquina\res un oficio antiguo.")}};
+
+// Runs of wrong keys, a pause and a stop by the user.
+const Script kStoppedWithErrorRuns = {{Step::Type, 0, QStringLiteral("Esx")},
+                                      {Step::Type, 900, QStringLiteral("zzcribir")},
+                                      {Step::Tick, 2000, {}},
+                                      {Step::Type, 9000, QStringLiteral(" a q")},
+                                      {Step::Stop, 12345, {}}};
 
 } // namespace journal_fixture

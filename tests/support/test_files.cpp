@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace fixture {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -42,6 +46,50 @@ ProgramDir::ProgramDir(const QStringList &iniLines)
         bytes += l.toLatin1() + "\r\n";
     }
     writeFile(file(QStringLiteral("Tecleaduras.ini")), bytes);
+}
+
+void hostileFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString special =
+        QStringLiteral("no es un archivo normal, sino un dispositivo, una tubería o un socket");
+    QTest::newRow("link to /dev/zero")
+        << QStringLiteral("link to /dev/zero")
+        << QStringLiteral("es un enlace a «/dev/zero», que ") + special;
+    QTest::newRow("fifo") << QStringLiteral("fifo") << special;
+    QTest::newRow("link to a fifo")
+        << QStringLiteral("link to a fifo") << QStringLiteral("que ") + special;
+    QTest::newRow("folder") << QStringLiteral("folder")
+                            << QStringLiteral("es una carpeta, no un archivo");
+    QTest::newRow("oversized") << QStringLiteral("oversized")
+                               << QStringLiteral("es demasiado grande: pasa de ");
+    QTest::newRow("dangling link")
+        << QStringLiteral("dangling link") << QStringLiteral("que no existe");
+}
+
+void plantHostileFile(const QString &kind, const QString &path, qint64 limit)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("link to /dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to a fifo")) {
+        const QString fifo = path + QStringLiteral("-tuberia");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("oversized")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(limit + 1));
+    } else if (kind == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(path + QStringLiteral("-ninguno"), path));
+    } else {
+        QFAIL(qPrintable(kind));
+    }
 }
 
 } // namespace fixture

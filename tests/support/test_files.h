@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the core and window tests: files written and read back, a
-// program folder with its own settings file, and a size limit that makes writes
-// fail as on a full disk.
+// program folder with its own settings file, a size limit that makes writes fail as
+// on a full disk, and what a hostile candidate leaves in a shared results folder.
 #pragma once
 
 #include <QByteArray>
@@ -30,6 +30,15 @@ struct ProgramDir
     QString file(const QString &name) const { return dir.filePath(name); }
     QString resultsDir() const { return dir.filePath(QStringLiteral("resultados")); }
 };
+
+// Adds the columns "kind" and "reason" and one row per thing a candidate can leave
+// under a file's name in a shared folder: a link to /dev/zero, a pipe, a link to a
+// pipe, a folder, a file over the size limit, a link that leads nowhere. "reason" is
+// a part of the message that names it.
+void hostileFileRows();
+// Leaves a thing of `kind` (a row of hostileFileRows) at `path`; a file over the limit
+// is `limit` + 1 bytes long (sparse, so it costs nothing). Fails the test on error.
+void plantHostileFile(const QString &kind, const QString &path, qint64 limit);
 
 #ifdef Q_OS_UNIX
 // While it lives, every write past `bytes` in a file fails with "File too large",

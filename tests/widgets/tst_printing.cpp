@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using fixture::ProgramDir;
 using fixture::Window;
 
@@ -209,41 +211,52 @@ void TstPrinting::cuentaTope()
 // next print is again a first one.
 void TstPrinting::fallos_data()
 {
-    QTest::addColumn<bool>("fichero");
+    QTest::addColumn<QString>("fichero"); // what lies under the results file's name
     QTest::addColumn<QList<Outcome>>("trabajos");
     QTest::addColumn<QStringList>("texto"); // parts the box must hold
     QTest::addColumn<int>("intentos");
 
     const QString nada = QStringLiteral("No se ha impreso el documento");
+    const QString escrito = QStringLiteral("escrito");
     QTest::newRow("no default printer")
-        << true
+        << escrito
         << QList<Outcome>{Outcome::failure(
                QStringLiteral("No hay ninguna impresora predeterminada."))}
         << QStringList{nada, QStringLiteral("No hay ninguna impresora predeterminada.")} << 1;
     QTest::newRow("job refused")
-        << true
+        << escrito
         << QList<Outcome>{Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."))}
         << QStringList{nada, QStringLiteral("La impresora rechazó el trabajo.")} << 1;
     QTest::newRow("second copy refused")
-        << true
+        << escrito
         << QList<Outcome>{Outcome::success(),
                           Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."))}
         << QStringList{QStringLiteral("Solo se ha impreso una de las dos copias"),
                        QStringLiteral("La impresora rechazó el trabajo.")}
         << 2;
     QTest::newRow("no results file")
-        << false << QList<Outcome>{} << QStringList{nada, QStringLiteral("EXAMEN-12345678Z.txt")}
+        << QStringLiteral("ninguno") << QList<Outcome>{}
+        << QStringList{nada, QStringLiteral("EXAMEN-12345678Z.txt")} << 0;
+    // The folder is shared: a pipe put in the file's place is not waited for.
+    QTest::newRow("a pipe in the results file's place")
+        << QStringLiteral("tubería") << QList<Outcome>{}
+        << QStringList{nada, QStringLiteral("EXAMEN-12345678Z.txt"),
+                       QStringLiteral("no es un archivo normal, sino un dispositivo, una tubería "
+                                      "o un socket")}
         << 0;
 }
 
 void TstPrinting::fallos()
 {
-    QFETCH(bool, fichero);
+    QFETCH(QString, fichero);
     QFETCH(QList<Outcome>, trabajos);
     QFETCH(QStringList, texto);
     QFETCH(int, intentos);
 
-    Impresion p(fichero);
+    Impresion p(fichero == QLatin1String("escrito"));
+    if (fichero == QStringLiteral("tubería")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(p.ruta).constData(), 0600), 0);
+    }
     int llamadas = 0;
     p.win.seam.onPrint = [&](const QString &) { ++llamadas; };
     for (const Outcome &t : trabajos) {
@@ -267,6 +280,7 @@ void TstPrinting::fallos()
     QVERIFY(p.imprimir->isEnabled());
     QCOMPARE(p.lblError->text(), QString());
 
+    QFile::remove(p.ruta);
     fixture::writeFile(p.ruta, kResultados);
     p.win.seam.messages.clear();
     p.imprimir->trigger();

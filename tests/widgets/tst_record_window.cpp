@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,7 +90,8 @@ class tst_RecordWindow : public QObject
 private slots:
     void loadsAFolderAndSorts();
     void exports();
-    void refusesAnOutputInsideTheFolder();
+    void refusesAnOutput_data();
+    void refusesAnOutput();
     void prints();
 };
 
@@ -163,19 +166,48 @@ void tst_RecordWindow::exports()
     QVERIFY(f.seam.messages.isEmpty());
 }
 
-void tst_RecordWindow::refusesAnOutputInsideTheFolder()
+// An output inside a room's folder, or one that would go anywhere but into a regular
+// file (through a link, into a pipe), is refused with why, and nothing is written.
+void tst_RecordWindow::refusesAnOutput_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // %1 the output, %2 the room
+
+    QTest::newRow("inside the folder")
+        << u"inside"_s
+        << u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». Elija otro "
+           "sitio para el fichero."_s;
+    QTest::newRow("a link beside it that leads into it")
+        << u"link"_s
+        << u"No se escribe en «%1»: es un enlace simbólico, y no se escribe a través de un "
+           "enlace. Elija otro fichero."_s;
+    QTest::newRow("a pipe") << u"fifo"_s
+                            << u"No se escribe en «%1»: no es un archivo normal, sino un "
+                               "dispositivo, una tubería o un socket. Elija otro fichero."_s;
+}
+
+void tst_RecordWindow::refusesAnOutput()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
     Fixture f;
     f.window.setFolders({f.room});
     const QString inside = QDir(f.room).filePath(u"acta.csv"_s);
-    f.seam.saveFiles.enqueue(inside);
+    QString output = inside;
+    if (kind == u"link") {
+        output = f.dir.filePath(u"enlace.csv"_s);
+        QVERIFY(QFile::link(inside, output));
+    } else if (kind == u"fifo") {
+        output = f.dir.filePath(u"tuberia.csv"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    }
+    f.seam.saveFiles.enqueue(output);
     QVERIFY(!f.window.exportCsv());
     QVERIFY(!QFile::exists(inside));
     QCOMPARE(f.seam.messages.size(), 1);
     QCOMPARE(f.seam.messages.front().icon, MessageIcon::Critical);
     QCOMPARE(f.seam.messages.front().text,
-             u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». Elija otro "
-             "sitio para el fichero."_s.arg(inside, f.room));
+             message.contains(u"%2"_s) ? message.arg(output, f.room) : message.arg(output));
 }
 
 void tst_RecordWindow::prints()

@@ -6,9 +6,11 @@
 // that cannot be played is refused with a message box. The playback's clock is the
 // test's: it moves only when the test moves it.
 #include "core/ansi_codec.h"
+#include "core/journal/journal_reader.h"
 #include "core/scoring.h"
 #include "fake_seam.h"
 #include "journal_workstation.h"
+#include "test_files.h"
 #include "widgets/reference_view.h"
 #include "widgets/replay_window.h"
 #include "widgets/typing_box.h"
@@ -220,24 +222,32 @@ void TestReplayWindow::nothingCanBeEdited()
 
 void TestReplayWindow::journalThatCannotBePlayed_data()
 {
-    QTest::addColumn<bool>("remove"); // else one key of the journal is edited
+    QTest::addColumn<QString>("kind"); // "missing", "edited" or one of fixture::hostileFileRows
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("missing") << true << u"No se pudo leer el diario «"_s;
-    QTest::newRow("broken chain") << false << u", línea 6: el sello no corresponde"_s;
+    QTest::newRow("missing") << u"missing"_s << u"No se pudo leer el diario «"_s;
+    QTest::newRow("broken chain") << u"edited"_s << u", línea 6: el sello no corresponde"_s;
+    // What a candidate can leave under a journal's name in the shared folder: refused at
+    // once, never read to its end nor waited for.
+    QTest::newRow("link to /dev/zero")
+        << u"link to /dev/zero"_s << u"es un enlace a «/dev/zero», que no es un archivo normal"_s;
+    QTest::newRow("pipe") << u"fifo"_s << u"no es un archivo normal, sino un dispositivo"_s;
 }
 
 void TestReplayWindow::journalThatCannotBePlayed()
 {
-    QFETCH(bool, remove);
+    QFETCH(QString, kind);
     QFETCH(QString, problem);
 
     Workstation w;
     w.run(kCompleted);
     w.writer.close();
     QFile file(w.journalPath);
-    if (remove) {
+    if (kind != u"edited") {
         QVERIFY(file.remove());
+        if (kind != u"missing") {
+            fixture::plantHostileFile(kind, w.journalPath, journal::kMaxBytes);
+        }
     } else {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();

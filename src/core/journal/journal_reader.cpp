@@ -3,9 +3,11 @@
 #include "core/journal/journal_reader.h"
 
 #include "core/journal/journal_format.h"
+#include "core/safe_read.h"
 
 #include <QDir>
-#include <QFile>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +62,36 @@ std::variant<Entry, QString> parseLine(QByteArrayView content, int number)
         entry.fields.emplace_back(parts[i].first(eq).toByteArray(), std::move(*value));
     }
     return entry;
+}
+
+// Whether `value` is a whole number from 0 to `max`, in plain digits.
+bool inRange(const QString &value, qint64 max)
+{
+    if (value.isEmpty() || value.size() > 18) {
+        return false;
+    }
+    for (const QChar c : value) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return value.toLongLong() <= max;
+}
+
+// Why the times of the entry are out of range, or nothing: the times of keys, clock
+// readings and endings are added and subtracted when the journal is played or shown.
+std::optional<QString> timeProblem(const Entry &entry)
+{
+    const bool hasMs = entry.type == "tecla" || entry.type == "tiempo";
+    const bool hasSeconds =
+        entry.type == "tiempo" || entry.type == "fin" || entry.type == "recuperacion";
+    if (hasMs && !inRange(entry.text("ms"), kMaxMs)) {
+        return u"el tiempo ms=«%1» está fuera de rango"_s.arg(entry.text("ms"));
+    }
+    if (hasSeconds && !inRange(entry.text("s"), std::numeric_limits<std::int16_t>::max())) {
+        return u"el tiempo s=«%1» está fuera de rango"_s.arg(entry.text("s"));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -137,6 +169,10 @@ Reading read(const QByteArray &bytes)
             r.problem = Problem{number, *why};
             return r;
         }
+        if (const auto why = timeProblem(std::get<Entry>(parsed))) {
+            r.problem = Problem{number, *why};
+            return r;
+        }
         previous = *s;
         r.entries.push_back(std::move(std::get<Entry>(parsed)));
     }
@@ -148,14 +184,14 @@ Reading read(const QByteArray &bytes)
 
 Reading readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const WholeRead whole = readWhole(path, kMaxBytes);
+    if (!whole.ok()) {
         Reading r;
         r.problem = Problem{0, u"No se pudo leer el diario «%1»: %2."_s.arg(
-                                   QDir::toNativeSeparators(path), file.errorString())};
+                                   QDir::toNativeSeparators(path), whole.reason(path))};
         return r;
     }
-    return read(file.readAll());
+    return read(whole.bytes);
 }
 
 } // namespace journal

@@ -2,7 +2,8 @@
 // Reading a journal back and checking its chain of seals. A last line without its
 // line break is what a power cut in the middle of a write leaves: it is dropped and
 // everything before it is used. Any other line that is not whole, not well formed
-// or not sealed after the line before it is an error, reported with its number.
+// or not sealed after the line before it is an error, reported with its number; so is
+// a time out of range, which no program writes.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace journal {
+
+// A journal holds a line of about a hundred bytes per key, for every run written to it:
+// hours of typing make a few megabytes. Anything far larger is not one, and is not read
+// into memory.
+inline constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+
+// The latest time a line may give since the first key: beyond the longest time limit
+// a test can have (32,767 minutes, under 23 days), with room for a late clock reading
+// after a stall, and far from any overflow.
+inline constexpr qint64 kMaxMs = qint64(60) * 24 * 60 * 60 * 1000;
 
 struct Entry
 {
@@ -45,7 +56,8 @@ struct Reading
 
 Reading read(const QByteArray &bytes);
 
-// Reads the file at `path`; a file that cannot be read is a problem on line 0.
+// Reads the file at `path` through the bounded reader; a file that cannot be read (it
+// is missing, not a regular file, too big) is a problem on line 0.
 Reading readFile(const QString &path);
 
 } // namespace journal

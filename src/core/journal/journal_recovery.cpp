@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
@@ -21,8 +22,13 @@ namespace journal {
 
 bool tecleadurasRuns(qint64 pid)
 {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
-        return pid > 0 && errno == EPERM;
+    // A number that pid_t cannot hold would be cut to another one, even to -1 (every
+    // process): no program has it.
+    if (pid <= 0 || pid != qint64(pid_t(pid))) {
+        return false;
+    }
+    if (::kill(pid_t(pid), 0) != 0) {
+        return errno == EPERM;
     }
     // The number may have gone to another program since.
     QFile comm(u"/proc/%1/comm"_s.arg(pid));
@@ -63,13 +69,14 @@ bool mayBeUnfinishedHere(const QByteArray &bytes, const QString &host)
         const QByteArrayView line = lineAt(bytes, header);
         const QByteArrayView field = "\tequipo=";
         const qsizetype at = line.indexOf(field);
-        if (at >= 0) {
-            QByteArrayView name = line.sliced(at + field.size());
-            name = name.first(name.indexOf('\t') < 0 ? name.size() : name.indexOf('\t'));
-            // Host names hold no character the journal escapes.
-            if (!name.isEmpty() && name != QByteArrayView(host.toUtf8())) {
-                return false;
-            }
+        if (at < 0) {
+            return false; // written by no one here
+        }
+        QByteArrayView name = line.sliced(at + field.size());
+        name = name.first(name.indexOf('\t') < 0 ? name.size() : name.indexOf('\t'));
+        // Host names hold no character the journal escapes.
+        if (name != QByteArrayView(host.toUtf8())) {
+            return false;
         }
     }
     // A results file written after the last test was armed: that test has its end.
@@ -105,25 +112,35 @@ Unfinished unfinishedOf(const QString &path, const Reading &reading, Replay &r)
 
 } // namespace
 
-std::vector<Unfinished> findUnfinished(const QString &folder, const QString &prefix,
-                                       const QString &host, const ProcessAlive &alive)
+UnfinishedSearch findUnfinished(const QString &folder, const QString &prefix, const QString &host,
+                                const ProcessAlive &alive)
 {
-    std::vector<Unfinished> found;
+    UnfinishedSearch search;
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({prefix + u'*' + kExtension}, QDir::Files | QDir::Hidden, QDir::Name);
+    // Every entry with a journal's name, whatever it is: what is not a journal is named.
+    const QStringList names = dir.entryList(
+        {prefix + u'*' + kExtension},
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    static const QRegularExpression earlierAttempt(u"\\.intento-[0-9]+\\.diario$"_s);
     for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue; // tecleaduras-diario says why
-        }
-        const QByteArray bytes = file.readAll();
-        if (!mayBeUnfinishedHere(bytes, host)) {
+        // An earlier attempt was superseded by a retake the administrator allowed.
+        if (earlierAttempt.match(name).hasMatch()) {
             continue;
         }
-        const Reading reading = read(bytes);
+        const QString path = dir.filePath(name);
+        const WholeRead whole = readWhole(path, kMaxBytes);
+        if (!whole.ok()) {
+            search.skipped.push_back(
+                {path, u"No se pudo leer el diario «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                    whole.reason(path))});
+            continue;
+        }
+        if (!mayBeUnfinishedHere(whole.bytes, host)) {
+            continue;
+        }
+        const Reading reading = read(whole.bytes);
         if (reading.problem) {
+            search.skipped.push_back({path, problemText(path, *reading.problem)});
             continue;
         }
         // The header of the last run that armed a test says who wrote it.
@@ -136,31 +153,22 @@ std::vector<Unfinished> findUnfinished(const QString &folder, const QString &pre
         if (!header || header->text("modo") == "recuperacion"_L1) {
             continue;
         }
-        const QString writtenOn = header->text("equipo");
-        if (!writtenOn.isEmpty() && writtenOn != host) {
-            continue;
-        }
-        if (header->has("proceso") && alive(header->number("proceso"))) {
+        // A journal that does not say who wrote it is someone else's.
+        if (header->text("equipo") != host || !header->has("proceso") ||
+            alive(header->number("proceso"))) {
             continue;
         }
         Replay r = replay(reading);
-        if (r.problem || !r.session || r.results ||
-            r.session->phase() == ExamSession::Phase::Ready) {
+        if (r.problem) {
+            search.skipped.push_back({path, problemText(path, *r.problem)});
             continue;
         }
-        found.push_back(unfinishedOf(path, reading, r));
+        if (!r.session || r.results || r.session->phase() == ExamSession::Phase::Ready) {
+            continue;
+        }
+        search.unfinished.push_back(unfinishedOf(path, reading, r));
     }
-    return found;
-}
-
-bool leftUnfinished(const QString &journalPath)
-{
-    QFile file(journalPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const Replay r = replay(read(file.readAll()));
-    return r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
+    return search;
 }
 
 Outcome setAside(const QString &journalPath, QString *movedTo)
@@ -238,8 +246,10 @@ Standing standingOf(const QString &resultsPath, const QString &journalPath, cons
         const bool writerGone = last.header && last.header->text("equipo") == host &&
                                 last.header->has("proceso") &&
                                 !alive(last.header->number("proceso"));
-        const bool fresh =
-            !writerGone && s.lastSign.isValid() && s.lastSign.secsTo(now) < kSignOfLifeSeconds;
+        // Only a journal that names its workstation can be a running program's: every
+        // program writes it.
+        const bool fresh = last.header && last.header->has("equipo") && !writerGone &&
+                           s.lastSign.isValid() && s.lastSign.secsTo(now) < kSignOfLifeSeconds;
         if (s.locked ? !r.results : unfinished && !last.abandoned && fresh) {
             s.kind = Standing::Kind::InProgress;
             return s;

@@ -3,7 +3,10 @@
 // run of the program writes the workstation's name and its process number in the
 // journal's header, so a start on the same workstation can tell a test whose program
 // is gone from one still being typed (a second copy of the program, or another
-// workstation writing to the same shared folder): only the first is offered.
+// workstation writing to the same shared folder): only the first is offered. A journal
+// that does not say who wrote it belongs to no one here. The folder is shared, so
+// whatever lies in it is read only through the bounded reader, and what cannot be read
+// is skipped and named.
 #pragma once
 
 #include "core/outcome.h"
@@ -35,20 +38,29 @@ struct Unfinished
     QString finalGrade;
 };
 
+// A journal that was not looked into, and why (in Spanish, a whole sentence).
+struct Skipped
+{
+    QString journalPath;
+    QString reason;
+};
+
+struct UnfinishedSearch
+{
+    std::vector<Unfinished> unfinished;
+    std::vector<Skipped> skipped;
+};
+
 // Whether the program with process number `pid` still runs on this workstation.
 using ProcessAlive = std::function<bool(qint64 pid)>;
 bool tecleadurasRuns(qint64 pid);
 
 // The journals in `folder` named `prefix`*.diario whose last test has no end, written
 // on the workstation `host` by a program that no longer runs. A journal that cannot be
-// read or whose chain is broken is left to tecleaduras-diario.
-std::vector<Unfinished> findUnfinished(const QString &folder, const QString &prefix,
-                                       const QString &host,
-                                       const ProcessAlive &alive = tecleadurasRuns);
-
-// Whether the last test of the journal at `journalPath` was armed and has no end and
-// no results file, whoever wrote it.
-bool leftUnfinished(const QString &journalPath);
+// read (not a regular file, too big), or that says it was written here but whose chain
+// is broken or does not follow the rules, is skipped and named with why.
+UnfinishedSearch findUnfinished(const QString &folder, const QString &prefix, const QString &host,
+                                const ProcessAlive &alive = tecleadurasRuns);
 
 // Moves a journal out of the way, beside itself, so that a new test for its D.N.I.
 // starts a journal of its own; the name it now has in `movedTo`.
@@ -63,7 +75,8 @@ struct Standing
         InProgress,  // a test is being typed with its journal, here or elsewhere
         CutOff,      // its last test has no end and nobody writes it any more
         Results,     // a results file
-        JournalOnly, // a journal whose test ended, without its results file
+        JournalOnly, // a journal whose test ended without its results file, or one
+                     // that cannot be read or checked: what it holds is unknown
     };
     Kind kind = Kind::Nothing;
     QString path;        // the file that shows it

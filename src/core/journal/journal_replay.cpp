@@ -3,11 +3,12 @@
 #include "core/journal/journal_replay.h"
 
 #include "core/ansi_codec.h"
+#include "core/results_reader.h"
+#include "core/safe_read.h"
 #include "core/scoring.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -310,12 +311,12 @@ Verification verify(const QString &resultsPath)
     if (reading.problem) {
         return {false, problemText(journalPath, *reading.problem)};
     }
-    QFile file(resultsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const WholeRead results = readWhole(resultsPath, results_reader::kMaxBytes);
+    if (!results.ok()) {
         return {false, u"No se pudo leer el fichero de resultados «%1»: %2."_s.arg(
-                           QDir::toNativeSeparators(resultsPath), file.errorString())};
+                           QDir::toNativeSeparators(resultsPath), results.reason(resultsPath))};
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = results.bytes;
     const Replay r = replay(reading);
     if (r.problem) {
         return {false, problemText(journalPath, *r.problem)};

@@ -3,6 +3,8 @@
 #include "core/journal/journal_writer.h"
 
 #include "core/ansi_codec.h"
+#include "core/results_reader.h"
+#include "core/safe_read.h"
 #include "core/safe_write.h"
 #include "core/version.h"
 
@@ -39,9 +41,14 @@ Outcome FileSink::open(const QString &path, Opening opening)
 {
     close();
     m_path = path;
+    // The folder is shared: a link planted under the journal's name would carry the
+    // journal elsewhere, and a pipe would hold the start until someone reads it. Neither
+    // is followed or waited for, and only a regular file is kept open. Read and write, so
+    // that its last byte is read through the same descriptor.
     const QByteArray native = QFile::encodeName(path);
     const int create = opening == Opening::New ? O_CREAT | O_EXCL : O_CREAT;
-    m_fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | create, 0644);
+    m_fd = ::open(native.constData(),
+                  O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | create, 0644);
     if (m_fd < 0) {
         const int cause = errno;
         if (cause == EEXIST) {
@@ -49,24 +56,30 @@ Outcome FileSink::open(const QString &path, Opening opening)
                 u"El diario «%1» ya existe: una prueba nueva empieza un diario propio y nunca "
                 "escribe en el de otra."_s.arg(QDir::toNativeSeparators(path)));
         }
+        if (const auto why = writeProblem(path)) {
+            return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
+                QDir::toNativeSeparators(m_path), *why));
+        }
         return failure("abrir", cause);
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close();
+        return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
+            QDir::toNativeSeparators(m_path),
+            writeProblem(path).value_or(u"no es un archivo normal"_s)));
     }
     if (Outcome locked = lock(); !locked) {
         close();
         return locked;
     }
     m_endsWithLineBreak = true;
-    struct stat info
-    {
-    };
-    if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
-        const int reader = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (info.st_size > 0) {
         char last = '\n';
-        if (reader < 0 || ::pread(reader, &last, 1, info.st_size - 1) != 1) {
+        if (::pread(m_fd, &last, 1, info.st_size - 1) != 1) {
             last = 0;
-        }
-        if (reader >= 0) {
-            ::close(reader);
         }
         m_endsWithLineBreak = last == '\n';
     }
@@ -317,10 +330,7 @@ void Writer::addResultsFields(const QString &path, const Outcome &outcome, const
     }
     QByteArray read;
     if (!bytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            read = file.readAll();
-        }
+        read = readWhole(path, results_reader::kMaxBytes).bytes;
         bytes = &read;
     }
     const ResultsFile results = readResults(*bytes);

@@ -5,6 +5,7 @@
 
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_replay.h"
+#include "core/safe_write.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,11 +24,6 @@ namespace {
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString dniKey(const QString &dni)
-{
-    return dni.toUpper();
 }
 
 QString mostFrequent(const QHash<QString, int> &counts)
@@ -117,6 +113,8 @@ QString Issue::kindText() const
     switch (kind) {
     case IssueKind::Folder:
         return u"Carpeta"_s;
+    case IssueKind::Unreadable:
+        return u"Fichero que no se puede leer"_s;
     case IssueKind::Malformed:
         return u"Fichero mal formado"_s;
     case IssueKind::Duplicate:
@@ -135,7 +133,7 @@ Summary Record::summary() const
     QHash<QString, bool> seen;
     std::vector<double> grades;
     for (const Candidate &c : candidates) {
-        const QString key = dniKey(c.document.dni);
+        const QString key = results_document::dniKey(c.document.dni);
         if (!c.counts() || seen.contains(key)) {
             continue;
         }
@@ -180,8 +178,11 @@ Record collect(const QStringList &folders, const Progress &progress)
                                 u"No se puede leer la carpeta «%1»."_s.arg(native(folder))});
             continue;
         }
-        const QStringList names =
-            dir.entryList({u"*.txt"_s, u"*.TXT"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+        // Every entry with a results file's name, whatever it is: what cannot be read is
+        // named among the problems, never waited for.
+        const QStringList names = dir.entryList(
+            {u"*.txt"_s}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+            QDir::Name);
         for (const QString &name : names) {
             files.append(dir.filePath(name));
         }
@@ -195,8 +196,9 @@ Record collect(const QStringList &folders, const Progress &progress)
         const QString &path = files.at(i);
         const results_reader::Reading reading = results_reader::readFile(path);
         if (!reading.ok()) {
-            r.issues.push_back({IssueKind::Malformed, path,
-                                u"«%1»: %2"_s.arg(native(path), reading.problem->text())});
+            r.issues.push_back(
+                {reading.problem->line == 0 ? IssueKind::Unreadable : IssueKind::Malformed, path,
+                 u"«%1»: %2"_s.arg(native(path), reading.problem->text())});
         } else {
             Candidate c;
             c.path = path;
@@ -204,7 +206,9 @@ Record collect(const QStringList &folders, const Progress &progress)
             c.document = reading.document;
             c.figures = reading.figures;
             c.attempt = attemptOf(path);
-            if (QFileInfo::exists(journal::pathFor(path))) {
+            // A journal's name that leads nowhere is there too, and is checked (and refused).
+            const QFileInfo journalEntry(journal::pathFor(path));
+            if (journalEntry.exists() || journalEntry.isSymLink()) {
                 const journal::Verification v = journal::verify(path);
                 c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
                 c.recovered = v.agrees && v.recovered;
@@ -221,7 +225,7 @@ Record collect(const QStringList &folders, const Progress &progress)
             ++dates[c.document.date];
             // Earlier attempts are kept evidence, not results that compete.
             if (c.counts()) {
-                byDni[dniKey(c.document.dni)].push_back(r.candidates.size());
+                byDni[results_document::dniKey(c.document.dni)].push_back(r.candidates.size());
             }
             r.candidates.push_back(std::move(c));
         }
@@ -270,10 +274,10 @@ Record collect(const QStringList &folders, const Progress &progress)
     // Every attempt of a D.N.I. in one folder knows how many there are.
     QHash<QString, int> attemptsIn;
     for (const Candidate &c : r.candidates) {
-        ++attemptsIn[c.folder + u'\n' + dniKey(c.document.dni)];
+        ++attemptsIn[c.folder + u'\n' + results_document::dniKey(c.document.dni)];
     }
     for (Candidate &c : r.candidates) {
-        c.attempts = attemptsIn.value(c.folder + u'\n' + dniKey(c.document.dni));
+        c.attempts = attemptsIn.value(c.folder + u'\n' + results_document::dniKey(c.document.dni));
     }
     std::vector<Candidate> kept;
     kept.reserve(r.candidates.size());
@@ -394,6 +398,9 @@ QByteArray csv(const std::vector<Candidate> &candidates)
 
 std::optional<QString> outputProblem(const QString &output, const QStringList &folders)
 {
+    if (const auto why = writeProblem(output)) {
+        return u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(native(output), *why);
+    }
     const QString target = resolvedFolder(QFileInfo(output).absolutePath());
     const QString file = resolvedFolder(output);
     for (const QString &folder : folders) {

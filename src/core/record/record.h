@@ -54,6 +54,8 @@ struct Candidate
 enum class IssueKind
 {
     Folder,
+    Unreadable, // a results file's name on something that is not one (a pipe, a link to a
+                // device, a folder, a huge file)
     Malformed,
     Duplicate,
     JournalDisagrees,
@@ -102,7 +104,8 @@ struct Record
 // Called after each file with the files done and the files found.
 using Progress = std::function<void(int done, int total)>;
 
-// Reads every results file ("*.txt") directly inside each folder.
+// Reads every results file ("*.txt", in any letter case) directly inside each folder,
+// each through the bounded reader; the same D.N.I. is found by results_document::dniKey.
 Record collect(const QStringList &folders, const Progress &progress = {});
 
 void sort(std::vector<Candidate> &candidates, Order order);
@@ -110,7 +113,8 @@ void sort(std::vector<Candidate> &candidates, Order order);
 // The table as CSV: UTF-8 with BOM, ';', decimal comma, CR LF, one header row.
 QByteArray csv(const std::vector<Candidate> &candidates);
 
-// Why `output` may not be written: it lies inside one of the input folders.
+// Why `output` may not be written: it lies inside one of the input folders, or it is a
+// link, a device, a pipe or anything but a regular file.
 std::optional<QString> outputProblem(const QString &output, const QStringList &folders);
 
 // Texts of the table shared by the CSV, the PDF and the window.
