@@ -228,7 +228,10 @@ bool MainWindow::allowRetest()
                 .arg(there.since.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), where);
         break;
     default:
-        what = QStringLiteral("un diario de una prueba anterior:\n%1").arg(where);
+        what = there.problem.isEmpty()
+                   ? QStringLiteral("un diario de una prueba anterior:\n%1").arg(where)
+                   : QStringLiteral("un diario que no se puede leer ni comprobar:\n%1")
+                         .arg(there.problem);
         break;
     }
     const std::optional<QString> answer =

@@ -241,6 +241,11 @@ Standing standingOf(const QString &resultsPath, const QString &journalPath, cons
             s.since = QDateTime::fromString(last.armed->text("hora"), Qt::ISODateWithMs);
         }
         const Replay r = replay(reading);
+        if (reading.problem) {
+            s.problem = problemText(journalPath, *reading.problem);
+        } else if (r.problem) {
+            s.problem = problemText(journalPath, *r.problem);
+        }
         const bool unfinished =
             r.session && !r.results && r.session->phase() != ExamSession::Phase::Ready;
         const bool writerGone = last.header && last.header->text("equipo") == host &&

@@ -84,6 +84,7 @@ struct Standing
     QDateTime since;     // when that test was armed, or the results file written
     QDateTime lastSign;  // the journal's last change
     bool locked = false; // a program holds the journal: the test is surely in progress
+    QString problem;     // why the journal cannot be read or checked, if it cannot
 };
 
 // How long a journal's last change counts as a sign that its test is still being
