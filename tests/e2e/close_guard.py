@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Closing in exam mode. Before the result has been printed a close request shows
-the password box and even the right password leaves the window open; after a
-printout a wrong password leaves it open and the right one closes the program.
-The password is this test's own, set as clave_administracion in Tecleaduras.ini."""
+"""Closing in exam mode. Before any test has started (a workstation being prepared)
+a wrong password leaves the window open and the right one closes it. Once a test has
+started, a close request shows the password box and even the right password leaves
+the window open until the result is printed; after a printout a wrong password
+leaves it open and the right one closes the program. The password is this test's
+own, set as clave_administracion in Tecleaduras.ini."""
 
 import os
 import sys
@@ -25,7 +27,20 @@ def answer(s, box, password):
     s.wait_gone(box, "the password box to close")
 
 
+def before_any_test(program):
+    with e2e.Session(program, password=e2e.PASSWORD) as s:
+        box = close_request(s)
+        answer(s, box, e2e.PASSWORD.upper())
+        box = close_request(s)
+        answer(s, box, e2e.PASSWORD)
+        code = s.wait_exit("the program to end after the right password, before any test")
+        e2e.expect(code == 0, f"the program ended with exit code {code}")
+        e2e.expect(not os.path.exists(s.results_dir) or not os.listdir(s.results_dir),
+                   f"files left in {s.results_dir}: nothing was started")
+
+
 def scenario(program):
+    before_any_test(program)
     with e2e.Session(program, cups=True, password=e2e.PASSWORD) as s:
         e2e.identify_and_start(s)
         # Mid-test the window cannot be closed either; the test goes on undisturbed.
