@@ -330,18 +330,23 @@ void TstApp::bloqueoHastaDescargar()
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
-// Under a Spanish environment the standard buttons, the file dialog and the system's
-// error texts (which the results and save messages carry) are Spanish.
+// Even where the environment names no language (LC_ALL=C, as a service or a remote
+// shell has it) the standard buttons, the file dialog, numbers and dates and the
+// system's error texts (which the results and save messages carry) are Spanish.
 void TstApp::dialogosEnEspanol()
 {
     const QByteArray antes = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "es_ES.UTF-8");
-    const auto restaurar = qScopeGuard([&antes] {
+    qputenv("LC_ALL", "C");
+    const QLocale localeAntes;
+    const auto restaurar = qScopeGuard([&antes, &localeAntes] {
         qputenv("LC_ALL", antes);
         std::setlocale(LC_ALL, "");
+        QLocale::setDefault(localeAntes);
     });
-    const auto traduccion = translations::install(QLocale(QLocale::Spanish, QLocale::Spain));
+    QLocale::setDefault(QLocale::c());
+    const auto traduccion = translations::install();
     QVERIFY(traduccion);
+    QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1234,50"));
 
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Aceptar"));
