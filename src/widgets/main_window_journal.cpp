@@ -26,8 +26,9 @@ bool MainWindow::openJournal(const ExamSession::StartInputs &in)
     writer->setFieldTexts({m_timeEdit->text(), m_minimumToScoreEdit->text(),
                            m_minimumToPassEdit->text(), m_maximumEdit->text(),
                            m_accuracyEdit->text()});
-    const Outcome opened =
-        writer->open(path, {m_settings.examTitle, QLocale().name(), results, false});
+    const Outcome opened = writer->open(
+        path, {m_settings.examTitle, QLocale().name(), results, false, m_settings.place,
+               exam_settings::fontText(exam_settings::font(m_settings, QLocale()))});
     if (!opened) {
         if (m_session.mode() == ExamSession::Mode::Exam) {
             message(QStringLiteral("No se puede escribir el diario de la prueba, y sin él la "
