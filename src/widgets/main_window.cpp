@@ -406,6 +406,16 @@ void MainWindow::readSettings(const QString &settingsPath)
                                "examen. Genere el valor con tecleaduras-clave.")
                     .arg(*problem, QDir::toNativeSeparators(settingsPath)),
                 MessageIcon::Exclamation);
+    } else if (!m_settings.training && m_settings.builtInAdminPassword) {
+        // Every copy of the program shares that password: said at every start until the
+        // exam board sets its own, and before any candidate sits down.
+        message(QStringLiteral("Este puesto está en modo examen con la contraseña de "
+                               "administración que trae el programa, la misma en todas sus "
+                               "copias.\r\nAntes del examen, ponga una propia: ejecute "
+                               "tecleaduras-clave y copie la línea clave_administracion=… que "
+                               "escribe en la sección [Settings] de «%1».")
+                    .arg(QDir::toNativeSeparators(settingsPath)),
+                MessageIcon::Exclamation);
     }
 }
 

@@ -171,7 +171,9 @@ class Session:
         self._placed = []  # files and folders written outside the session's folder
         self.training = training
         self.with_cups = cups
-        self.password = password
+        # An exam board sets its own password: with the built-in one the program warns
+        # at every start in exam mode.
+        self.password = password if password is not None or training else PASSWORD
         self.procs = {}  # name -> Popen, in start order
         self.logs = {}
         self.app = None

@@ -60,22 +60,31 @@ private slots:
     void dialogosEnEspanol();
 };
 
-// The window tells the user once, with the reader's words, while it loads.
+// The window tells the user once, with the reader's words, while it loads; in exam
+// mode with the administration password every copy of the program shares, it tells
+// the administrator to set one with tecleaduras-clave.
 void TstApp::avisoAlArrancar_data()
 {
     QTest::addColumn<QByteArray>("ini"); // empty: no file at all
     QTest::addColumn<bool>("aviso");
+    QTest::addColumn<bool>("avisoClave");
 
-    QTest::newRow("absent file") << QByteArray() << false;
-    QTest::newRow("no [Settings] section") << QByteArray("tiempo=5\r\n") << true;
+    const QByteArray ownPassword = fixture::kOwnPasswordLine.toLatin1() + "\r\n";
+    QTest::newRow("absent file") << QByteArray() << false << true;
+    QTest::newRow("no [Settings] section") << QByteArray("tiempo=5\r\n") << true << true;
     QTest::newRow("section after a mark")
-        << QByteArray("\xef\xbb\xbf[Settings]\r\ntiempo=5") << false;
+        << QByteArray("\xef\xbb\xbf[Settings]\r\ntiempo=5") << false << true;
+    QTest::newRow("exam with its own password")
+        << QByteArray("[Settings]\r\ntiempo=5\r\n") + ownPassword << false << false;
+    QTest::newRow("training with the built-in password")
+        << QByteArray("[Settings]\r\ntiempo=5\r\nentrenamiento=true\r\n") << false << false;
 }
 
 void TstApp::avisoAlArrancar()
 {
     QFETCH(QByteArray, ini);
     QFETCH(bool, aviso);
+    QFETCH(bool, avisoClave);
 
     ProgramDir dir;
     const QString fichero = dir.file(QStringLiteral("Tecleaduras.ini"));
@@ -88,16 +97,23 @@ void TstApp::avisoAlArrancar()
     QCOMPARE(esperado.isEmpty(), !aviso);
 
     Window win(dir, false);
-    QList<MessageBoxRequest> cajas;
+    QStringList cajas;
     if (aviso) {
-        cajas.append({esperado, QStringLiteral("tecleaduras"), MessageButtons::Ok,
-                      MessageIcon::Exclamation, MessageAnswer::Ok});
+        cajas.append(esperado);
+    }
+    if (avisoClave) {
+        cajas.append(QStringLiteral("Este puesto está en modo examen con la contraseña de "
+                                    "administración que trae el programa, la misma en todas sus "
+                                    "copias.\r\nAntes del examen, ponga una propia: ejecute "
+                                    "tecleaduras-clave y copie la línea clave_administracion=… "
+                                    "que escribe en la sección [Settings] de «%1».")
+                         .arg(QDir::toNativeSeparators(fichero)));
     }
     QCOMPARE(win.seam.messages.size(), cajas.size());
     for (qsizetype i = 0; i < cajas.size(); ++i) {
-        QCOMPARE(win.seam.messages[i].text, cajas[i].text);
-        QCOMPARE(win.seam.messages[i].caption, cajas[i].caption);
-        QCOMPARE(win.seam.messages[i].icon, cajas[i].icon);
+        QCOMPARE(win.seam.messages[i].text, cajas[i]);
+        QCOMPARE(win.seam.messages[i].caption, QStringLiteral("tecleaduras"));
+        QCOMPARE(win.seam.messages[i].icon, MessageIcon::Exclamation);
     }
     QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(),
              ini.contains("[Settings]") ? QStringLiteral("05") : QStringLiteral("99"));

@@ -96,7 +96,7 @@ struct Prueba
     Prueba(const QString &text, bool training, const QStringList &extra = {})
         : dir(QStringList{training ? QStringLiteral("entrenamiento=true")
                                    : QStringLiteral("entrenamiento=false"),
-                          QStringLiteral("tiempo=5")} +
+                          QStringLiteral("tiempo=5"), fixture::kOwnPasswordLine} +
               extra),
           win(dir)
     {
@@ -807,7 +807,7 @@ void TstEngine::parrafoLargoEnTrozos()
 
 void TstEngine::finPorTiempo()
 {
-    ProgramDir dir({QStringLiteral("tiempo=1")});
+    ProgramDir dir({QStringLiteral("tiempo=1"), fixture::kOwnPasswordLine});
     Window win(dir);
     win.w->setReferenceText(QStringLiteral("abcdef"));
     win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));

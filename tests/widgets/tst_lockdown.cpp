@@ -767,7 +767,7 @@ void TstLockdown::pegadoEnTexto()
     QFETCH(QString, queda);
     QFETCH(bool, pegado);
 
-    Ventana v(entrenamiento, {});
+    Ventana v(entrenamiento, {fixture::kOwnPasswordLine});
     v.win.w->setReferenceText(QStringLiteral("abc"));
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
