@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -397,6 +398,15 @@ void MainWindow::readSettings(const QString &settingsPath)
     m_settings = exam_settings::read(settingsPath, QLocale(), &warning);
     if (!warning.isEmpty()) {
         message(warning, MessageIcon::Exclamation);
+    }
+    // A new account may have no data folder yet. XDG asks a program that writes there
+    // to make it, so a results folder inside it (the shipped settings name one) can be
+    // made at the first test like any other: the writers make its last level.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString resultsParent = QFileInfo(m_settings.resultsDir).absolutePath();
+    if (!dataHome.isEmpty() &&
+        (resultsParent == dataHome || resultsParent.startsWith(dataHome + u'/'))) {
+        QDir().mkpath(resultsParent);
     }
     // Said now, not at the first close: by then the exam is over and nobody can
     // close the window (every close is refused while the hash is unusable).

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -158,6 +160,7 @@ private slots:
     void reexamenReemplazaFichero();
     void carpetaSinEscritura();
     void examenSinDiario();
+    void resultadosEnLaCarpetaDeDatos();
     void diarioLeeElRelojEnLosTicks();
 };
 
@@ -1098,6 +1101,34 @@ void TstEngine::examenSinDiario()
     p.win.child<QPushButton>("cmdIniciar")->click();
     QVERIFY(p.textoact->isEnabled());
     QVERIFY(QFileInfo::exists(missing + QStringLiteral("/EXAMEN-12345678Z.diario")));
+}
+
+// The settings the package ships keep a training test's results in the user's data
+// folder, which a new account may not have yet; the file ends with the place the
+// settings name.
+void TstEngine::resultadosEnLaCarpetaDeDatos()
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("datos"));
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&before] {
+        before.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", before);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+    Prueba p(QStringLiteral("ab"), true,
+             {QStringLiteral("directorio_resultados=$XDG_DATA_HOME/tecleaduras/resultados"),
+              QStringLiteral("lugar=Villanueva")});
+    QVERIFY(p.win.seam.messages.isEmpty());
+    teclear(p.textoact, QStringLiteral("ab"));
+    QVERIFY(!p.textoact->isEnabled());
+    const QByteArray written =
+        fixture::readFile(data + QStringLiteral("/tecleaduras/resultados/EXAMEN-12345678Z.txt"));
+    QVERIFY2(written.endsWith(
+                 ansi_codec::encode(QStringLiteral("\r\nVillanueva, ") +
+                                    QLocale().toString(QDate::currentDate(), QLocale::LongFormat) +
+                                    QStringLiteral("\r\n"))),
+             written.right(60).constData());
 }
 
 QTEST_MAIN(TstEngine)
