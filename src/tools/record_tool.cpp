@@ -227,6 +227,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"tecleaduras-acta"_s);
+    QApplication::setDesktopFileName(u"tecleaduras-acta"_s);
     QApplication::setApplicationVersion(command_line::versionNumber());
     const auto qtTranslations = translations::install();
     if (asCommand) {

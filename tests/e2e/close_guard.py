@@ -27,14 +27,20 @@ def answer(s, box, password):
     s.wait_gone(box, "the password box to close")
 
 
+def closes_with_the_password(s, what):
+    """A wrong password (the right one in other letter case) keeps the window open; the
+    right one ends the program with status 0."""
+    box = close_request(s)
+    answer(s, box, e2e.PASSWORD.upper())
+    box = close_request(s)
+    answer(s, box, e2e.PASSWORD)
+    code = s.wait_exit(f"the program to end after the right password, {what}")
+    e2e.expect(code == 0, f"the program ended with exit code {code}")
+
+
 def before_any_test(program):
     with e2e.Session(program, password=e2e.PASSWORD) as s:
-        box = close_request(s)
-        answer(s, box, e2e.PASSWORD.upper())
-        box = close_request(s)
-        answer(s, box, e2e.PASSWORD)
-        code = s.wait_exit("the program to end after the right password, before any test")
-        e2e.expect(code == 0, f"the program ended with exit code {code}")
+        closes_with_the_password(s, "before any test")
         e2e.expect(not os.path.exists(s.results_dir) or not os.listdir(s.results_dir),
                    f"files left in {s.results_dir}: nothing was started")
 
@@ -65,13 +71,7 @@ def scenario(program):
         s.wait_gone(box, "the print message to close")
         e2e.expect(len(s.print_jobs()) == 2, f"{len(s.print_jobs())} print jobs, expected 2")
 
-        # Printed: a wrong password (the right one in other letter case) keeps it open.
-        box = close_request(s)
-        answer(s, box, e2e.PASSWORD.upper())
-        box = close_request(s)
-        answer(s, box, e2e.PASSWORD)
-        code = s.wait_exit("the program to end after the right password")
-        e2e.expect(code == 0, f"the program ended with exit code {code}")
+        closes_with_the_password(s, "once printed")
 
 
 if __name__ == "__main__":
