@@ -250,8 +250,7 @@ void ReplayWindow::build()
     m_testChoice->setCurrentIndex(int(m_player->test()));
     connect(m_testChoice, &QComboBox::activated, this, &ReplayWindow::showTest);
     auto *choice = new QHBoxLayout;
-    auto *choiceLabel = new QLabel(u"&Prueba del diario:"_s, this);
-    choiceLabel->setBuddy(m_testChoice);
+    auto *choiceLabel = new QLabel(u"Prueba del diario:"_s, this);
     choice->addWidget(choiceLabel);
     choice->addWidget(m_testChoice, 1);
     for (QWidget *widget : std::initializer_list<QWidget *>{choiceLabel, m_testChoice}) {
