@@ -14,7 +14,7 @@ packages=(
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     valgrind
     libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
-    dpkg-dev fakeroot lintian appstream gzip
+    dpkg-dev fakeroot lintian appstream desktop-file-utils gzip
 )
 
 missing=()

@@ -18,18 +18,11 @@
 
 int main(int argc, char *argv[])
 {
-    // Help and the version are printed without a window, also where there is no display.
-    if (command_line::onlyPrints(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tecleaduras"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.28"));
-    QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
-    QApplication::setQuitOnLastWindowClosed(true);
-    const auto qtTranslations = translations::install(QLocale::system());
-
-    const command_line::Request request = command_line::parse(QApplication::arguments());
+    // The command line is read before the graphical application: help, the version
+    // and a refusal need no display, and are answered in Spanish wherever the program
+    // runs (over ssh, in a service).
+    const command_line::Request request =
+        command_line::parse(command_line::withoutQtOptions(command_line::fromArgv(argc, argv)));
     if (request.action == command_line::Request::Action::Print) {
         std::fputs(qPrintable(request.text), stdout);
         return 0;
@@ -38,6 +31,23 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(request.text), stderr);
         return command_line::kExitUsage;
     }
+    if (!request.settingsFile.isEmpty()) {
+        // A file named on the command line needs no other place to be looked at.
+        const settings_location::Location named =
+            settings_location::locate(request.settingsFile, {});
+        if (!named.outcome) {
+            std::fprintf(stderr, "%s\n", qPrintable(named.outcome.error()));
+            return command_line::kExitUsage;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tecleaduras"));
+    QApplication::setApplicationVersion(command_line::versionNumber());
+    QApplication::setDesktopFileName(QStringLiteral("tecleaduras"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    const auto qtTranslations = translations::install();
+
     if (!request.reviewJournal.isEmpty()) {
         QtSeam seam;
         const auto review = ReplayWindow::open(seam, request.reviewJournal);
@@ -51,10 +61,6 @@ int main(int argc, char *argv[])
     const settings_location::Location settings = settings_location::locate(
         request.settingsFile,
         settings_location::fromEnvironment(QApplication::applicationDirPath()));
-    if (!settings.outcome) {
-        std::fprintf(stderr, "%s\n", qPrintable(settings.outcome.error()));
-        return command_line::kExitUsage;
-    }
 
     // Before the window: a signal that comes while it is being built waits in the
     // pipe and is decided by the close guard once the window is up.

@@ -344,20 +344,21 @@ bool ExamSession::recordPrintAttempt(const Outcome &outcome)
     return true;
 }
 
-CloseDecision ExamSession::decideClose(Mode mode, bool textModified, std::uint8_t printCount,
-                                       bool printFailed, bool passwordRight)
+CloseDecision ExamSession::decideClose(Mode mode, bool testStarted, bool textModified,
+                                       std::uint8_t printCount, bool printFailed,
+                                       bool passwordRight)
 {
     if (mode == Mode::Training) {
         return textModified ? CloseDecision::AskToSave : CloseDecision::Allow;
     }
-    return passwordRight && (printCount > 0 || printFailed) ? CloseDecision::Allow
-                                                            : CloseDecision::Refuse;
+    return passwordRight && (!testStarted || printCount > 0 || printFailed) ? CloseDecision::Allow
+                                                                            : CloseDecision::Refuse;
 }
 
 CloseDecision ExamSession::attemptClose(bool passwordRight)
 {
-    const CloseDecision decision =
-        decideClose(m_mode, m_textModified, m_printCount, m_printFailed, passwordRight);
+    const CloseDecision decision = decideClose(m_mode, m_phase != Phase::Ready, m_textModified,
+                                               m_printCount, m_printFailed, passwordRight);
     report(CloseAttemptEvent{decision});
     return decision;
 }

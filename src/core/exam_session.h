@@ -156,10 +156,11 @@ public:
     bool textModified() const { return m_textModified; }
 
     // Training mode: only an unsaved text matters. Exam mode: the administrator's
-    // password, once a result was printed or a print attempt failed (a broken printer
-    // must not keep the exam room locked).
-    static CloseDecision decideClose(Mode mode, bool textModified, std::uint8_t printCount,
-                                     bool printFailed, bool passwordRight);
+    // password, before any test has started (the workstation is being prepared) or
+    // once a result was printed or a print attempt failed (a broken printer must not
+    // keep the exam room locked).
+    static CloseDecision decideClose(Mode mode, bool testStarted, bool textModified,
+                                     std::uint8_t printCount, bool printFailed, bool passwordRight);
     // The rule above on this session's state, reported to the listeners.
     CloseDecision attemptClose(bool passwordRight);
 

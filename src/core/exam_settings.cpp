@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
+
+#include <optional>
 
 namespace exam_settings {
 
@@ -18,6 +21,44 @@ QString defaultResultsDir()
 #else
     return QDir::homePath() + QStringLiteral("/resultados prueba");
 #endif
+}
+
+namespace {
+
+// The hash of the administration password every copy of the program knows.
+constexpr QLatin1StringView
+    kBuiltInAdminPasswordHash("$argon2id$v=19$m=65536,t=2,p=1$vhcxgc/"
+                              "Ke6oMZyZ9kdhGqw$0UPktIc+hSatbCCBHZoRnS8tQQQwYV483DcJ1KAv1eI");
+
+// `path` without its leading `name` when `name` is the whole of its first part.
+std::optional<QString> afterFirstPart(const QString &path, QStringView name)
+{
+    if (path == name) {
+        return QString();
+    }
+    if (path.startsWith(name) && path.at(name.size()) == u'/') {
+        return path.mid(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString resolveFolder(const QString &folder, const QString &settingsFolder)
+{
+    QString path = folder;
+#ifndef Q_OS_WIN
+    path.replace(u'\\', u'/');
+#endif
+    QString base = settingsFolder;
+    if (const auto rest = afterFirstPart(path, u"~")) {
+        base = QDir::homePath();
+        path = *rest;
+    } else if (const auto rest = afterFirstPart(path, u"$XDG_DATA_HOME")) {
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        path = *rest;
+    }
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir(base).absoluteFilePath(path)));
 }
 
 ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *warning)
@@ -50,13 +91,14 @@ ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *w
     s.gradeMaximum = numeric::parseLeadingNumber(value("puntuacion_maximo", "10"));
     s.gradeMinimum = numeric::parseLeadingNumber(value("puntuacion_minimo", "4.99"));
     s.time = numeric::toWholeNumber(value("tiempo", "100"), locale).value;
-    s.examTextDir = value("directorio_texto_examen", QString());
-    if (s.examTextDir.isEmpty()) {
-        s.examTextDir = QDir::toNativeSeparators(QFileInfo(settingsPath).absolutePath());
-    }
+    // Relative folders are where the settings file is, not where the program was
+    // started from: a room's settings in /etc find their own folders.
+    const QString settingsFolder = QFileInfo(settingsPath).absolutePath();
+    s.examTextDir = resolveFolder(value("directorio_texto_examen", QString()), settingsFolder);
     s.examTextFile = value("texto_examen", QStringLiteral("TEXTOEXAMEN.TXT"));
     s.resultsPrefix = value("fichero_resultados", QStringLiteral("EXAMEN-"));
-    s.resultsDir = value("directorio_resultados", defaultResultsDir());
+    s.resultsDir =
+        resolveFolder(value("directorio_resultados", defaultResultsDir()), settingsFolder);
     s.minimumToScore = value("tecleaduras_minimo", QStringLiteral("100"));
     s.minimumToPass = value("tecleaduras_aprobado", QStringLiteral("250"));
     s.maximum = value("tecleaduras_maximo", QStringLiteral("400"));
@@ -66,10 +108,9 @@ ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *w
     s.fontFamily = value("fuente_tipo", QStringLiteral("Courier New"));
     s.fontSizeText = value("fuente_tam", QStringLiteral("14,25"));
     s.fontBold = isTrue(value("fuente_negrita", QStringLiteral("false")));
-    s.adminPasswordHash =
-        value("clave_administracion",
-              QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$vhcxgc/"
-                             "Ke6oMZyZ9kdhGqw$0UPktIc+hSatbCCBHZoRnS8tQQQwYV483DcJ1KAv1eI"));
+    s.adminPasswordHash = value("clave_administracion", kBuiltInAdminPasswordHash);
+    s.builtInAdminPassword = s.adminPasswordHash == kBuiltInAdminPasswordHash;
+    s.place = value("lugar", QLatin1StringView(kDefaultPlace));
     return s;
 }
 
@@ -81,6 +122,29 @@ double fontSize(const QString &sizeText, const QLocale &locale)
         size = QLocale::c().toDouble(sizeText.trimmed(), &ok);
     }
     return ok && size > 0 && size < 1000 ? size : 14.25;
+}
+
+ExamFont font(const ExamSettings &settings, const QLocale &locale)
+{
+    return {settings.fontFamily, fontSize(settings.fontSizeText, locale), settings.fontBold};
+}
+
+QString fontText(const ExamFont &font)
+{
+    return font.family + u'|' + QString::number(font.pointSize) + u'|' +
+           (font.bold ? QStringLiteral("negrita") : QStringLiteral("normal"));
+}
+
+ExamFont fontFromText(const QString &text)
+{
+    const QStringList parts = text.split(u'|');
+    bool sized = false;
+    const double size = parts.size() == 3 ? parts[1].toDouble(&sized) : 0;
+    if (!sized || size <= 0 || size >= 1000 || parts[0].isEmpty() ||
+        (parts[2] != u"negrita" && parts[2] != u"normal")) {
+        return {};
+    }
+    return {parts[0], size, parts[2] == u"negrita"};
 }
 
 QString joinPath(const QString &folder, const QString &fileName)

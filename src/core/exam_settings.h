@@ -28,6 +28,17 @@ struct ExamSettings
     QString fontSizeText;
     bool fontBold = false;
     QString adminPasswordHash; // Argon2id hash of the administrator password
+    // The hash is the one built into the program, which every copy shares.
+    bool builtInAdminPassword = false;
+    QString place; // written before the date at the end of the results file
+};
+
+// The font of the reference text and the typing box.
+struct ExamFont
+{
+    QString family = QStringLiteral("Courier New");
+    double pointSize = 14.25;
+    bool bold = false;
 };
 
 namespace exam_settings {
@@ -39,8 +50,18 @@ inline constexpr const char *kSection = "Settings";
 // "resultados prueba" in the user's home folder elsewhere.
 QString defaultResultsDir();
 
+// The place before the date in the results file when the file names none.
+inline constexpr const char *kDefaultPlace = "Torvena";
+
+// A folder as the settings give it, made absolute: "~" or "~/..." is in the user's
+// home folder, "$XDG_DATA_HOME" or "$XDG_DATA_HOME/..." in the user's data folder
+// (~/.local/share when the variable is unset), and any other relative path is in
+// `settingsFolder`, the folder of the settings file. '\' is a separator too.
+QString resolveFolder(const QString &folder, const QString &settingsFolder);
+
 // Reads every key of the file in order, with its default and its conversion. The
-// conversions use the given locale where they depend on the regional settings.
+// conversions use the given locale where they depend on the regional settings; the
+// folders are made absolute with resolveFolder().
 // An absent file gives the defaults silently; a file that is there but cannot be
 // read or has no [Settings] section gives them too, and `warning` (when given) gets
 // the sentence that tells the user so, naming the file.
@@ -49,6 +70,13 @@ ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *w
 // The size of the two text areas in points: `sizeText` (the fuente_tam key) under
 // the locale, else with a period as decimal separator, else the default 14.25.
 double fontSize(const QString &sizeText, const QLocale &locale);
+
+// The font the settings give, its size read as fontSize() reads it.
+ExamFont font(const ExamSettings &settings, const QLocale &locale);
+// The font as one text, "Courier New|14.25|normal" (or "|negrita"), and back; a text
+// that is not one gives the default font.
+QString fontText(const ExamFont &font);
+ExamFont fontFromText(const QString &text);
 
 // Joins a folder from the settings (which may use '\' or '/') and a file name.
 QString joinPath(const QString &folder, const QString &fileName);

@@ -145,7 +145,7 @@ QByteArray compose(const Document &d)
         blank,
         blank,
         u"FDO. "_s + d.name,
-        u"Torvena, "_s + d.date,
+        d.place + u", "_s + d.date,
     };
 
     QString text;

@@ -3,6 +3,7 @@
 // after each, and writing it so that it is either whole or absent.
 #pragma once
 
+#include "core/exam_settings.h"
 #include "core/outcome.h"
 #include "core/scoring.h"
 
@@ -34,7 +35,8 @@ struct Document
     QString time;            // maskTiempo
     QString limitTexts;      // "100;250;400": MaskPuntMin;MaskPuntApr;MaskPuntMax
     QString minimumAccuracy; // txtExactitud
-    QString date;            // see longDate()
+    QString place = QString::fromLatin1(exam_settings::kDefaultPlace); // lugar
+    QString date;                                                      // see longDate()
 };
 
 // The counters, rates and grades as the scoring writes them for the results frame.

@@ -368,7 +368,18 @@ Reading Parser::run()
         fail(end + 6, u"FDO."_s,
              u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(signature).arg(d.name));
     }
-    d.date = after(end + 7, u"Torvena, ", u"fecha"_s).toString();
+    {
+        // "<place>, <date>": the place is the settings' own and may be any; the long
+        // date has a comma of its own.
+        const QStringView dated = line(end + 7, u"fecha"_s, u"lugar, fecha"_s);
+        const qsizetype comma = dated.indexOf(u", "_s);
+        if (comma < 0) {
+            fail(end + 7, u"fecha"_s,
+                 u"la línea debía ser «lugar, fecha» y es «%1»."_s.arg(shown(end + 7)));
+        }
+        d.place = dated.left(comma).toString();
+        d.date = dated.mid(comma + 2).toString();
+    }
     if (count > end + 7) {
         fail(end + 8, {}, u"sobra texto después de la fecha."_s);
     }

@@ -3,6 +3,7 @@
 // results file against the keys its journal recorded, shows a journal's timeline and
 // writes the results file of a test that was cut off. Exit codes: 0 done or in
 // agreement, 1 a difference or a failure, 2 a wrong use of the command.
+#include "core/command_line.h"
 #include "core/journal/journal_replay.h"
 
 #include <QCoreApplication>
@@ -21,23 +22,33 @@ constexpr int kAgrees = 0;
 constexpr int kDiffers = 1;
 constexpr int kUsage = 2;
 
-const QString kHelp = uR"(Uso: tecleaduras-diario ORDEN FICHERO [--forzar]
+const QString kProgram = u"tecleaduras-diario"_s;
 
-Órdenes:
-  verificar RESULTADOS  Comprueba el diario que está junto al fichero de
-                        resultados, reproduce sus teclas y compara cada cifra y
-                        cada línea del fichero con la reproducción.
-  mostrar DIARIO        Muestra la evolución de la prueba: pulsaciones por
-                        minuto, errores seguidos y pausas de más de 5 segundos.
-  recuperar DIARIO      Escribe el fichero de resultados de una prueba
-                        interrumpida, tal como estaba en el último suceso;
-                        una prueba de examen sin completar se califica
-                        sobre el tiempo máximo entero.
-                        No sobrescribe un fichero existente sin --forzar.
-
-Salida: 0 si todo coincide o se ha hecho, 1 si hay una diferencia o un error,
-2 si la orden no es correcta.
-)"_s;
+QString help()
+{
+    return command_line::helpText(
+        {.usage = {u"tecleaduras-diario verificar RESULTADOS"_s,
+                   u"tecleaduras-diario mostrar DIARIO"_s,
+                   u"tecleaduras-diario recuperar DIARIO [--forzar]"_s},
+         .description = u"El diario de pulsaciones de una prueba: comprueba un fichero de "
+                        "resultados con él, enseña la prueba en el tiempo o escribe el fichero "
+                        "de resultados de una prueba interrumpida."_s,
+         .commands = {{u"verificar RESULTADOS"_s,
+                       u"Comprueba el diario que está junto al fichero de resultados, reproduce "
+                       "sus teclas y compara cada cifra y cada línea del fichero con la "
+                       "reproducción."_s},
+                      {u"mostrar DIARIO"_s,
+                       u"Muestra la evolución de la prueba, con la hora local: pulsaciones por "
+                       "minuto, errores seguidos y pausas de más de 5 segundos."_s},
+                      {u"recuperar DIARIO"_s,
+                       u"Escribe el fichero de resultados de una prueba interrumpida, tal como "
+                       "estaba en el último suceso; una prueba de examen sin completar se "
+                       "califica sobre el tiempo máximo entero."_s}},
+         .options = {{u"--forzar"_s,
+                      u"Con «recuperar», sobrescribe un fichero de resultados que ya existe."_s}},
+         .epilogue = u"Estado de salida: 0 si todo coincide o se ha hecho, 1 si hay una "
+                     "diferencia o un error, 2 si la orden no es correcta."_s});
+}
 
 QTextStream &out()
 {
@@ -53,7 +64,7 @@ QTextStream &err()
 
 int usage(const QString &why)
 {
-    err() << why << u"\nPruebe «tecleaduras-diario --help».\n"_s;
+    err() << command_line::refusal(kProgram, why);
     return kUsage;
 }
 
@@ -124,38 +135,42 @@ int show(const QString &path)
         endRun();
         if (e.type == "diario") {
             out() << u"Línea %1: %2, programa %3, modo %4, examen «%5»\n"_s.arg(e.line).arg(
-                e.text("hora"), e.text("version"), e.text("modo"), e.text("titulo"));
+                journal::localTime(e.text("hora")), e.text("version"), e.text("modo"),
+                e.text("titulo"));
         } else if (e.type == "armado") {
             showMinutes();
             lastKeyMs = -1;
             out() << u"Línea %1: %2, prueba preparada: D.N.I. %3, %4; %5 min; texto de %6 "
                      "caracteres (SHA-256 %7)\n"_s.arg(e.line)
-                         .arg(e.text("hora"), e.text("dni"), e.text("nombre"), e.text("tiempo"))
+                         .arg(journal::localTime(e.text("hora")), e.text("dni"), e.text("nombre"),
+                              e.text("tiempo"))
                          .arg(e.text("texto").size())
                          .arg(e.text("sha256"));
         } else if (e.type == "inicio") {
-            out() << u"Línea %1: %2, primera tecla\n"_s.arg(e.line).arg(e.text("hora"));
+            out() << u"Línea %1: %2, primera tecla\n"_s.arg(e.line).arg(
+                journal::localTime(e.text("hora")));
         } else if (e.type == "fin") {
             showMinutes();
             out() << u"Línea %1: %2, fin (%3) a los %4 s\n"_s.arg(e.line).arg(
-                e.text("hora"), e.text("motivo"), e.text("s"));
+                journal::localTime(e.text("hora")), e.text("motivo"), e.text("s"));
         } else if (e.type == "resultados" || e.type == "recuperacion") {
             const QString what = e.type == "resultados" ? u"resultados"_s : u"recuperación"_s;
             out() << (e.number("ok") == 1
                           ? u"Línea %1: %2, %3 escritos en «%4» (SHA-256 %5)\n"_s.arg(e.line).arg(
-                                e.text("hora"), what, e.text("fichero"), e.text("sha256"))
+                                journal::localTime(e.text("hora")), what, e.text("fichero"),
+                                e.text("sha256"))
                           : u"Línea %1: %2, %3 NO escritos: %4\n"_s.arg(e.line).arg(
-                                e.text("hora"), what, e.text("error")));
+                                journal::localTime(e.text("hora")), what, e.text("error")));
         } else if (e.type == "impresion") {
             out() << u"Línea %1: %2, impresión %3 (%4 hechas)\n"_s.arg(e.line).arg(
-                e.text("hora"), e.number("ok") == 1 ? u"correcta"_s : e.text("error"),
-                e.text("cuenta"));
+                journal::localTime(e.text("hora")),
+                e.number("ok") == 1 ? u"correcta"_s : e.text("error"), e.text("cuenta"));
         } else if (e.type == "cierre") {
-            out() << u"Línea %1: %2, intento de cierre: %3\n"_s.arg(e.line).arg(e.text("hora"),
-                                                                                e.text("decision"));
+            out() << u"Línea %1: %2, intento de cierre: %3\n"_s.arg(e.line).arg(
+                journal::localTime(e.text("hora")), e.text("decision"));
         } else if (e.type == "rechazo") {
-            out() << u"Línea %1: %2, inicio rechazado: %3\n"_s.arg(e.line).arg(e.text("hora"),
-                                                                               e.text("mensaje"));
+            out() << u"Línea %1: %2, inicio rechazado: %3\n"_s.arg(e.line).arg(
+                journal::localTime(e.text("hora")), e.text("mensaje"));
         }
     }
     endRun();
@@ -173,11 +188,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
-        out() << kHelp;
+    switch (command_line::standardRequest(args)) {
+    case command_line::Standard::Help:
+        out() << help();
         return kAgrees;
+    case command_line::Standard::Version:
+        out() << command_line::versionText(kProgram);
+        return kAgrees;
+    case command_line::Standard::None:
+        break;
     }
     const bool force = args.removeAll(u"--forzar"_s) > 0;
+    for (const QString &arg : args) {
+        if (arg.startsWith(u'-')) {
+            return usage(u"Opción desconocida: «%1»."_s.arg(arg));
+        }
+    }
     if (args.size() != 2) {
         return usage(u"Se esperan una orden y un fichero."_s);
     }

@@ -3,6 +3,7 @@
 // Tecleaduras.ini needs. At a terminal it asks twice without showing what is typed;
 // otherwise (a pipe, a script) it reads one line from standard input. Only the
 // hash is printed; the password is never written anywhere.
+#include "core/command_line.h"
 #include "core/password/admin_password.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <termios.h>
@@ -93,23 +93,45 @@ void wipe(std::string &s)
     s.clear();
 }
 
-int usage(std::FILE *out)
+const char *const kProgram = "tecleaduras-clave";
+
+QString help()
 {
-    std::fputs("Uso: tecleaduras-clave\n"
-               "Pide la contraseña de administración y escribe la línea\n"
-               "clave_administracion=... que se pega en la sección [Settings] de\n"
-               "Tecleaduras.ini. Sin terminal, lee la contraseña de la entrada estándar.\n",
-               out);
-    return out == stdout ? 0 : 2;
+    using namespace Qt::StringLiterals;
+    return command_line::helpText(
+        {.usage = {u"tecleaduras-clave"_s, u"echo CONTRASEÑA | tecleaduras-clave"_s},
+         .description = u"Pide la contraseña de administración (dos veces, sin mostrarla) y "
+                        "escribe la línea clave_administracion=... que se pega en la sección "
+                        "[Settings] de Tecleaduras.ini. Sin terminal, lee la contraseña de la "
+                        "primera línea de la entrada estándar. Solo se escribe su resumen "
+                        "Argon2id, nunca la contraseña."_s,
+         .epilogue = u"Estado de salida: 0 si se ha escrito la línea, 1 si no se ha leído una "
+                     "contraseña válida, 2 si la línea de órdenes no es correcta."_s});
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1) {
-        const bool help = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
-        return usage(help ? stdout : stderr);
+    const QStringList arguments = command_line::fromArgv(argc, argv).mid(1);
+    switch (command_line::standardRequest(arguments)) {
+    case command_line::Standard::Help:
+        std::fputs(qPrintable(help()), stdout);
+        return 0;
+    case command_line::Standard::Version:
+        std::fputs(qPrintable(command_line::versionText(QLatin1StringView(kProgram))), stdout);
+        return 0;
+    case command_line::Standard::None:
+        break;
+    }
+    if (!arguments.isEmpty()) {
+        const QString &first = arguments.first();
+        const QString why =
+            first.startsWith(u'-')
+                ? QStringLiteral("Opción desconocida: «%1».").arg(first)
+                : QStringLiteral("El programa no admite argumentos: sobra «%1».").arg(first);
+        std::fputs(qPrintable(command_line::refusal(QLatin1StringView(kProgram), why)), stderr);
+        return command_line::kExitUsage;
     }
 
     std::string password;

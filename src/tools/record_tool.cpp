@@ -2,6 +2,7 @@
 // tecleaduras-acta: the tribunal's record of an exam. Without arguments (or with
 // --ventana and folders) it opens the record's window; with folders it reads them as a command,
 // writes the CSV and the PDF asked for, and tells by its exit status whether problems were found.
+#include "core/command_line.h"
 #include "core/record/record.h"
 #include "platform/qt_seam.h"
 #include "widgets/record/record_dialogs.h"
@@ -14,9 +15,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QLocale>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -69,46 +70,85 @@ private:
     int m_percent = -1;
 };
 
-int command(const QStringList &arguments)
+const QString kProgram = u"tecleaduras-acta"_s;
+
+QString help()
+{
+    return command_line::helpText(
+        {.usage = {u"tecleaduras-acta [--ventana] [CARPETA...]"_s,
+                   u"tecleaduras-acta CARPETA... [--csv FICHERO] [--pdf FICHERO] "
+                   "[--orden dni|nota]"_s},
+         .description =
+             u"Acta del tribunal: lee los ficheros de resultados de una o varias carpetas (una "
+             "por aula), los comprueba (también con su diario de teclas) y escribe la tabla en "
+             "CSV y el acta en PDF. Las carpetas solo se leen.\n\nSin argumentos, o con "
+             "--ventana, abre la ventana del acta; con carpetas, funciona como orden sin "
+             "ventana y nombra cada fichero que escribe."_s,
+         .options = {{u"--csv FICHERO"_s, u"Escribe la tabla en el FICHERO CSV."_s},
+                     {u"--pdf FICHERO"_s, u"Escribe el acta en el FICHERO PDF."_s},
+                     {u"--orden dni|nota"_s,
+                      u"Orden de los candidatos: por D.N.I. (por defecto) o por nota final."_s},
+                     {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas."_s}},
+         .epilogue = u"Estado de salida: 0 sin problemas, 1 se encontraron problemas (los "
+                     "ficheros pedidos se escriben igualmente), 2 error de uso, 3 no se pudo "
+                     "escribir el CSV o el PDF."_s});
+}
+
+int refuse(const QString &why)
+{
+    const QString text = command_line::refusal(kProgram, why);
+    say(stderr, text.chopped(1));
+    return kUsage;
+}
+
+// The record as a command: its command line is read before the graphical
+// application, so that a wrong one is answered without a display.
+struct Command
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Acta del tribunal: lee los ficheros de resultados de una o varias carpetas, los "
-        "comprueba (también con su diario de teclas) y escribe la tabla en CSV y el acta en "
-        "PDF. Las carpetas solo se leen.\n\nEstado de salida: 0 sin problemas, 1 se "
-        "encontraron problemas, 2 error de uso, 3 no se pudo escribir una salida."_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s, u"ayuda"_s}, u"Muestra esta ayuda."_s);
-    const QCommandLineOption csv(u"csv"_s, u"Escribe la tabla en <fichero> CSV."_s, u"fichero"_s);
-    const QCommandLineOption pdf(u"pdf"_s, u"Escribe el acta en <fichero> PDF."_s, u"fichero"_s);
-    const QCommandLineOption order(u"orden"_s,
-                                   u"Orden de los candidatos: dni (por defecto) o nota."_s,
-                                   u"dni|nota"_s, u"dni"_s);
-    parser.addOption(help);
+    const QCommandLineOption csv{u"csv"_s, {}, u"fichero"_s};
+    const QCommandLineOption pdf{u"pdf"_s, {}, u"fichero"_s};
+    const QCommandLineOption order{u"orden"_s, {}, u"dni|nota"_s, u"dni"_s};
+    QStringList folders;
+    record::Order chosen = record::Order::Dni;
+
+    // The exit status of a refused command line, or none.
+    std::optional<int> parse(const QStringList &arguments);
+};
+
+std::optional<int> Command::parse(const QStringList &arguments)
+{
     parser.addOption(csv);
     parser.addOption(pdf);
     parser.addOption(order);
-    parser.addOption({u"ventana"_s, u"Abre la ventana con las carpetas dadas."_s});
-    parser.addPositionalArgument(u"CARPETA"_s, u"Carpeta de resultados de un aula."_s,
-                                 u"CARPETA..."_s);
+    parser.addOption({u"ventana"_s, {}});
     if (!parser.parse(arguments)) {
-        say(stderr, parser.errorText() + u"\nUse --help para ver las opciones."_s);
-        return kUsage;
+        const QStringList unknown = parser.unknownOptionNames();
+        return refuse(unknown.isEmpty()
+                          ? u"Falta el valor de la opción «%1»."_s.arg(arguments.last())
+                          : u"Opción desconocida: «%1%2»."_s.arg(
+                                unknown.first().size() == 1 ? u"-"_s : u"--"_s, unknown.first()));
     }
-    if (parser.isSet(help)) {
-        say(stdout, parser.helpText());
-        return kClean;
-    }
-    const QStringList folders = parser.positionalArguments();
+    folders = parser.positionalArguments();
     if (folders.isEmpty()) {
-        say(stderr, u"Falta la carpeta de resultados. Use --help para ver las opciones."_s);
-        return kUsage;
+        return refuse(u"Falta la carpeta de resultados."_s);
     }
     const QString orderText = parser.value(order);
     if (orderText != u"dni" && orderText != u"nota") {
         say(stderr, u"Orden desconocido «%1»: use dni o nota."_s.arg(orderText));
         return kUsage;
     }
-    const record::Order chosen = orderText == u"nota" ? record::Order::Grade : record::Order::Dni;
+    chosen = orderText == u"nota" ? record::Order::Grade : record::Order::Dni;
+    return std::nullopt;
+}
+
+int command(const Command &line)
+{
+    const QCommandLineParser &parser = line.parser;
+    const QCommandLineOption &csv = line.csv;
+    const QCommandLineOption &pdf = line.pdf;
+    const QStringList &folders = line.folders;
+    const record::Order chosen = line.chosen;
     for (const QCommandLineOption &output : {csv, pdf}) {
         if (!parser.isSet(output)) {
             continue;
@@ -133,21 +173,24 @@ int command(const QStringList &arguments)
     }
 
     int status = r.hasProblems() ? kProblems : kClean;
-    const auto write = [&](const QCommandLineOption &option, const QByteArray &bytes) {
+    const auto write = [&](const QCommandLineOption &option, const QByteArray &bytes,
+                           const QString &what) {
         const QString path = parser.value(option);
         if (const auto why = writeWhole(path, bytes)) {
             say(stderr,
                 u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path), *why));
             status = kNotWritten;
+        } else {
+            say(stdout, u"%1 escrita en «%2»."_s.arg(what, QDir::toNativeSeparators(path)));
         }
     };
     if (parser.isSet(csv)) {
         std::vector<record::Candidate> candidates = r.candidates;
         record::sort(candidates, chosen);
-        write(csv, record::csv(candidates));
+        write(csv, record::csv(candidates), u"Tabla CSV"_s);
     }
     if (parser.isSet(pdf)) {
-        write(pdf, record_pages::pdf(r, chosen));
+        write(pdf, record_pages::pdf(r, chosen), u"Acta PDF"_s);
     }
     return status;
 }
@@ -156,21 +199,39 @@ int command(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // Before the graphical application: help and the version need no display.
+    switch (command_line::standardRequest(
+        command_line::withoutQtOptions(command_line::fromArgv(argc, argv)).mid(1))) {
+    case command_line::Standard::Help:
+        say(stdout, help().chopped(1));
+        return kClean;
+    case command_line::Standard::Version:
+        say(stdout, command_line::versionText(kProgram).chopped(1));
+        return kClean;
+    case command_line::Standard::None:
+        break;
+    }
     bool window = argc == 1;
     for (int i = 1; i < argc; ++i) {
         window = window || QByteArray(argv[i]) == "--ventana";
     }
     const bool asCommand = !window;
+    Command line;
     if (asCommand) {
+        if (const auto refused =
+                line.parse(command_line::withoutQtOptions(command_line::fromArgv(argc, argv)))) {
+            return *refused;
+        }
         // No window is shown: the pages are drawn without a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"tecleaduras-acta"_s);
-    QApplication::setApplicationVersion(u"1.0.28"_s);
-    const auto qtTranslations = translations::install(QLocale::system());
+    QApplication::setDesktopFileName(u"tecleaduras-acta"_s);
+    QApplication::setApplicationVersion(command_line::versionNumber());
+    const auto qtTranslations = translations::install();
     if (asCommand) {
-        return command(QApplication::arguments());
+        return command(line);
     }
 
     QtSeam seam;

@@ -29,7 +29,9 @@ bool MainWindow::openJournal(const ExamSession::StartInputs &in)
     // An exam test begins a journal of its own; training tests of a D.N.I. follow one
     // another in one journal.
     const Outcome opened =
-        writer->open(path, {m_settings.examTitle, QLocale().name(), results, false},
+        writer->open(path,
+                     {m_settings.examTitle, QLocale().name(), results, false, m_settings.place,
+                      exam_settings::fontText(exam_settings::font(m_settings, QLocale()))},
                      m_session.mode() == ExamSession::Mode::Exam ? journal::Opening::New
                                                                  : journal::Opening::Continue);
     if (!opened) {

@@ -38,6 +38,7 @@ void MainWindow::writeResults()
     d.limitTexts = m_minimumToScoreEdit->text() + u';' + m_minimumToPassEdit->text() + u';' +
                    m_maximumEdit->text();
     d.minimumAccuracy = m_accuracyEdit->text();
+    d.place = m_settings.place;
     d.date = results_document::longDate(QDate::currentDate(), QLocale());
 
     m_resultsPath = results_document::path(m_settings.resultsDir, m_settings.resultsPrefix, d.dni);

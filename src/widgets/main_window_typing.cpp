@@ -76,10 +76,7 @@ void MainWindow::dniKeyPress(int &KeyAscii)
 
 QFont MainWindow::examFont() const
 {
-    QFont font(m_settings.fontFamily);
-    font.setPointSizeF(exam_settings::fontSize(m_settings.fontSizeText, QLocale()));
-    font.setBold(m_settings.fontBold);
-    return font;
+    return text_lines::font(exam_settings::font(m_settings, QLocale()));
 }
 
 void MainWindow::resetReferenceFormat()

@@ -4,6 +4,8 @@
 #include "widgets/replay_window.h"
 
 #include "core/ansi_codec.h"
+#include "core/exam_settings.h"
+#include "core/journal/journal_format.h"
 #include "core/scoring.h"
 #include "core/version.h"
 #include "platform/seam.h"
@@ -12,6 +14,7 @@
 #include "widgets/typing_box.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -99,15 +102,13 @@ ReplayWindow::ReplayWindow(std::unique_ptr<journal::Player> player, Clock clock,
 {
     setObjectName(u"replayWindow"_s);
     m_elapsed.start();
-    const ExamSession &s = m_player->session();
-    setWindowTitle(u"Revisión de la prueba — %1 (%2)"_s.arg(s.name(), s.dni()));
     build();
     m_beat = new QTimer(this);
     m_beat->setObjectName(u"playbackBeat"_s);
     m_beat->setInterval(kBeatMs);
     connect(m_beat, &QTimer::timeout, this, &ReplayWindow::tick);
     m_player->setListener(this);
-    showFromStart();
+    showTestContents();
 }
 
 ReplayWindow::~ReplayWindow()
@@ -117,14 +118,8 @@ ReplayWindow::~ReplayWindow()
 
 void ReplayWindow::build()
 {
-    const journal::Replay &r = m_player->state();
-    const ExamSession &s = *r.session;
-
     m_reference = new ReferenceView(this);
     m_reference->setObjectName(u"referenceView"_s);
-    // The text as the test showed it, with the six line breaks below it that keep the
-    // look-ahead scrolling inside the view.
-    m_reference->setPlainText(s.expectedText() + u"\r\n"_s.repeated(6));
     m_typing = new TypingBox(this);
     m_typing->setObjectName(u"typingBox"_s);
     // Nothing typed here reaches either box: only the journal's accepted keys do.
@@ -136,10 +131,10 @@ void ReplayWindow::build()
         box->setContextMenuPolicy(Qt::NoContextMenu);
     }
 
-    auto *heading = new QLabel(r.context.title.isEmpty() ? u"TEXTO"_s : r.context.title, this);
-    QFont bold = heading->font();
+    m_heading = new QLabel(this);
+    QFont bold = m_heading->font();
     bold.setBold(true);
-    heading->setFont(bold);
+    m_heading->setFont(bold);
 
     m_status = new QLabel(this);
     m_status->setObjectName(u"status"_s);
@@ -147,14 +142,15 @@ void ReplayWindow::build()
     m_status->setFont(bold);
 
     auto *identity = new QGridLayout;
-    const std::pair<QString, QString> who[] = {{u"D.N.I.:"_s, s.dni()},
-                                               {u"Nombre y Apellidos:"_s, s.name()}};
+    m_dni = new QLineEdit(this);
+    m_name = new QLineEdit(this);
+    const std::pair<QString, QLineEdit *> who[] = {{u"D.N.I.:"_s, m_dni},
+                                                   {u"Nombre y Apellidos:"_s, m_name}};
     for (int row = 0; row < 2; ++row) {
-        auto *value = new QLineEdit(who[row].second, this);
-        value->setReadOnly(true);
-        value->setFocusPolicy(Qt::NoFocus);
+        who[row].second->setReadOnly(true);
+        who[row].second->setFocusPolicy(Qt::NoFocus);
         identity->addWidget(new QLabel(who[row].first, this), row, 0);
-        identity->addWidget(value, row, 1);
+        identity->addWidget(who[row].second, row, 1);
     }
 
     auto *results = new QGroupBox(this);
@@ -221,7 +217,6 @@ void ReplayWindow::build()
     }
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(u"timeSlider"_s);
-    m_slider->setRange(0, int(m_player->duration()));
     m_slider->setSingleStep(1000);
     m_slider->setPageStep(10000);
     // A drag seeks where it is let go; the time shown follows the drag.
@@ -242,8 +237,28 @@ void ReplayWindow::build()
     auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(shortcut, &QShortcut::activated, this, &ReplayWindow::togglePlay);
 
+    // A journal of several tests: each one by the time it was prepared and who took it.
+    m_testChoice = new QComboBox(this);
+    m_testChoice->setObjectName(u"testChoice"_s);
+    m_testChoice->setFocusPolicy(Qt::NoFocus);
+    const std::size_t tests = m_player->testCount();
+    for (std::size_t i = 0; i < tests; ++i) {
+        const journal::Entry &armed = m_player->armedEntry(i);
+        m_testChoice->addItem(u"Prueba %1 de %2: %3 — %4 (%5)"_s.arg(i + 1).arg(tests).arg(
+            journal::localTime(armed.text("hora")), armed.text("nombre"), armed.text("dni")));
+    }
+    m_testChoice->setCurrentIndex(int(m_player->test()));
+    connect(m_testChoice, &QComboBox::activated, this, &ReplayWindow::showTest);
+    auto *choice = new QHBoxLayout;
+    auto *choiceLabel = new QLabel(u"Prueba del diario:"_s, this);
+    choice->addWidget(choiceLabel);
+    choice->addWidget(m_testChoice, 1);
+    for (QWidget *widget : std::initializer_list<QWidget *>{choiceLabel, m_testChoice}) {
+        widget->setVisible(tests > 1);
+    }
+
     auto *left = new QVBoxLayout;
-    left->addWidget(heading);
+    left->addWidget(m_heading);
     left->addWidget(m_reference, 3);
     left->addWidget(m_typing, 2);
     auto *right = new QVBoxLayout;
@@ -255,9 +270,46 @@ void ReplayWindow::build()
     body->addLayout(left, 1);
     body->addLayout(right);
     auto *all = new QVBoxLayout(this);
+    all->addLayout(choice);
     all->addLayout(body, 1);
     all->addLayout(controls);
     resize(1100, 720);
+}
+
+// What belongs to the test being played: who took it, its text in its own font and
+// its length.
+void ReplayWindow::showTestContents()
+{
+    const journal::Replay &r = m_player->state();
+    const ExamSession &s = m_player->session();
+    setWindowTitle(u"Revisión de la prueba — %1 (%2)"_s.arg(s.name(), s.dni()));
+    m_heading->setText(r.context.title.isEmpty() ? u"TEXTO"_s : r.context.title);
+    m_dni->setText(s.dni());
+    m_name->setText(s.name());
+    // Journals written before the font was recorded were typed in the default one.
+    const QFont font = text_lines::font(exam_settings::fontFromText(r.context.font));
+    m_reference->setFont(font);
+    m_typing->setFont(font);
+    // The text as the test showed it, with the six line breaks below it that keep the
+    // look-ahead scrolling inside the view.
+    m_reference->setPlainText(s.expectedText() + u"\r\n"_s.repeated(6));
+    m_settingSlider = true;
+    m_slider->setRange(0, int(m_player->duration()));
+    m_settingSlider = false;
+    m_basePosition = 0;
+    m_baseClock = now();
+    showFromStart();
+}
+
+void ReplayWindow::showTest(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_player->testCount()) {
+        return;
+    }
+    pause();
+    m_player->selectTest(std::size_t(index));
+    m_testChoice->setCurrentIndex(index);
+    showTestContents();
 }
 
 qint64 ReplayWindow::now() const
@@ -387,8 +439,9 @@ void ReplayWindow::showFromStart()
     if (s.phase() == ExamSession::Phase::Ended) {
         showEnd();
     } else if (s.phase() == ExamSession::Phase::Armed) {
+        // A review starts no test: it only says where the playback stands.
         showError(false);
-        m_status->setText(u"¡La prueba inicia en cuanto pulse una tecla!"_s);
+        m_status->setText(u"Antes de la primera tecla."_s);
     } else {
         showError(m_player->lastKeyWrong());
     }

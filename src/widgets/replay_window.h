@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The review of a test for an appeal: a read-only window that plays the keystroke
-// journal back as the test was typed. The reference text is marked and the typing
-// box fills as they did, a wrong key turns the reference text red as it did, and the
-// counters of the right column follow; play and pause (also Space), speeds ×1, ×4
-// and ×16 and a time slider. It cannot start a test, nothing in it can be edited and
-// it writes nothing.
+// journal back as the test was typed, in the font the test used. The reference text
+// is marked and the typing box fills as they did, a wrong key turns the reference
+// text red as it did, and the counters of the right column follow; play and pause
+// (also Space), speeds ×1, ×4 and ×16 and a time slider. A journal that holds several
+// tests offers them in a list, the last one first. It cannot start a test, nothing in
+// it can be edited and it writes nothing.
 #pragma once
 
 #include "core/journal/journal_player.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +57,8 @@ public:
     void pause();
     void setSpeed(int factor);
     void seekTo(qint64 ms);
+    // Shows test `index` of the journal (oldest first) from its start, paused.
+    void showTest(int index);
     // Brings the playback up to the clock: what the playback timer does at each beat.
     void tick();
 
@@ -64,10 +68,12 @@ public:
     QSlider *timeSlider() const { return m_slider; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *timeLabel() const { return m_time; }
+    QComboBox *testChoice() const { return m_testChoice; }
 
 private:
     void onEvent(const SessionEvent &event) override;
     void build();
+    void showTestContents();
     void showFromStart();
     void markTyped();
     void showFigures();
@@ -90,6 +96,10 @@ private:
     int m_markLine = -1; // display line of the mark's end, followed by the view
     bool m_settingSlider = false;
 
+    QComboBox *m_testChoice = nullptr;
+    QLabel *m_heading = nullptr;
+    QLineEdit *m_dni = nullptr;
+    QLineEdit *m_name = nullptr;
     ReferenceView *m_reference = nullptr;
     TypingBox *m_typing = nullptr;
     QLabel *m_status = nullptr;

@@ -12,6 +12,14 @@
 
 namespace text_lines {
 
+QFont font(const ExamFont &font)
+{
+    QFont shown(font.family);
+    shown.setPointSizeF(font.pointSize);
+    shown.setBold(font.bold);
+    return shown;
+}
+
 namespace {
 
 // Whether every block of a document has been laid out since the document last

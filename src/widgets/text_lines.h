@@ -5,12 +5,18 @@
 // the document's own positions, where a paragraph break is one character.
 #pragma once
 
+#include "core/exam_settings.h"
+
+#include <QFont>
 #include <QString>
 
 class QFontMetricsF;
 class QPlainTextEdit;
 
 namespace text_lines {
+
+// The font both text areas show a test in.
+QFont font(const ExamFont &font);
 
 // Number of display lines of the box.
 int lineCount(QPlainTextEdit *editBox);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Qt's own translations and the C library's locale, set once at start.
+// Qt's own Spanish translations and the C library's locale, set once at start.
 #include "widgets/translations.h"
 
 #include <QCoreApplication>
@@ -33,13 +33,25 @@ public:
 
 } // namespace
 
-std::unique_ptr<QTranslator> install(const QLocale &locale)
+std::unique_ptr<QTranslator> install()
 {
     std::setlocale(LC_ALL, "");
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    if (QLocale::system().language() == QLocale::C) {
+        QLocale::setDefault(spanish);
+        // Only the messages: the character set stays the environment's. A machine
+        // without the Spanish locale keeps the C library's English texts.
+        for (const char *name : {"es_ES.UTF-8", "es_ES.utf8"}) {
+            if (std::setlocale(LC_MESSAGES, name)) {
+                break;
+            }
+        }
+    }
     std::unique_ptr<QTranslator> translator = std::make_unique<CatalogueWithOldContexts>();
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
-        qCInfo(lcTranslations) << "no Qt translation for" << locale.uiLanguages() << "in" << folder;
+    if (!translator->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        qCWarning(lcTranslations) << "no Spanish Qt translation in" << folder
+                                  << "(package qt6-translations-l10n): Qt's dialogs speak English";
         return nullptr;
     }
     QCoreApplication::installTranslator(translator.get());

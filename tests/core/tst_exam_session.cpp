@@ -169,6 +169,7 @@ private slots:
     void printing();
     void closeRule_data();
     void closeRule();
+    void closeBeforeAnyTest();
     void listenersReceiveEveryEventInOrder();
     void listenerMayDetachWhileTold();
     void longTextTypedWhole();
@@ -594,6 +595,7 @@ void TstExamSession::printing()
 void TstExamSession::closeRule_data()
 {
     QTest::addColumn<bool>("training");
+    QTest::addColumn<bool>("testStarted");
     QTest::addColumn<bool>("textModified");
     QTest::addColumn<int>("printCount");
     QTest::addColumn<bool>("printFailed");
@@ -601,34 +603,68 @@ void TstExamSession::closeRule_data()
     QTest::addColumn<CloseDecision>("decision");
 
     QTest::newRow("training, saved text")
-        << true << false << 0 << false << false << CloseDecision::Allow;
+        << true << true << false << 0 << false << false << CloseDecision::Allow;
     QTest::newRow("training, unsaved text")
-        << true << true << 0 << false << true << CloseDecision::AskToSave;
+        << true << true << true << 0 << false << true << CloseDecision::AskToSave;
+    QTest::newRow("training, no test, unsaved text")
+        << true << false << true << 0 << false << false << CloseDecision::AskToSave;
     QTest::newRow("exam, nothing printed")
-        << false << false << 0 << false << true << CloseDecision::Refuse;
-    QTest::newRow("exam, printed") << false << false << 1 << false << true << CloseDecision::Allow;
+        << false << true << false << 0 << false << true << CloseDecision::Refuse;
+    QTest::newRow("exam, printed")
+        << false << true << false << 1 << false << true << CloseDecision::Allow;
     QTest::newRow("exam, printed, wrong password")
-        << false << false << 3 << false << false << CloseDecision::Refuse;
+        << false << true << false << 3 << false << false << CloseDecision::Refuse;
     QTest::newRow("exam, print failed")
-        << false << false << 0 << true << true << CloseDecision::Allow;
+        << false << true << false << 0 << true << true << CloseDecision::Allow;
     QTest::newRow("exam, print failed, wrong password")
-        << false << false << 0 << true << false << CloseDecision::Refuse;
+        << false << true << false << 0 << true << false << CloseDecision::Refuse;
     QTest::newRow("exam ignores the unsaved text")
-        << false << true << 1 << false << true << CloseDecision::Allow;
+        << false << true << true << 1 << false << true << CloseDecision::Allow;
+    // A workstation being prepared: nothing to print yet, the password alone closes.
+    QTest::newRow("exam, no test, right password")
+        << false << false << false << 0 << false << true << CloseDecision::Allow;
+    QTest::newRow("exam, no test, wrong password")
+        << false << false << false << 0 << false << false << CloseDecision::Refuse;
 }
 
 void TstExamSession::closeRule()
 {
     QFETCH(bool, training);
+    QFETCH(bool, testStarted);
     QFETCH(bool, textModified);
     QFETCH(int, printCount);
     QFETCH(bool, printFailed);
     QFETCH(bool, passwordRight);
     QFETCH(CloseDecision, decision);
 
-    QCOMPARE(ExamSession::decideClose(training ? Mode::Training : Mode::Exam, textModified,
-                                      std::uint8_t(printCount), printFailed, passwordRight),
+    QCOMPARE(ExamSession::decideClose(training ? Mode::Training : Mode::Exam, testStarted,
+                                      textModified, std::uint8_t(printCount), printFailed,
+                                      passwordRight),
              decision);
+}
+
+// Which phases count as a test started, for the close rule of an exam session: a
+// refused start leaves the password alone in charge; an armed test (the text is on
+// screen) or a running or ended one needs its printout.
+void TstExamSession::closeBeforeAnyTest()
+{
+    ExamSession session(Mode::Exam);
+    QCOMPARE(session.attemptClose(false), CloseDecision::Refuse);
+    QCOMPARE(session.attemptClose(true), CloseDecision::Allow);
+
+    ExamSession::StartInputs in = validInputs(u"ab"_s);
+    in.time.clear();
+    QVERIFY(!session.start(in).ok());
+    QCOMPARE(session.attemptClose(true), CloseDecision::Allow);
+
+    in.time = u"1"_s;
+    QVERIFY(session.start(in).ok());
+    QCOMPARE(session.attemptClose(true), CloseDecision::Refuse);
+    session.judgeKey(plain('a'), 0);
+    QCOMPARE(session.attemptClose(true), CloseDecision::Refuse);
+    session.judgeKey(plain('b'), 100);
+    QCOMPARE(session.phase(), ExamSession::Phase::Ended);
+    QCOMPARE(session.attemptClose(true), CloseDecision::Refuse);
 }
 
 void TstExamSession::listenersReceiveEveryEventInOrder()

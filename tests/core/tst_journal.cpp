@@ -16,9 +16,11 @@
 #include "journal_workstation.h"
 #include "test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +114,10 @@ private slots:
     void playerFollowsTheTest();
     void playerRefuses_data();
     void playerRefuses();
+    void playerChoosesTheTest();
+    void placeOfTheResults_data();
+    void placeOfTheResults();
+    void toolShowsLocalTimes();
 };
 
 void TestJournal::damageIsFound_data()
@@ -623,7 +629,9 @@ void TestJournal::oneWriterPerJournal()
     QVERIFY(child >= 0);
     if (child == 0) {
         ::close(ready[0]);
-        Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, path, journal::Opening::New);
+        Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
+                      QString::fromLatin1(exam_settings::kDefaultPlace), {}, path,
+                      journal::Opening::New);
         w.run({{Step::Type, 0, u"Escri"_s}});
         const char done = 1;
         (void)!::write(ready[1], &done, 1);
@@ -1147,6 +1155,141 @@ void TestJournal::playerRefuses()
     QVERIFY2(player.error().startsWith(expected), qPrintable(player.error()));
     player.seekTo(1000); // nothing to play, and no crash
     player.advanceTo(2000);
+}
+
+// A training journal holds every test of the day for one D.N.I.: each can be played,
+// from its own start to the next test, and a test tampered with anywhere keeps the
+// whole journal from being played.
+void TestJournal::playerChoosesTheTest()
+{
+    const QString second = u"Otra prueba."_s;
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Training);
+    w.run(kCompleted);
+    w.writeResults();
+    const ExamSession::Phase firstEnded = w.session.phase();
+    const std::int16_t firstHits = w.session.hits();
+    w.start(second, u"Ana Pérez Ruiz"_s);
+    w.run({{Step::Type, 0, u"Ot"_s}, {Step::Stop, 4000, {}}});
+    w.writeResults();
+
+    journal::Player player(w.journalPath);
+    QVERIFY2(player.ok(), qPrintable(player.error()));
+    QCOMPARE(player.testCount(), std::size_t(2));
+    QCOMPARE(player.test(), std::size_t(1));
+    QCOMPARE(player.session().expectedText(), second);
+    QCOMPARE(player.armedEntry(0).text("nombre"), u"Ana Pérez"_s);
+    QCOMPARE(player.armedEntry(1).text("nombre"), u"Ana Pérez Ruiz"_s);
+
+    KeyCounter heard;
+    player.setListener(&heard);
+    player.selectTest(0);
+    QCOMPARE(player.session().expectedText(), kText);
+    QCOMPARE(player.session().phase(), ExamSession::Phase::Armed);
+    QCOMPARE(player.position(), qint64(0));
+    player.advanceTo(player.duration());
+    QVERIFY(player.atEnd());
+    QVERIFY(player.hasEnding());
+    QCOMPARE(player.session().phase(), firstEnded);
+    QCOMPARE(player.session().hits(), firstHits);
+    // The listener followed the switch, and heard none of the second test's keys.
+    QCOMPARE(heard.hits, firstHits);
+
+    player.selectTest(1);
+    player.seekTo(player.duration());
+    QCOMPARE(player.session().typedText(), u"Ot"_s);
+    QCOMPARE(player.session().endReason(), EndReason::Stopped);
+
+    // The first test's keys rewritten and the whole file sealed again: refused.
+    QList<QByteArray> lines = linesOf(w.journalBytes());
+    for (QByteArray &line : lines) {
+        if (line.startsWith("tecla") && line.contains("codigo=120")) {
+            line.replace("v=error", "v=ok");
+            break;
+        }
+    }
+    QFile file(w.journalPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(joined(resealed(lines)));
+    file.close();
+    const journal::Player tampered(w.journalPath);
+    QVERIFY(!tampered.ok());
+    QVERIFY2(tampered.error().contains(u"la tecla no da el mismo resultado"_s),
+             qPrintable(tampered.error()));
+}
+
+// The place before the date is the settings' own: the journal records it, so that
+// the results file checks against the journal and a recovery writes the same place.
+// A journal written before the place was recorded has the fixed one.
+void TestJournal::placeOfTheResults_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("recorded"); // the header names the place
+
+    QTest::newRow("another place") << u"Villanueva de la Cañada"_s << true;
+    QTest::newRow("no place") << QString() << true;
+    QTest::newRow("journal from before the setting") << u"Torvena"_s << false;
+}
+
+void TestJournal::placeOfTheResults()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, recorded);
+
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, place);
+    w.run({{Step::Type, 0, u"Escribir a m"_s}});
+    w.writer.close();
+    if (!recorded) {
+        QList<QByteArray> lines = linesOf(w.journalBytes());
+        QVERIFY(lines[0].contains("\tlugar=Torvena"));
+        lines[0].replace("\tlugar=Torvena", "");
+        QFile file(w.journalPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(joined(resealed(lines)));
+    }
+    QVERIFY(journal::recover(w.journalPath, false).ok());
+    QFile recovered(w.resultsPath);
+    QVERIFY(recovered.open(QIODevice::ReadOnly));
+    const journal::ResultsFile results = journal::readResults(recovered.readAll());
+    QVERIFY2(results.lines.back().startsWith(place + u", "_s), qPrintable(results.lines.back()));
+    const journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+
+    // A file whose place was changed afterwards does not agree.
+    recovered.close();
+    QVERIFY(recovered.open(QIODevice::ReadWrite));
+    QByteArray bytes = recovered.readAll();
+    bytes.insert(bytes.lastIndexOf(", "), "X");
+    recovered.seek(0);
+    recovered.write(bytes);
+    recovered.close();
+    QVERIFY(!journal::verify(w.resultsPath).agrees);
+}
+
+// «mostrar» gives the times in the local time of the machine that reads the journal,
+// whatever the offset the workstation wrote them with.
+void TestJournal::toolShowsLocalTimes()
+{
+    Workstation w;
+    w.run(kCompleted);
+    w.writeResults();
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    QVERIFY(reading.ok());
+    const QDateTime written =
+        QDateTime::fromString(reading.entries.front().text("hora"), Qt::ISODateWithMs);
+    QVERIFY(written.isValid());
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Five and a half hours east of UTC, an offset no workstation of the tests has.
+    env.insert(u"TZ"_s, u"XYZ-05:30"_s);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(DIARIO_TOOL), {u"mostrar"_s, w.journalPath});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+    QCOMPARE(tool.exitCode(), 0);
+    const QString local =
+        written.toOffsetFromUtc(5 * 3600 + 1800).toString(u"dd/MM/yyyy HH:mm:ss"_s);
+    QVERIFY2(said.contains(u"Línea 1: %1, programa"_s.arg(local)), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

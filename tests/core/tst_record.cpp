@@ -422,7 +422,7 @@ void tst_Record::command_data()
     QTest::addColumn<QString>("said"); // on stdout or stderr
     QTest::addColumn<QStringList>("written");
 
-    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"--orden <dni|nota>"_s
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"--orden dni|nota"_s
                           << QStringList{};
     QTest::newRow("problems found")
         << QStringList{u"%A"_s,    u"%B"_s,          u"--csv"_s,   u"%O/acta.csv"_s,
@@ -432,11 +432,20 @@ void tst_Record::command_data()
     QTest::newRow("all verified") << QStringList{u"%O/verificado"_s} << 0
                                   << u"Candidatos: 1; aprobados: 1; suspensos: 0"_s
                                   << QStringList{};
+    QTest::newRow("names the files written")
+        << QStringList{u"%O/verificado"_s, u"--pdf"_s, u"%O/acta.pdf"_s, u"--csv"_s,
+                       u"%O/acta.csv"_s}
+        << 0 << u"Tabla CSV escrita en «%O/acta.csv».\nActa PDF escrita en «%O/acta.pdf»."_s
+        << QStringList{u"acta.csv"_s, u"acta.pdf"_s};
     QTest::newRow("unknown order")
         << QStringList{u"%A"_s, u"--orden"_s, u"edad"_s} << 2
         << u"Orden desconocido «edad»: use dni o nota."_s << QStringList{};
-    QTest::newRow("unknown option") << QStringList{u"%A"_s, u"--xls"_s} << 2
-                                    << u"Use --help para ver las opciones."_s << QStringList{};
+    QTest::newRow("unknown option")
+        << QStringList{u"%A"_s, u"--xls"_s} << 2
+        << u"Opción desconocida: «--xls».\nPruebe «tecleaduras-acta --help»."_s << QStringList{};
+    QTest::newRow("option without its value")
+        << QStringList{u"%A"_s, u"--csv"_s} << 2 << u"Falta el valor de la opción «--csv»."_s
+        << QStringList{};
     QTest::newRow("output inside a room")
         << QStringList{u"%A"_s, u"%B"_s, u"--pdf"_s, u"%B/acta.pdf"_s} << 2
         << u"No se escribe en las carpetas de resultados"_s << QStringList{};
@@ -462,6 +471,7 @@ void tst_Record::command()
     QFETCH(QStringList, written);
     TwoRooms rooms;
     QTemporaryDir out;
+    said.replace(u"%O"_s, out.path());
     QDir(out.path()).mkdir(u"verificado"_s);
     journaled(out.filePath(u"verificado"_s), u"66666666Q"_s);
     QVERIFY(QFile::link(QDir(rooms.roomA).filePath(u"acta.csv"_s), out.filePath(u"enlace.csv"_s)));

@@ -95,6 +95,12 @@ void tst_ResultsReader::readsBackToTheSameBytes_data()
     point.finalGrade = u"8.09"_s;
     point.gradeValues = u"4.99;5;10"_s;
     QTest::newRow("decimal point") << results_document::compose(point);
+    // The place is the settings' own: the reader takes any, the empty one too.
+    results_document::Document elsewhere = document(u"55555555K"_s, u"Luis"_s, 900, 3, 300);
+    elsewhere.place = u"Villanueva de la Cañada"_s;
+    QTest::newRow("another place") << results_document::compose(elsewhere);
+    elsewhere.place.clear();
+    QTest::newRow("no place") << results_document::compose(elsewhere);
 }
 
 void tst_ResultsReader::readsBackToTheSameBytes()
@@ -118,6 +124,8 @@ void tst_ResultsReader::figures()
     QCOMPARE(r.figures.finalGrade, 7.75);
     QCOMPARE(r.figures.minutes, 5);
     QVERIFY(r.figures.passed());
+    QCOMPARE(r.document.place, u"Torvena"_s);
+    QCOMPARE(r.document.date, u"viernes, 3 de enero de 2025"_s);
 
     const results_reader::Reading big = results_reader::read(results_document::compose(
         results_factory::document(u"33333333P"_s, u"Zoe"_s, 32000, 0, 60)));
@@ -147,7 +155,7 @@ void tst_ResultsReader::brokenFile_data()
         << u"Línea 21 (FIN TEXTO ESCRITO): el fichero está cortado: termina en la línea 20 sin la línea «***************************** FIN TEXTO ESCRITO ******************************»."_s;
     QTest::newRow("cut short before the date")
         << Mutation([](QList<QByteArray> &l) { l.removeLast(); }) << none
-        << u"Línea 31 (fecha): el fichero está cortado: termina en la línea 30 y falta «Torvena, …»."_s;
+        << u"Línea 31 (fecha): el fichero está cortado: termina en la línea 30 y falta «lugar, fecha»."_s;
     QTest::newRow("cut in the middle of a line")
         << Mutation([](QList<QByteArray> &l) { l.back().chop(3); }) << none
         << u"Línea 31: el fichero está cortado: la última línea no termina en CR LF."_s;
@@ -178,6 +186,9 @@ void tst_ResultsReader::brokenFile_data()
     QTest::newRow("a D.N.I. that leaves the folder")
         << Mutation([](QList<QByteArray> &l) { l[6] = "D.N.I.: ../12345678Z"; }) << none
         << u"Línea 7 (D.N.I.): El D.N.I. no puede contener el carácter «/»."_s;
+    QTest::newRow("a date without its place")
+        << Mutation([](QList<QByteArray> &l) { l.back() = "3 de enero de 2025"; }) << none
+        << u"Línea 31 (fecha): la línea debía ser «lugar, fecha» y es «3 de enero de 2025»."_s;
     QTest::newRow("text after the date")
         << Mutation([](QList<QByteArray> &l) { l.append("otra cosa"); }) << none
         << u"Línea 32: sobra texto después de la fecha."_s;

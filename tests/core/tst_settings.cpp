@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #endif
 
 using fixture::ProgramDir;
+using namespace Qt::StringLiterals;
 
 class TstSettings : public QObject
 {
@@ -41,6 +43,10 @@ private slots:
     void tiempoEntero();
     void fontSize_data();
     void fontSize();
+    void folders_data();
+    void folders();
+    void placeAndPassword_data();
+    void placeAndPassword();
 };
 
 // One INI text, one key: what the reader hands back. Files come from Windows-1252
@@ -383,6 +389,110 @@ void TstSettings::fontSize()
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(exam_settings::fontSize(text, QLocale()), expected);
+}
+
+// Folders of the settings as the program uses them: relative ones are in the folder of
+// the settings file, whatever folder the program was started from.
+void TstSettings::folders_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("examTextDir"); // <ini>: the settings file's folder
+    QTest::addColumn<QString>("resultsDir");  // <home>, <data>: $HOME, $XDG_DATA_HOME
+
+    const QString ini = u"<ini>"_s;
+    // clang-format off
+    QTest::newRow("relative results") << QByteArray("directorio_resultados=resultados")
+                                      << ini << u"<ini>/resultados"_s;
+    QTest::newRow("Windows separators") << QByteArray("directorio_resultados=aula 1\\hoy")
+                                        << ini << u"<ini>/aula 1/hoy"_s;
+    QTest::newRow("up a level") << QByteArray("directorio_resultados=../compartida/")
+                                << ini << u"<ini>/../compartida"_s;
+    QTest::newRow("absolute") << QByteArray("directorio_resultados=/srv/resultados")
+                              << ini << u"/srv/resultados"_s;
+    QTest::newRow("home") << QByteArray("directorio_resultados=~") << ini << u"<home>"_s;
+    QTest::newRow("in home") << QByteArray("directorio_resultados=~/resultados prueba")
+                             << ini << u"<home>/resultados prueba"_s;
+    QTest::newRow("not a home") << QByteArray("directorio_resultados=~ana")
+                                << ini << u"<ini>/~ana"_s;
+    QTest::newRow("user's data folder")
+        << QByteArray("directorio_resultados=$XDG_DATA_HOME/tecleaduras/resultados")
+        << ini << u"<data>/tecleaduras/resultados"_s;
+    QTest::newRow("relative exam text") << QByteArray("directorio_texto_examen=textos")
+                                        << u"<ini>/textos"_s << u"<home>/resultados prueba"_s;
+    QTest::newRow("exam text in home") << QByteArray("directorio_texto_examen=~/textos")
+                                       << u"<home>/textos"_s << u"<home>/resultados prueba"_s;
+    // clang-format on
+}
+
+void TstSettings::folders()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, examTextDir);
+    QFETCH(QString, resultsDir);
+
+    QTemporaryDir root;
+    const QString home = root.filePath(u"casa"_s);
+    const QString data = root.filePath(u"datos"_s);
+    const QString settingsFolder = root.filePath(u"etc/tecleaduras"_s);
+    const QString elsewhere = root.filePath(u"otra"_s);
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    const QString folderBefore = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        dataBefore.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", dataBefore);
+        QDir::setCurrent(folderBefore);
+    });
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QVERIFY(QDir::setCurrent(elsewhere));
+
+    const QString ini = settingsFolder + u"/Tecleaduras.ini"_s;
+    fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
+    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const auto expected = [&](QString path) {
+        path.replace(u"<ini>"_s, settingsFolder)
+            .replace(u"<home>"_s, home)
+            .replace(u"<data>"_s, data);
+        return QDir::toNativeSeparators(QDir::cleanPath(path));
+    };
+    QCOMPARE(s.examTextDir, expected(examTextDir));
+    QCOMPARE(s.resultsDir, expected(resultsDir));
+}
+
+// The place before the date, and whether the administration password is still the
+// one every copy of the program shares.
+void TstSettings::placeAndPassword_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("builtInPassword");
+
+    QTest::newRow("nothing set") << QByteArray() << u"Torvena"_s << true;
+    QTest::newRow("a place") << QByteArray("lugar=Villanueva de la Cañada\r\n")
+                             << u"Villanueva de la Cañada"_s << true;
+    QTest::newRow("empty place") << QByteArray("lugar=\r\n") << QString() << true;
+    QTest::newRow("own password")
+        << QByteArray("clave_administracion=$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA\r\n")
+        << u"Torvena"_s << false;
+    QTest::newRow("the built-in password written out")
+        << QByteArray("clave_administracion=$argon2id$v=19$m=65536,t=2,p=1$vhcxgc/"
+                      "Ke6oMZyZ9kdhGqw$0UPktIc+hSatbCCBHZoRnS8tQQQwYV483DcJ1KAv1eI\r\n")
+        << u"Torvena"_s << true;
+}
+
+void TstSettings::placeAndPassword()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, place);
+    QFETCH(bool, builtInPassword);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
+    fixture::writeFile(ini, "[Settings]\r\n" + ansi_codec::encode(QString::fromUtf8(lines)));
+    const ExamSettings s = exam_settings::read(ini, QLocale());
+    QCOMPARE(s.place, place);
+    QCOMPARE(s.builtInAdminPassword, builtInPassword);
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -160,18 +160,24 @@ class Session:
     """One scenario's world: X server, window manager, optional CUPS and the program."""
 
     def __init__(self, program, *, training=False, cups=False, password=None,
-                 settings_file=None, args=(), title=MAIN_TITLE, env=None):
+                 settings_file=None, prepare=None, args=(), title=MAIN_TITLE, env=None,
+                 window_class="tecleaduras"):
         self.program = os.path.abspath(program)
         # The window the program opens first, and environment added for it.
         self.title = title
+        self.window_class = window_class
         self.extra_env = dict(env or {})
-        # An installed program: not copied, its settings written to this path.
+        # An installed program: not copied, its settings written to this path, or left
+        # as they are and `prepare(session)` called instead, before the program starts.
         self.settings_file = settings_file
+        self.prepare = prepare
         self.args = list(args)
         self._placed = []  # files and folders written outside the session's folder
         self.training = training
         self.with_cups = cups
-        self.password = password
+        # An exam board sets its own password: with the built-in one the program warns
+        # at every start in exam mode.
+        self.password = password if password is not None or training else PASSWORD
         self.procs = {}  # name -> Popen, in start order
         self.logs = {}
         self.app = None
@@ -418,6 +424,9 @@ LogLevel info
     # ---- the program --------------------------------------------------------------
     def _stage_program(self):
         os.makedirs(self.stage)
+        if self.prepare is not None:
+            self.prepare(self)
+            return
         if self.settings_file is None:
             shutil.copy2(self.program, os.path.join(self.stage, "tecleaduras"))
             settings_dir = self.stage
@@ -466,7 +475,7 @@ LogLevel info
     def start_program(self, activate=True):
         """Starts the program and waits for its window; activate=False when a box is
         expected over it at once (the window cannot take the focus then)."""
-        program = (self.program if self.settings_file is not None
+        program = (self.program if self.settings_file is not None or self.prepare is not None
                    else os.path.join(self.stage, "tecleaduras"))
         self.app = self._spawn("tecleaduras", [program, *self.args], cwd=self.stage)
         self.main_window = self.wait_window(self.title)
@@ -508,8 +517,8 @@ LogLevel info
 
     def windows(self):
         """The program's mapped top-level windows: (id, name, is popup)."""
-        out = self.run(["xdotool", "search", "--onlyvisible", "--class", "^tecleaduras$"],
-                       check=False).stdout.split()
+        out = self.run(["xdotool", "search", "--onlyvisible", "--class",
+                        f"^{re.escape(self.window_class)}$"], check=False).stdout.split()
         result = []
         for wid in out:
             name = self.run(["xdotool", "getwindowname", wid], check=False).stdout.strip()
@@ -597,6 +606,14 @@ LogLevel info
 
     def wait_region_change(self, wid, box, before, what):
         self.wait_until(lambda: self.region(wid, *box) != before, what)
+
+    def keep_screenshot(self, name):
+        """A picture of the screen as `name`.png in $E2E_SCREENSHOTS, when that is set,
+        for a person to look at."""
+        folder = os.environ.get("E2E_SCREENSHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            shutil.copy(self.screenshot(), os.path.join(folder, name + ".png"))
 
     def screenshot(self):
         xwd = os.path.join(self.tmp, "pantalla.xwd")

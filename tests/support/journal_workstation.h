@@ -54,23 +54,35 @@ struct Workstation
     journal::Writer writer;
     qint64 lastMs = 0;
 
+    // The place before the date in the results file, as the settings give it.
+    QString place;
+
     Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"),
-                ExamSession::Mode mode = ExamSession::Mode::Exam, const QString &journal = {},
+                ExamSession::Mode mode = ExamSession::Mode::Exam,
+                const QString &place = QString::fromLatin1(exam_settings::kDefaultPlace),
+                const QString &font = {}, const QString &journal = {},
                 journal::Opening opening = journal::Opening::Continue)
-        : session(mode), writer(mode)
+        : session(mode), writer(mode), place(place)
     {
         if (!journal.isEmpty()) {
             journalPath = journal;
             resultsPath = journal::resultsPathFor(journal);
         }
-        const Outcome opened = writer.open(
-            journalPath,
-            {QStringLiteral("EXAMEN DE MECANOGRAFÍA"), QStringLiteral("es_ES"), resultsPath, false},
-            opening);
+        const Outcome opened =
+            writer.open(journalPath,
+                        {QStringLiteral("EXAMEN DE MECANOGRAFÍA"), QStringLiteral("es_ES"),
+                         resultsPath, false, place, font},
+                        opening);
         if (!opened) {
             qFatal("%s", qPrintable(opened.error()));
         }
         session.addListener(&writer);
+        start(text, name);
+    }
+
+    // Arms a test of `text`; in training mode, once the last one has ended.
+    void start(const QString &text, const QString &name = QStringLiteral("Ana Pérez"))
+    {
         writer.setFieldTexts({QStringLiteral("05"), QStringLiteral("100"), QStringLiteral("250"),
                               QStringLiteral("400"), QStringLiteral("92")});
         ExamSession::StartInputs in;
@@ -85,6 +97,7 @@ struct Workstation
         if (!session.start(in).ok()) {
             qFatal("start refused");
         }
+        lastMs = 0;
     }
 
     // The program's clock never goes back: neither may a script's.
@@ -139,6 +152,7 @@ struct Workstation
         d.time = QStringLiteral("05");
         d.limitTexts = QStringLiteral("100;250;400");
         d.minimumAccuracy = QStringLiteral("92");
+        d.place = place;
         d.date = results_document::longDate(QDate(2026, 5, 4), spanish);
         const auto written =
             results_document::write(dir.path(), resultsPath, results_document::compose(d));

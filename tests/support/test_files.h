@@ -20,6 +20,13 @@ namespace fixture {
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// The administration password line of an exam board that has set its own (the test
+// password, "prueba", hashed once with tecleaduras-clave): a window in exam mode with
+// it does not warn that the built-in password is in force.
+inline const QString kOwnPasswordLine =
+    QStringLiteral("clave_administracion=$argon2id$v=19$m=65536,t=2,p=1$i400c6i+DQl/NB4TVWoFcQ$"
+                   "cMVY4k8EQWKPQQlY0zKFpD1RRh2GDSu/+uHlIpgfbGQ");
+
 // A program folder: Tecleaduras.ini built from `iniLines` (key=value lines below
 // [Settings]); results go to <dir>/resultados unless the lines name a folder.
 struct ProgramDir

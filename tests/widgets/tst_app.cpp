@@ -60,22 +60,31 @@ private slots:
     void dialogosEnEspanol();
 };
 
-// The window tells the user once, with the reader's words, while it loads.
+// The window tells the user once, with the reader's words, while it loads; in exam
+// mode with the administration password every copy of the program shares, it tells
+// the administrator to set one with tecleaduras-clave.
 void TstApp::avisoAlArrancar_data()
 {
     QTest::addColumn<QByteArray>("ini"); // empty: no file at all
     QTest::addColumn<bool>("aviso");
+    QTest::addColumn<bool>("avisoClave");
 
-    QTest::newRow("absent file") << QByteArray() << false;
-    QTest::newRow("no [Settings] section") << QByteArray("tiempo=5\r\n") << true;
+    const QByteArray ownPassword = fixture::kOwnPasswordLine.toLatin1() + "\r\n";
+    QTest::newRow("absent file") << QByteArray() << false << true;
+    QTest::newRow("no [Settings] section") << QByteArray("tiempo=5\r\n") << true << true;
     QTest::newRow("section after a mark")
-        << QByteArray("\xef\xbb\xbf[Settings]\r\ntiempo=5") << false;
+        << QByteArray("\xef\xbb\xbf[Settings]\r\ntiempo=5") << false << true;
+    QTest::newRow("exam with its own password")
+        << QByteArray("[Settings]\r\ntiempo=5\r\n") + ownPassword << false << false;
+    QTest::newRow("training with the built-in password")
+        << QByteArray("[Settings]\r\ntiempo=5\r\nentrenamiento=true\r\n") << false << false;
 }
 
 void TstApp::avisoAlArrancar()
 {
     QFETCH(QByteArray, ini);
     QFETCH(bool, aviso);
+    QFETCH(bool, avisoClave);
 
     ProgramDir dir;
     const QString fichero = dir.file(QStringLiteral("Tecleaduras.ini"));
@@ -88,16 +97,23 @@ void TstApp::avisoAlArrancar()
     QCOMPARE(esperado.isEmpty(), !aviso);
 
     Window win(dir, false);
-    QList<MessageBoxRequest> cajas;
+    QStringList cajas;
     if (aviso) {
-        cajas.append({esperado, QStringLiteral("tecleaduras"), MessageButtons::Ok,
-                      MessageIcon::Exclamation, MessageAnswer::Ok});
+        cajas.append(esperado);
+    }
+    if (avisoClave) {
+        cajas.append(QStringLiteral("Este puesto está en modo examen con la contraseña de "
+                                    "administración que trae el programa, la misma en todas sus "
+                                    "copias.\r\nAntes del examen, ponga una propia: ejecute "
+                                    "tecleaduras-clave y copie la línea clave_administracion=… "
+                                    "que escribe en la sección [Settings] de «%1».")
+                         .arg(QDir::toNativeSeparators(fichero)));
     }
     QCOMPARE(win.seam.messages.size(), cajas.size());
     for (qsizetype i = 0; i < cajas.size(); ++i) {
-        QCOMPARE(win.seam.messages[i].text, cajas[i].text);
-        QCOMPARE(win.seam.messages[i].caption, cajas[i].caption);
-        QCOMPARE(win.seam.messages[i].icon, cajas[i].icon);
+        QCOMPARE(win.seam.messages[i].text, cajas[i]);
+        QCOMPARE(win.seam.messages[i].caption, QStringLiteral("tecleaduras"));
+        QCOMPARE(win.seam.messages[i].icon, MessageIcon::Exclamation);
     }
     QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(),
              ini.contains("[Settings]") ? QStringLiteral("05") : QStringLiteral("99"));
@@ -330,18 +346,23 @@ void TstApp::bloqueoHastaDescargar()
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
-// Under a Spanish environment the standard buttons, the file dialog and the system's
-// error texts (which the results and save messages carry) are Spanish.
+// Even where the environment names no language (LC_ALL=C, as a service or a remote
+// shell has it) the standard buttons, the file dialog, numbers and dates and the
+// system's error texts (which the results and save messages carry) are Spanish.
 void TstApp::dialogosEnEspanol()
 {
     const QByteArray antes = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "es_ES.UTF-8");
-    const auto restaurar = qScopeGuard([&antes] {
+    qputenv("LC_ALL", "C");
+    const QLocale localeAntes;
+    const auto restaurar = qScopeGuard([&antes, &localeAntes] {
         qputenv("LC_ALL", antes);
         std::setlocale(LC_ALL, "");
+        QLocale::setDefault(localeAntes);
     });
-    const auto traduccion = translations::install(QLocale(QLocale::Spanish, QLocale::Spain));
+    QLocale::setDefault(QLocale::c());
+    const auto traduccion = translations::install();
     QVERIFY(traduccion);
+    QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1234,50"));
 
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Aceptar"));

@@ -12,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -101,7 +103,7 @@ struct Prueba
     Prueba(const QString &text, bool training, const QStringList &extra = {})
         : dir(QStringList{training ? QStringLiteral("entrenamiento=true")
                                    : QStringLiteral("entrenamiento=false"),
-                          QStringLiteral("tiempo=5")} +
+                          QStringLiteral("tiempo=5"), fixture::kOwnPasswordLine} +
               extra),
           win(dir)
     {
@@ -166,6 +168,7 @@ private slots:
     void carpetaSinEscritura();
     void historyHeldByAnotherProgram();
     void examenSinDiario();
+    void resultadosEnLaCarpetaDeDatos();
     void diarioLeeElRelojEnLosTicks();
 };
 
@@ -855,7 +858,7 @@ void TstEngine::parrafoLargoEnTrozos()
 
 void TstEngine::finPorTiempo()
 {
-    ProgramDir dir({QStringLiteral("tiempo=1")});
+    ProgramDir dir({QStringLiteral("tiempo=1"), fixture::kOwnPasswordLine});
     Window win(dir);
     win.w->setReferenceText(QStringLiteral("abcdef"));
     win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
@@ -1188,6 +1191,34 @@ void TstEngine::examenSinDiario()
     p.win.child<QPushButton>("cmdIniciar")->click();
     QVERIFY(p.textoact->isEnabled());
     QVERIFY(QFileInfo::exists(missing + QStringLiteral("/EXAMEN-12345678Z.diario")));
+}
+
+// The settings the package ships keep a training test's results in the user's data
+// folder, which a new account may not have yet; the file ends with the place the
+// settings name.
+void TstEngine::resultadosEnLaCarpetaDeDatos()
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("datos"));
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&before] {
+        before.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", before);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+    Prueba p(QStringLiteral("ab"), true,
+             {QStringLiteral("directorio_resultados=$XDG_DATA_HOME/tecleaduras/resultados"),
+              QStringLiteral("lugar=Villanueva")});
+    QVERIFY(p.win.seam.messages.isEmpty());
+    teclear(p.textoact, QStringLiteral("ab"));
+    QVERIFY(!p.textoact->isEnabled());
+    const QByteArray written =
+        fixture::readFile(data + QStringLiteral("/tecleaduras/resultados/EXAMEN-12345678Z.txt"));
+    QVERIFY2(written.endsWith(
+                 ansi_codec::encode(QStringLiteral("\r\nVillanueva, ") +
+                                    QLocale().toString(QDate::currentDate(), QLocale::LongFormat) +
+                                    QStringLiteral("\r\n"))),
+             written.right(60).constData());
 }
 
 QTEST_MAIN(TstEngine)

@@ -874,7 +874,7 @@ void TstLockdown::pegadoEnTexto()
     QFETCH(QString, queda);
     QFETCH(bool, pegado);
 
-    Ventana v(entrenamiento, {});
+    Ventana v(entrenamiento, {fixture::kOwnPasswordLine});
     v.win.w->setReferenceText(QStringLiteral("abc"));
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
@@ -968,7 +968,7 @@ void TstLockdown::cajaDeClave()
 }
 
 // Exam mode: every close request asks for the password; the window closes only
-// after a print and with the exact password; a refusal shows nothing.
+// with the exact password, before any test or after a print; a refusal shows nothing.
 void TstLockdown::cierreExamen_data()
 {
     QTest::addColumn<QString>("ajuste"); // "hash": the hash of the test password
@@ -977,25 +977,37 @@ void TstLockdown::cierreExamen_data()
     QTest::addColumn<bool>("cancelar");
     QTest::addColumn<QString>("respuesta");
     QTest::addColumn<bool>("cierra");
+    QTest::addColumn<bool>("terminada"); // a test ended before the close
 
+    QTest::newRow("no test, right password")
+        << "hash" << false << false << false << "prueba" << true << false;
+    QTest::newRow("no test, wrong password")
+        << "hash" << false << false << false << "otra" << false << false;
+    QTest::newRow("no test, cancel") << "hash" << false << false << true << "" << false << false;
+    QTest::newRow("no test, malformed hash")
+        << "basura" << false << false << false << "basura" << false << false;
     QTest::newRow("not printed, right password")
-        << "hash" << false << false << false << "prueba" << false;
-    QTest::newRow("not printed, cancel") << "hash" << false << false << true << "" << false;
+        << "hash" << false << false << false << "prueba" << false << true;
+    QTest::newRow("not printed, cancel") << "hash" << false << false << true << "" << false << true;
     QTest::newRow("printed, right password")
-        << "hash" << true << false << false << "prueba" << true;
-    QTest::newRow("printed, wrong password") << "hash" << true << false << false << "otra" << false;
-    QTest::newRow("printed, empty") << "hash" << true << false << false << "" << false;
-    QTest::newRow("printed, other case") << "hash" << true << false << false << "PRUEBA" << false;
-    QTest::newRow("printed, added blank") << "hash" << true << false << false << "prueba " << false;
-    QTest::newRow("printed, cancel") << "hash" << true << false << true << "" << false;
+        << "hash" << true << false << false << "prueba" << true << true;
+    QTest::newRow("printed, wrong password")
+        << "hash" << true << false << false << "otra" << false << true;
+    QTest::newRow("printed, empty") << "hash" << true << false << false << "" << false << true;
+    QTest::newRow("printed, other case")
+        << "hash" << true << false << false << "PRUEBA" << false << true;
+    QTest::newRow("printed, added blank")
+        << "hash" << true << false << false << "prueba " << false << true;
+    QTest::newRow("printed, cancel") << "hash" << true << false << true << "" << false << true;
     QTest::newRow("malformed hash, its own text")
-        << "basura" << true << false << false << "basura" << false;
-    QTest::newRow("empty setting, empty answer") << "" << true << false << false << "" << false;
+        << "basura" << true << false << false << "basura" << false << true;
+    QTest::newRow("empty setting, empty answer")
+        << "" << true << false << false << "" << false << true;
     QTest::newRow("print failed, right password")
-        << "hash" << false << true << false << "prueba" << true;
+        << "hash" << false << true << false << "prueba" << true << true;
     QTest::newRow("print failed, wrong password")
-        << "hash" << false << true << false << "otra" << false;
-    QTest::newRow("print failed, cancel") << "hash" << false << true << true << "" << false;
+        << "hash" << false << true << false << "otra" << false << true;
+    QTest::newRow("print failed, cancel") << "hash" << false << true << true << "" << false << true;
 }
 
 void TstLockdown::cierreExamen()
@@ -1006,9 +1018,14 @@ void TstLockdown::cierreExamen()
     QFETCH(bool, cancelar);
     QFETCH(QString, respuesta);
     QFETCH(bool, cierra);
+    QFETCH(bool, terminada);
 
     const QString valor = ajuste == QLatin1String("hash") ? m_hashPrueba : ajuste;
     Ventana v(false, {QStringLiteral("clave_administracion=") + valor});
+    v.win.seam.messages.clear(); // what the window said of the setting when it loaded
+    if (terminada) {
+        v.terminarPrueba();
+    }
     if (impreso) {
         v.imprimir();
     }
@@ -1250,8 +1267,9 @@ void TstLockdown::testOfAnotherWorkstation()
     const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
     const QString journal = journal::pathFor(results);
     {
-        journal_fixture::Workstation other(journal_fixture::kText, u"Ana Pérez"_s,
-                                           ExamSession::Mode::Exam, journal, journal::Opening::New);
+        journal_fixture::Workstation other(
+            journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
+            QString::fromLatin1(exam_settings::kDefaultPlace), {}, journal, journal::Opening::New);
         other.run({{journal_fixture::Step::Type, 0, u"Escri"_s}});
     }
     QList<QByteArray> lines = journal_fixture::linesOf(fixture::readFile(journal));

@@ -2,9 +2,11 @@
 // The review window offscreen, on journals written by the core's writer while an
 // exam session ran: played at ×16 it ends with the typing box, the mark and the
 // figures the test ended with; a seek shows the test as it stood at that time, a
-// wrong key in red; nothing typed reaches its boxes and it writes nothing; a journal
-// that cannot be played is refused with a message box. The playback's clock is the
-// test's: it moves only when the test moves it.
+// wrong key in red, and never as a test about to begin; it shows the test in the
+// font the test used and lets the user choose among the tests of a journal; nothing
+// typed reaches its boxes and it writes nothing; a journal that cannot be played is
+// refused with a message box. The playback's clock is the test's: it moves only when
+// the test moves it.
 #include "core/ansi_codec.h"
 #include "core/journal/journal_reader.h"
 #include "core/scoring.h"
@@ -15,6 +17,7 @@
 #include "widgets/replay_window.h"
 #include "widgets/typing_box.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +90,9 @@ private slots:
     void nothingCanBeEdited();
     void journalThatCannotBePlayed_data();
     void journalThatCannotBePlayed();
+    void showsTheTestsFont_data();
+    void showsTheTestsFont();
+    void choosesAmongTheTests();
 };
 
 void TestReplayWindow::playsToTheEndAtSixteenTimes_data()
@@ -114,7 +120,7 @@ void TestReplayWindow::playsToTheEndAtSixteenTimes()
     QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
     const QStringList filesBefore = QDir(r.w.dir.path()).entryList(QDir::Files);
     QCOMPARE(r.typed(), QString());
-    QCOMPARE(r.window->statusLabel()->text(), u"¡La prueba inicia en cuanto pulse una tecla!"_s);
+    QCOMPARE(r.window->statusLabel()->text(), u"Antes de la primera tecla."_s);
 
     QTest::mouseClick(r.window->findChild<QPushButton *>(u"speed16"_s), Qt::LeftButton);
     QTest::keyClick(r.window.get(), Qt::Key_Space);
@@ -189,6 +195,11 @@ void TestReplayWindow::seekShowsTheTestAtThatTime()
     r.window->seekTo(r.window->player().duration());
     QCOMPARE(r.typed(), r.w.session.typedText());
     QCOMPARE(r.window->statusLabel()->text(), u"Texto completado"_s);
+
+    // Back to the start: where the playback stands, not an invitation to type.
+    r.window->seekTo(0);
+    QCOMPARE(r.typed(), QString());
+    QCOMPARE(r.window->statusLabel()->text(), u"Antes de la primera tecla."_s);
 }
 
 void TestReplayWindow::nothingCanBeEdited()
@@ -267,6 +278,94 @@ void TestReplayWindow::journalThatCannotBePlayed()
              qPrintable(box.text));
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(w.journalPath)), qPrintable(box.text));
     QVERIFY2(box.text.contains(problem), qPrintable(box.text));
+}
+
+void TestReplayWindow::showsTheTestsFont_data()
+{
+    QTest::addColumn<QString>("recorded"); // the journal's font field; empty: none
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("large and bold")
+        << u"DejaVu Sans Mono|20.5|negrita"_s << u"DejaVu Sans Mono"_s << 20.5 << true;
+    QTest::newRow("the settings' default")
+        << u"Courier New|14.25|normal"_s << u"Courier New"_s << 14.25 << false;
+    // Journals written before the font was recorded were typed in the default one.
+    QTest::newRow("not recorded") << QString() << u"Courier New"_s << 14.25 << false;
+}
+
+void TestReplayWindow::showsTheTestsFont()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QString, family);
+    QFETCH(double, size);
+    QFETCH(bool, bold);
+
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
+                  QString::fromLatin1(exam_settings::kDefaultPlace), recorded);
+    w.run(kCompleted);
+    w.writer.close();
+    FakeSeam seam;
+    const auto window = ReplayWindow::open(seam, w.journalPath);
+    QVERIFY(window);
+    for (const QPlainTextEdit *box : std::initializer_list<const QPlainTextEdit *>{
+             window->referenceView(), window->typingBox()}) {
+        QCOMPARE(box->font().family(), family);
+        QCOMPARE(box->font().pointSizeF(), size);
+        QCOMPARE(box->font().bold(), bold);
+    }
+}
+
+// A training journal holds every test of the day for one D.N.I.: the list offers them
+// all, the last one first, and the one chosen is shown from its start, paused.
+void TestReplayWindow::choosesAmongTheTests()
+{
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Training);
+    w.run(kCompleted);
+    w.writeResults();
+    const QString firstTyped = w.session.typedText();
+    w.start(u"Otra prueba."_s, u"Ana Pérez Ruiz"_s);
+    w.run({{Step::Type, 0, u"Ot"_s}, {Step::Stop, 4000, {}}});
+    w.writer.close();
+    FakeSeam seam;
+    qint64 clockMs = 0;
+    const auto window = ReplayWindow::open(seam, w.journalPath, [&clockMs] { return clockMs; });
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QComboBox *choice = window->testChoice();
+    QVERIFY(choice->isVisible());
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->currentIndex(), 1);
+    QVERIFY2(choice->itemText(0).startsWith(u"Prueba 1 de 2: "_s), qPrintable(choice->itemText(0)));
+    QVERIFY2(choice->itemText(0).endsWith(u" — Ana Pérez (12345678Z)"_s),
+             qPrintable(choice->itemText(0)));
+    QCOMPARE(window->referenceView()->toPlainText().trimmed(), u"Otra prueba."_s);
+
+    window->play();
+    clockMs += 1000;
+    window->tick();
+    QVERIFY(window->playing());
+    choice->activated(0);
+    QVERIFY(!window->playing());
+    QCOMPARE(choice->currentIndex(), 0);
+    QCOMPARE(window->windowTitle(), u"Revisión de la prueba — Ana Pérez (12345678Z)"_s);
+    QVERIFY(window->referenceView()->toPlainText().startsWith(u"Escribir a máquina"_s));
+    QCOMPARE(window->typingBox()->typedRawText(), QString());
+    QCOMPARE(window->timeSlider()->maximum(), int(window->player().duration()));
+
+    window->seekTo(window->player().duration());
+    QCOMPARE(ansi_codec::withCrLf(window->typingBox()->typedRawText()), firstTyped);
+    QCOMPARE(window->statusLabel()->text(), u"Texto completado"_s);
+
+    // One test: nothing to choose.
+    Review single(kCompleted);
+    QVERIFY(single.window);
+    single.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(single.window.get()));
+    QVERIFY(!single.window->testChoice()->isVisible());
 }
 
 QTEST_MAIN(TestReplayWindow)

@@ -5,6 +5,7 @@
 #include "core/ansi_codec.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -65,6 +66,12 @@ Seal seal(const Seal &previous, QByteArrayView content)
                               std::size_t(content.size()));
     crypto_generichash_final(&state, out.data(), out.size());
     return out;
+}
+
+QString localTime(const QString &recorded)
+{
+    const QDateTime at = QDateTime::fromString(recorded, Qt::ISODateWithMs);
+    return at.isValid() ? at.toLocalTime().toString(u"dd/MM/yyyy HH:mm:ss"_s) : recorded;
 }
 
 QByteArray sha256Hex(QByteArrayView bytes)
@@ -235,9 +242,10 @@ ResultsFile readResults(const QByteArray &bytes)
     if (begin >= 0 && end > begin + 1) {
         r.typedLines = r.lines.mid(begin + 1, end - begin - 2);
     }
-    constexpr QStringView kDatePrefix = u"Torvena, ";
-    if (!r.lines.isEmpty() && r.lines.back().startsWith(kDatePrefix)) {
-        r.date = r.lines.back().mid(kDatePrefix.size());
+    // The last line is "<place>, <date>".
+    const qsizetype comma = r.lines.isEmpty() ? -1 : r.lines.back().indexOf(u", "_s);
+    if (comma >= 0) {
+        r.date = r.lines.back().mid(comma + 2);
     }
     return r;
 }

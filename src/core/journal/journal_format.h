@@ -40,6 +40,11 @@ const char *verdictWord(bool accepted, bool errorCounted);
 // The seal of `content` following `previous`.
 Seal seal(const Seal &previous, QByteArrayView content);
 
+// A time the journal records (ISO 8601 with the offset of the workstation that wrote
+// it) in this machine's local time, "dd/MM/yyyy HH:mm:ss"; a text that is no such time
+// is given back as it is.
+QString localTime(const QString &recorded);
+
 // SHA-256 of `bytes`, in lower-case hex.
 QByteArray sha256Hex(QByteArrayView bytes);
 

@@ -46,26 +46,45 @@ void Player::load(const QString &path)
         m_error = problemText(path, *reading.problem);
         return;
     }
-    const Replay straight = replay(reading);
-    if (straight.problem) {
-        m_error = problemText(path, *straight.problem);
-        return;
-    }
-    if (!straight.session) {
+    m_tests = tests(reading);
+    if (m_tests.empty()) {
         m_error =
             u"El diario «%1» no contiene ninguna prueba."_s.arg(QDir::toNativeSeparators(path));
         return;
     }
-    m_hasEnding = straight.session->phase() == ExamSession::Phase::Ended;
-    m_state = arm(reading, m_first);
+    for (const std::size_t armed : m_tests) {
+        const Replay straight = replayTest(reading, armed);
+        if (straight.problem) {
+            m_error = problemText(path, *straight.problem);
+            return;
+        }
+        m_endings.push_back(straight.session->phase() == ExamSession::Phase::Ended);
+    }
+    selectTest(m_tests.size() - 1);
+}
+
+void Player::selectTest(std::size_t index)
+{
+    if (index >= m_tests.size()) {
+        return;
+    }
+    m_test = index;
+    m_hasEnding = m_endings[index];
+    m_state = armTest(m_reading, m_tests[index], m_first);
     m_next = m_first;
-    m_end = reading.entries.size();
+    m_end = testEnd(m_reading, m_tests[index]);
+    m_lastKeyWrong = false;
+    m_position = 0;
+    m_times.clear();
     qint64 t = 0;
     for (std::size_t i = m_first; i < m_end; ++i) {
-        t = timeOf(reading.entries[i], t);
+        t = timeOf(m_reading.entries[i], t);
         m_times.push_back(t);
     }
     m_duration = t;
+    if (m_listener) {
+        m_state.session->addListener(m_listener);
+    }
 }
 
 void Player::setListener(SessionListener *listener)
@@ -81,7 +100,7 @@ void Player::setListener(SessionListener *listener)
 
 void Player::rearm()
 {
-    m_state = arm(m_reading, m_first);
+    m_state = armTest(m_reading, m_tests[m_test], m_first);
     m_next = m_first;
     m_lastKeyWrong = false;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Playing a journal's last test back in time, for the review of an appeal: the
-// events of the test in order with their times since the first key, fed through a
-// session with the same rules as the straight replay. A seek arms a fresh session
+// Playing a journal's tests back in time, for the review of an appeal: the events of
+// one test in order with their times since the first key, fed through a session with
+// the same rules as the straight replay. A journal may hold several tests (a training
+// journal holds every test of the day for one D.N.I.); the player starts at the last
+// and can be set to any. A seek arms a fresh session
 // and plays every event before the time asked (linear in the keys); advancing plays
 // the events up to a later time and tells the listener of each, so a window that
 // follows along does constant work per key.
@@ -22,9 +24,10 @@ namespace journal {
 class Player
 {
 public:
-    // Reads the journal at `path` and checks the whole test by a straight replay; a
+    // Reads the journal at `path` and checks every test by a straight replay; a
     // journal that cannot be read, whose chain is broken, whose keys do not follow
-    // from the rules or that holds no test has nothing to play and says why.
+    // from the rules in any of its tests or that holds no test has nothing to play and
+    // says why.
     explicit Player(const QString &path);
     // The same for a reading already made; `path` names the journal in the message.
     Player(Reading reading, const QString &path);
@@ -34,6 +37,14 @@ public:
     // Empty when the test can be played; else why not, in Spanish.
     const QString &error() const { return m_error; }
     bool ok() const { return m_error.isEmpty(); }
+
+    // The tests of the journal, oldest first, and the one being played.
+    std::size_t testCount() const { return m_tests.size(); }
+    std::size_t test() const { return m_test; }
+    // The armed entry of test `index`: its time, D.N.I., name.
+    const Entry &armedEntry(std::size_t index) const { return m_reading.entries[m_tests[index]]; }
+    // Plays test `index` from now on, from its start; the listener follows.
+    void selectTest(std::size_t index);
 
     // The state played so far: the session, the header and the field texts. Its
     // session is replaced by every seek.
@@ -70,6 +81,9 @@ private:
 
     Reading m_reading;
     QString m_error;
+    std::vector<std::size_t> m_tests; // index of each test's armed entry
+    std::vector<bool> m_endings;      // whether each test reaches an ending
+    std::size_t m_test = 0;
     Replay m_state;
     std::size_t m_first = 0;     // index of the test's first event in the reading
     std::size_t m_next = 0;      // index of the next event to play

@@ -98,33 +98,57 @@ bool playEntry(Replay &r, const Entry &e)
     return true;
 }
 
+std::vector<std::size_t> tests(const Reading &reading)
+{
+    std::vector<std::size_t> armed;
+    for (std::size_t i = 0; i < reading.entries.size(); ++i) {
+        if (reading.entries[i].type == "armado") {
+            armed.push_back(i);
+        }
+    }
+    return armed;
+}
+
+std::size_t testEnd(const Reading &reading, std::size_t armed)
+{
+    std::size_t end = armed + 1;
+    while (end < reading.entries.size() && reading.entries[end].type != "armado") {
+        ++end;
+    }
+    return end;
+}
+
 Replay arm(const Reading &reading, std::size_t &firstEvent)
+{
+    const std::vector<std::size_t> armed = tests(reading);
+    if (armed.empty()) {
+        return {};
+    }
+    return armTest(reading, armed.back(), firstEvent);
+}
+
+Replay armTest(const Reading &reading, std::size_t armed, std::size_t &firstEvent)
 {
     Replay r;
     const auto &entries = reading.entries;
-    std::ptrdiff_t armed = -1;
-    for (std::ptrdiff_t i = std::ptrdiff_t(entries.size()) - 1; i >= 0; --i) {
-        if (entries[std::size_t(i)].type == "armado") {
-            armed = i;
-            break;
-        }
-    }
-    if (armed < 0) {
-        return r;
-    }
-    for (std::ptrdiff_t i = armed; i >= 0; --i) {
+    for (std::ptrdiff_t i = std::ptrdiff_t(armed); i >= 0; --i) {
         const Entry &h = entries[std::size_t(i)];
         if (h.type == "diario") {
             r.context.title = h.text("titulo");
             r.context.localeName = h.text("idioma");
             r.context.resultsPath = h.text("resultados");
+            // Journals written before the place was a setting have the fixed one.
+            if (h.has("lugar")) {
+                r.context.place = h.text("lugar");
+            }
+            r.context.font = h.text("fuente");
             r.mode = h.text("modo") == u"entrenamiento" ? ExamSession::Mode::Training
                                                         : ExamSession::Mode::Exam;
             break;
         }
     }
 
-    const Entry &a = entries[std::size_t(armed)];
+    const Entry &a = entries[armed];
     r.fields = {fieldOr(a, "campo_tiempo", "tiempo"), fieldOr(a, "campo_minimo", "minimo"),
                 fieldOr(a, "campo_aprobado", "aprobado"), fieldOr(a, "campo_maximo", "maximo"),
                 fieldOr(a, "campo_exactitud", "exactitud")};
@@ -151,18 +175,24 @@ Replay arm(const Reading &reading, std::size_t &firstEvent)
         r.problem = Problem{a.line, u"la prueba no se puede empezar: "_s + started.outcome.error()};
         return r;
     }
-    firstEvent = std::size_t(armed) + 1;
+    firstEvent = armed + 1;
     return r;
 }
 
 Replay replay(const Reading &reading)
 {
+    const std::vector<std::size_t> armed = tests(reading);
+    return armed.empty() ? Replay{} : replayTest(reading, armed.back());
+}
+
+Replay replayTest(const Reading &reading, std::size_t armed)
+{
     std::size_t next = 0;
-    Replay r = arm(reading, next);
+    Replay r = armTest(reading, armed, next);
     if (!r.session || r.problem) {
         return r;
     }
-    for (; next < reading.entries.size(); ++next) {
+    for (const std::size_t end = testEnd(reading, armed); next < end; ++next) {
         if (!playEntry(r, reading.entries[next])) {
             break;
         }
@@ -224,6 +254,7 @@ results_document::Document document(const Replay &r, const QStringList &typedLin
     d.limitTexts =
         r.fields.minimumToScore + u';' + r.fields.minimumToPass + u';' + r.fields.maximum;
     d.minimumAccuracy = r.fields.accuracyToPass;
+    d.place = r.context.place;
     d.date = date;
     return d;
 }

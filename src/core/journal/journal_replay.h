@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace journal {
 
@@ -37,10 +38,21 @@ struct Replay
 // reading and ending against the session's own.
 Replay replay(const Reading &reading);
 
+// The tests of the journal, oldest first, by the index of each one's armed entry. A
+// test's events run to the next test's armed entry (a training journal holds every
+// test of the day for one D.N.I.); a recovery written later belongs to the test before it.
+std::vector<std::size_t> tests(const Reading &reading);
+// One past the last entry of the test armed at `armed`.
+std::size_t testEnd(const Reading &reading, std::size_t armed);
+// replay() of the test armed at entry `armed`.
+Replay replayTest(const Reading &reading, std::size_t armed);
+
 // The last test of the journal armed in a fresh session, before any of its events;
 // `firstEvent` is set to the index of the entry after its armed line. No session
 // when the journal holds no test.
 Replay arm(const Reading &reading, std::size_t &firstEvent);
+// The same for the test armed at entry `armed`.
+Replay armTest(const Reading &reading, std::size_t armed, std::size_t &firstEvent);
 
 // Plays one entry of the armed test; false, with the problem set, when the entry
 // does not follow from the rules.

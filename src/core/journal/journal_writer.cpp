@@ -230,6 +230,10 @@ Outcome Writer::open(const QString &path, const Context &context, Opening openin
     m_line.add("titulo", context.title);
     m_line.add("idioma", context.localeName);
     m_line.add("resultados", context.resultsPath);
+    m_line.add("lugar", context.place);
+    if (!context.font.isEmpty()) {
+        m_line.add("fuente", context.font);
+    }
     // Who writes it: a later start on this workstation tells a test whose program is
     // gone from one still being typed.
     m_line.add("equipo", QSysInfo::machineHostName());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/exam_session.h"
+#include "core/exam_settings.h"
 #include "core/journal/journal_format.h"
 #include "core/outcome.h"
 #include "core/session_event.h"
@@ -72,6 +73,9 @@ struct Context
     QString localeName;    // the locale figures are written in (QLocale::name())
     QString resultsPath;   // where the results file goes
     bool recovery = false; // written by the recovery, not by the program during a test
+    // Before the date at the end of the results file.
+    QString place = QString::fromLatin1(exam_settings::kDefaultPlace);
+    QString font = {}; // the test's font, as exam_settings::fontText() writes it
     // Written by an administrator who declared the test of another workstation
     // abandoned, not by the program during a test.
     bool abandonment = false;
