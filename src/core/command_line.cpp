@@ -194,7 +194,7 @@ Standard standardRequest(const QStringList &arguments)
 
 QString versionNumber()
 {
-    return u"%1.%2.%3"_s.arg(version::kMajor).arg(version::kMinor).arg(version::kRevision);
+    return QString(version::kNumber);
 }
 
 QString versionText(const QString &program)

@@ -53,9 +53,9 @@ enum class Standard
 // `arguments` without the program's name; help wins over the version.
 Standard standardRequest(const QStringList &arguments);
 
-// "1.0.28".
+// The project's version, "1.2.3".
 QString versionNumber();
-// "<program> 1.0.28\n".
+// "<program> 1.2.3\n".
 QString versionText(const QString &program);
 
 // An option or a command in a help text: its names as typed ("--ajustes FICHERO")

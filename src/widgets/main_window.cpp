@@ -512,10 +512,8 @@ void MainWindow::load()
 
     m_typingBox->setEnabled(false);
 
-    m_creditLabel->setText(m_creditLabel->text() + QStringLiteral("(versión %1.%2.%3)")
-                                                       .arg(version::kMajor)
-                                                       .arg(version::kMinor)
-                                                       .arg(version::kRevision));
+    m_creditLabel->setText(m_creditLabel->text() +
+                           QStringLiteral("(versión %1)").arg(version::kNumber));
     m_creditLabel->setToolTip(
         settings_location::describe(m_settingsPath, QFileInfo::exists(m_settingsPath)));
 

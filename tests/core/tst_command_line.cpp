@@ -5,10 +5,12 @@
 // settings file is refused in Spanish with status 2 before any window, whatever the
 // locale.
 #include "core/command_line.h"
+#include "core/version.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +18,13 @@ using Action = command_line::Request::Action;
 
 namespace {
 const QString kTryHelp = u"\nPruebe «tecleaduras --help».\n"_s;
+
+// What --version prints: the program's name and the project's version.
+QString versionLine(const QString &program)
+{
+    return program + u' ' + QString(version::kNumber) + u'\n';
 }
+} // namespace
 
 class TstCommandLine : public QObject
 {
@@ -28,6 +36,7 @@ private slots:
     void qtOptions_data();
     void qtOptions();
     void helpLayout();
+    void versionFromTheProject();
     void program_data();
     void program();
 };
@@ -47,8 +56,8 @@ void TstCommandLine::parse_data()
     QTest::newRow("--ajustes=FICHERO")
         << QStringList{u"--ajustes=a.ini"_s} << Action::Run << QString() << u"a.ini"_s << QString();
     QTest::newRow("--version") << QStringList{u"--version"_s} << Action::Print
-                               << u"tecleaduras 1.0.28\n"_s << QString() << QString();
-    QTest::newRow("-v") << QStringList{u"-v"_s} << Action::Print << u"tecleaduras 1.0.28\n"_s
+                               << versionLine(u"tecleaduras"_s) << QString() << QString();
+    QTest::newRow("-v") << QStringList{u"-v"_s} << Action::Print << versionLine(u"tecleaduras"_s)
                         << QString() << QString();
     QTest::newRow("--help") << QStringList{u"--help"_s} << Action::Print << u"--ajustes FICHERO"_s
                             << QString() << QString();
@@ -57,7 +66,7 @@ void TstCommandLine::parse_data()
         << QString() << QString();
     QTest::newRow("--version after --revisar")
         << QStringList{u"--revisar"_s, u"x.diario"_s, u"--version"_s} << Action::Print
-        << u"tecleaduras 1.0.28\n"_s << QString() << QString();
+        << versionLine(u"tecleaduras"_s) << QString() << QString();
     QTest::newRow("-h wins over --ajustes")
         << QStringList{u"--ajustes"_s, u"x.ini"_s, u"-h"_s} << Action::Print
         << u"Muestra esta ayuda y termina."_s << QString() << QString();
@@ -185,6 +194,13 @@ void TstCommandLine::helpLayout()
     }
 }
 
+void TstCommandLine::versionFromTheProject()
+{
+    // The build wrote the project's version in, not its placeholder.
+    QVERIFY2(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(version::kNumber).hasMatch(),
+             qPrintable(QString(version::kNumber)));
+}
+
 void TstCommandLine::program_data()
 {
     QTest::addColumn<QString>("program");
@@ -201,10 +217,10 @@ void TstCommandLine::program_data()
         for (const QByteArray lang : {"es_ES.UTF-8", "C"}) {
             const QByteArray tag = name.toUtf8() + " under " + lang;
             QTest::addRow("%s --version", tag.constData())
-                << path << QStringList{u"--version"_s} << lang << 0 << name + u" 1.0.28\n"_s
+                << path << QStringList{u"--version"_s} << lang << 0 << versionLine(name)
                 << QString();
             QTest::addRow("%s -v", tag.constData())
-                << path << QStringList{u"-v"_s} << lang << 0 << name + u" 1.0.28\n"_s << QString();
+                << path << QStringList{u"-v"_s} << lang << 0 << versionLine(name) << QString();
             QTest::addRow("%s --help", tag.constData())
                 << path << QStringList{u"--help"_s} << lang << 0 << u"Uso: "_s + name << QString();
             QTest::addRow("%s -h", tag.constData())
@@ -222,7 +238,7 @@ void TstCommandLine::program_data()
            u"--ajustes.\n"_s;
     QTest::newRow("a Qt option before the version")
         << programs[0] << QStringList{u"-platform"_s, u"xcb"_s, u"--version"_s} << QByteArray("C")
-        << 0 << u"tecleaduras 1.0.28\n"_s << QString();
+        << 0 << versionLine(u"tecleaduras"_s) << QString();
 }
 
 void TstCommandLine::program()

@@ -25,6 +25,9 @@ fail() {
 
 bash scripts/package.sh
 deb=$(ls build-package/tecleaduras_*.deb)
+# The version the build gave the package, without Debian's revision ("1.2.3").
+version=$(dpkg-deb -f "$deb" Version)
+version=${version%-*}
 
 echo "== opciones de compilación del paquete"
 # Debian's hardening reaches every compiler call (lintian cannot tell a program
@@ -101,7 +104,7 @@ echo "== --help y --version sin pantalla"
 for program in tecleaduras tecleaduras-clave tecleaduras-diario tecleaduras-acta; do
     for lang in es_ES.UTF-8 C; do
         nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL LANG=$lang)
-        [ "$("${nodisplay[@]}" "$program" --version 2>&1)" = "$program 1.0.28" ] ||
+        [ "$("${nodisplay[@]}" "$program" --version 2>&1)" = "$program $version" ] ||
             fail "$program --version sin pantalla (LANG=$lang)"
         "${nodisplay[@]}" "$program" --help 2>&1 | head -1 | grep -q "^Uso: $program" ||
             fail "$program --help sin pantalla (LANG=$lang)"

@@ -22,6 +22,7 @@ Set E2E_SCREENSHOTS to a folder to keep a picture of each window shown.
 import configparser
 import os
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -50,13 +51,21 @@ def results_in(folder):
     return prepare
 
 
+def installed_version():
+    """The version the installed package carries, without Debian's revision ("1.2.3")."""
+    full = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "tecleaduras"],
+                          check=True, capture_output=True, text=True).stdout
+    return full.rsplit("-", 1)[0]
+
+
 def answers_with_a_display(s, program):
     """Help and version of the four programs, run beside the window, display and all."""
     folder = os.path.dirname(program)
+    version = installed_version()
     for name in PROGRAMS:
         path = os.path.join(folder, name)
         out = s.run([path, "--version"])
-        e2e.expect(out.stdout == f"{name} 1.0.28\n" and out.stderr == "",
+        e2e.expect(out.stdout == f"{name} {version}\n" and out.stderr == "",
                    f"{name} --version with a display: {out.stdout!r} {out.stderr!r}")
         out = s.run([path, "--help"])
         e2e.expect(out.stdout.startswith(f"Uso: {name}") and out.stderr == "",

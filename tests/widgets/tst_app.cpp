@@ -5,6 +5,7 @@
 #include "core/exam_settings.h"
 #include "core/ini_file.h"
 #include "core/numeric.h"
+#include "core/version.h"
 #include "platform/qt_seam.h"
 #include "widgets/translations.h"
 #include "window_fixture.h"
@@ -302,8 +303,9 @@ void TstApp::versionYFuente()
                     QStringLiteral("porcentaje_exactitud_aprobado=abc")});
     Window win(dir, false);
     const QString credit = win.child<QLabel>("Label6")->text();
-    QVERIFY2(credit.endsWith(QStringLiteral(" (versión 1.0.28)")), qPrintable(credit));
-    QVERIFY(!credit.endsWith(QStringLiteral("  (versión 1.0.28)")));
+    const QString shown = QStringLiteral("(versión %1)").arg(version::kNumber);
+    QVERIFY2(credit.endsWith(u' ' + shown), qPrintable(credit));
+    QVERIFY(!credit.endsWith(QStringLiteral("  ") + shown));
     QCOMPARE(win.child<QLineEdit>("MaskPuntMin")->text(), QStringLiteral("120"));
     QCOMPARE(win.child<QLineEdit>("MaskPuntApr")->text(), QStringLiteral("260"));
     QCOMPARE(win.child<QLineEdit>("MaskPuntMax")->text(), QStringLiteral("999"));

@@ -222,8 +222,7 @@ Outcome Writer::open(const QString &path, const Context &context, Opening openin
     m_start = m_sink.size();
     m_line.begin("diario");
     m_line.add("formato", 1);
-    m_line.add("version",
-               u"%1.%2.%3"_s.arg(version::kMajor).arg(version::kMinor).arg(version::kRevision));
+    m_line.add("version", QString(version::kNumber));
     m_line.addRaw("modo", context.recovery      ? "recuperacion"
                           : context.abandonment ? "abandono"
                                                 : modeWord(m_mode));
