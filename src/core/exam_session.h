@@ -169,6 +169,8 @@ private:
     static StartAnswer refusal(const QString &message, StartField focus,
                                bool needsAdministrator = false);
     void startRunning();
+    // The time rule: whole seconds since the first key, capped at the limit, and
+    // whether the limit is reached.
     std::int16_t cappedSeconds(qint64 msSinceFirstKey) const;
     bool timeIsUp(qint64 msSinceFirstKey) const;
     void end(EndReason reason, std::int16_t seconds);

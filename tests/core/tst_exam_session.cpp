@@ -401,12 +401,20 @@ void TstExamSession::time_data()
 
     const int stopped = int(EndReason::Stopped);
     const int timeUp = int(EndReason::TimeUp);
+    QTest::newRow("under a second counts none")
+        << 1 << true << QList<qint64>{999} << -1LL << -1LL << 0 << false << -1;
+    QTest::newRow("whole seconds, the rest dropped")
+        << 1 << true << QList<qint64>{21700} << -1LL << -1LL << 21 << false << -1;
+    QTest::newRow("a reading before the first key counts none")
+        << 1 << true << QList<qint64>{-8000} << -1LL << -1LL << 0 << false << -1;
     QTest::newRow("59999 ms is not up")
         << 1 << true << QList<qint64>{59999} << -1LL << -1LL << 59 << false << -1;
     QTest::newRow("60000 ms is up")
         << 1 << true << QList<qint64>{60000} << -1LL << -1LL << 60 << true << timeUp;
     QTest::newRow("a late tick is capped")
         << 1 << true << QList<qint64>{1000, 2000, 75000} << -1LL << -1LL << 60 << true << timeUp;
+    QTest::newRow("99 minutes") << 99 << true << QList<qint64>{99 * 60000LL} << -1LL << -1LL << 5940
+                                << true << timeUp;
     QTest::newRow("ticks are not counted") << 2 << true << QList<qint64>{1000, 1000, 1000, 119999}
                                            << -1LL << -1LL << 119 << false << -1;
     QTest::newRow("stop while running")

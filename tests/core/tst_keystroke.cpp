@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keystroke rule (which key is right, what it weighs, which key is judged when
-// Ctrl or Alt is held) and the seconds of a test read from the clock.
+// Ctrl or Alt is held).
 #include "core/ansi_codec.h"
-#include "core/exam_clock.h"
 #include "core/keystroke.h"
 
 #include <QTest>
@@ -22,8 +21,6 @@ private slots:
     void reglaDeTecla();
     void teclaConModificadores_data();
     void teclaConModificadores();
-    void segundosDeReloj_data();
-    void segundosDeReloj();
 };
 
 void TstKeystroke::hitWeight_data()
@@ -133,36 +130,6 @@ void TstKeystroke::teclaConModificadores()
     QFETCH(int, modifiers);
     QFETCH(int, judged);
     QCOMPARE(keystroke::codeToJudge(code, Qt::KeyboardModifiers(modifiers)), judged);
-}
-
-void TstKeystroke::segundosDeReloj_data()
-{
-    QTest::addColumn<qint64>("inicio");
-    QTest::addColumn<qint64>("ahora");
-    QTest::addColumn<int>("limite");
-    QTest::addColumn<int>("segundos");
-    QTest::addColumn<bool>("cumplido");
-    QTest::newRow("first key") << qint64(500) << qint64(500) << 1 << 0 << false;
-    QTest::newRow("just short of a second") << qint64(500) << qint64(1499) << 1 << 0 << false;
-    QTest::newRow("whole seconds") << qint64(500) << qint64(21700) << 1 << 21 << false;
-    QTest::newRow("one short of the limit") << qint64(0) << qint64(59999) << 1 << 59 << false;
-    QTest::newRow("at the limit") << qint64(0) << qint64(60000) << 1 << 60 << true;
-    QTest::newRow("past the limit: capped") << qint64(0) << qint64(95000) << 1 << 60 << true;
-    QTest::newRow("99 minutes") << qint64(0) << qint64(99 * 60000) << 99 << 5940 << true;
-    QTest::newRow("no limit set") << qint64(0) << qint64(90000) << 0 << 90 << false;
-    QTest::newRow("clock before the start") << qint64(9000) << qint64(1000) << 1 << 0 << false;
-}
-
-void TstKeystroke::segundosDeReloj()
-{
-    QFETCH(qint64, inicio);
-    QFETCH(qint64, ahora);
-    QFETCH(int, limite);
-    QFETCH(int, segundos);
-    QFETCH(bool, cumplido);
-    const std::int16_t s = exam_clock::seconds(inicio, ahora, std::int16_t(limite));
-    QCOMPARE(int(s), segundos);
-    QCOMPARE(exam_clock::timeIsUp(s, std::int16_t(limite)), cumplido);
 }
 
 QTEST_GUILESS_MAIN(TstKeystroke)
