@@ -76,6 +76,7 @@ private slots:
     void savedTestsComeBackAfterReopening();
     void recordFromATest();
     void progressAndBest();
+    void csv_data();
     void csv();
     void errorsAreSpanishTexts();
     void killedWhileSavingLeavesEveryEarlierTestWhole();
@@ -178,15 +179,33 @@ void TestHistory::progressAndBest()
     QVERIFY(history::progressByDay({}).isEmpty());
 }
 
+void TestHistory::csv_data()
+{
+    QTest::addColumn<QString>("dni");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("fields"); // the line's D.N.I. and text fields
+
+    QTest::newRow("a field with a semicolon is quoted")
+        << u"12345678Z"_s << u"Texto; de «prueba»"_s
+        << QByteArray("12345678Z;\"Texto; de \xC2\xABprueba\xC2\xBB\"");
+    QTest::newRow("what a spreadsheet would run is defused")
+        << u"-12345678Z"_s << u"=HYPERLINK(\"http://x\")"_s
+        << QByteArray("\"'-12345678Z\";\"'=HYPERLINK(\"\"http://x\"\")\"");
+}
+
 void TestHistory::csv()
 {
-    const history::Record r = record(u"12345678Z"_s, at(2, 10), 1234.5, 97.256);
+    QFETCH(QString, dni);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, fields);
+    history::Record r = record(dni, at(2, 10), 1234.5, 97.256);
+    r.textTitle = title;
     const QByteArray expected =
         "\xEF\xBB\xBF"
         "Fecha;D.N.I.;Texto;SHA-256 del texto;Segundos;Aciertos;Errores;Pulsaciones/min;"
         "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final\r\n"
-        "02/03/2026 10:30:00;12345678Z;\"Texto; de \xC2\xABprueba\xC2\xBB\";" +
-        QByteArray(64, 'a') + ";300;1500;12;300,00;1234,50;6,50;97,26;7,25;6,75\r\n";
+        "02/03/2026 10:30:00;" +
+        fields + ";" + QByteArray(64, 'a') + ";300;1500;12;300,00;1234,50;6,50;97,26;7,25;6,75\r\n";
     QCOMPARE(history::toCsv({r}), expected);
 
     const QString path = m_dir->filePath(u"historial.csv"_s);

@@ -3,6 +3,8 @@
 // and every value reaches it as a bound parameter.
 #include "core/history/history_store.h"
 
+#include "core/csv.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -68,17 +70,6 @@ QString decimalComma(double value)
     return QString::number(value, 'f', 2).replace(u'.', u',');
 }
 
-QString csvField(const QString &field)
-{
-    if (!field.contains(u';') && !field.contains(u'"') && !field.contains(u'\n') &&
-        !field.contains(u'\r')) {
-        return field;
-    }
-    QString quoted = field;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
 } // namespace
 
 Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::Grades &grades,
@@ -138,15 +129,27 @@ std::optional<Record> personalBest(const QList<Record> &records)
 
 QByteArray toCsv(const QList<Record> &records)
 {
-    QString csv = QStringLiteral(
-        "Fecha;D.N.I.;Texto;SHA-256 del texto;Segundos;Aciertos;Errores;Pulsaciones/min;"
-        "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final\r\n");
+    const QStringList header{u"Fecha"_s,
+                             u"D.N.I."_s,
+                             u"Texto"_s,
+                             u"SHA-256 del texto"_s,
+                             u"Segundos"_s,
+                             u"Aciertos"_s,
+                             u"Errores"_s,
+                             u"Pulsaciones/min"_s,
+                             u"Tecleaduras exactas/min"_s,
+                             u"Nota velocidad"_s,
+                             u"% exactitud"_s,
+                             u"Nota exactitud"_s,
+                             u"Nota final"_s};
+    QList<QStringList> rows;
+    rows.reserve(records.size());
     for (const Record &r : records) {
         const Figures &f = r.figures;
-        const QStringList fields{
+        rows.append({
             r.takenAt.toLocalTime().toString(u"dd/MM/yyyy HH:mm:ss"_s),
-            csvField(r.dni),
-            csvField(r.textTitle),
+            r.dni,
+            r.textTitle,
             r.textSha256,
             QString::number(f.seconds),
             QString::number(f.hits),
@@ -157,10 +160,9 @@ QByteArray toCsv(const QList<Record> &records)
             decimalComma(f.accuracyPercent),
             decimalComma(f.accuracyGrade),
             decimalComma(f.finalGrade),
-        };
-        csv += fields.join(u';') + u"\r\n"_s;
+        });
     }
-    return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+    return csv::table(header, rows);
 }
 
 Outcome exportCsv(const QList<Record> &records, const QString &path)

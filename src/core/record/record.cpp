@@ -3,6 +3,7 @@
 // fields, so memory and time grow with the number of files and nothing else.
 #include "core/record/record.h"
 
+#include "core/csv.h"
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_replay.h"
 #include "core/safe_write.h"
@@ -45,45 +46,6 @@ QString resolvedFolder(const QString &path)
     const QFileInfo info(path);
     QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// A spreadsheet runs a cell that begins with one of these as a formula.
-bool looksLikeFormula(const QString &field)
-{
-    return !field.isEmpty() &&
-           (field.front() == u'=' || field.front() == u'+' || field.front() == u'-' ||
-            field.front() == u'@' || field.front() == u'\t' || field.front() == u'\r');
-}
-
-bool isPlainNumber(const QString &field)
-{
-    qsizetype i = field.startsWith(u'-') ? 1 : 0;
-    bool digits = false;
-    bool comma = false;
-    for (; i < field.size(); ++i) {
-        const QChar c = field.at(i);
-        if (c.isDigit() && c.unicode() < 128) {
-            digits = true;
-        } else if (c == u',' && !comma && digits) {
-            comma = true;
-        } else {
-            return false;
-        }
-    }
-    return digits;
-}
-
-QString csvField(QString field)
-{
-    if (looksLikeFormula(field) && !isPlainNumber(field)) {
-        field.prepend(u'\'');
-    }
-    if (field.contains(u';') || field.contains(u'"') || field.contains(u'\r') ||
-        field.contains(u'\n') || field.startsWith(u'\'')) {
-        field.replace(u"\""_s, u"\"\""_s);
-        field = u'"' + field + u'"';
-    }
-    return field;
 }
 
 // N for an earlier attempt kept as `<stem>.intento-N.txt`, 0 for any other name.
@@ -379,21 +341,12 @@ QStringList row(const Candidate &c)
 
 QByteArray csv(const std::vector<Candidate> &candidates)
 {
-    QString text;
-    const auto line = [&text](const QStringList &fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0) {
-                text += u';';
-            }
-            text += csvField(fields.at(i));
-        }
-        text += u"\r\n"_s;
-    };
-    line(headers());
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(candidates.size()));
     for (const Candidate &c : candidates) {
-        line(row(c));
+        rows.append(row(c));
     }
-    return "\xEF\xBB\xBF" + text.toUtf8();
+    return csv::table(headers(), rows);
 }
 
 std::optional<QString> outputProblem(const QString &output, const QStringList &folders)
