@@ -22,11 +22,6 @@ namespace results_document {
 
 namespace {
 
-constexpr QStringView kTypedTextStart =
-    u"**************************** INICIO TEXTO ESCRITO ****************************";
-constexpr QStringView kTypedTextEnd =
-    u"***************************** FIN TEXTO ESCRITO ******************************";
-
 // Windows refuses these characters in a file name.
 constexpr QStringView kForbidden = u"/\\<>:\"|?*";
 
@@ -105,6 +100,20 @@ QString withLocalSeparators(const QString &folder)
 
 } // namespace
 
+QString placeLine(const QString &place, const QString &date)
+{
+    return place + u", "_s + date;
+}
+
+std::optional<PlaceAndDate> splitPlaceLine(QStringView line)
+{
+    const qsizetype comma = line.indexOf(u", "_s);
+    if (comma < 0) {
+        return std::nullopt;
+    }
+    return PlaceAndDate{line.left(comma).toString(), line.mid(comma + 2).toString()};
+}
+
 QByteArray compose(const Document &d)
 {
     QString typed;
@@ -145,7 +154,7 @@ QByteArray compose(const Document &d)
         blank,
         blank,
         u"FDO. "_s + d.name,
-        d.place + u", "_s + d.date,
+        placeLine(d.place, d.date),
     };
 
     QString text;

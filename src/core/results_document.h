@@ -12,10 +12,29 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
 namespace results_document {
+
+// The star lines around the typed text.
+inline constexpr QStringView kTypedTextStart =
+    u"**************************** INICIO TEXTO ESCRITO ****************************";
+inline constexpr QStringView kTypedTextEnd =
+    u"***************************** FIN TEXTO ESCRITO ******************************";
+
+// The last line, "<place>, <date>".
+QString placeLine(const QString &place, const QString &date);
+// The place and the date of a last line: the place is the settings' own and may be
+// any, and the long date has a comma of its own, so the first ", " parts them. None
+// when the line has no ", ".
+struct PlaceAndDate
+{
+    QString place;
+    QString date;
+};
+std::optional<PlaceAndDate> splitPlaceLine(QStringView line);
 
 // The on-screen texts the file copies, as they stand when it is written.
 struct Document

@@ -18,10 +18,8 @@ namespace results_reader {
 
 namespace {
 
-constexpr QStringView kTypedTextStart =
-    u"**************************** INICIO TEXTO ESCRITO ****************************";
-constexpr QStringView kTypedTextEnd =
-    u"***************************** FIN TEXTO ESCRITO ******************************";
+using results_document::kTypedTextEnd;
+using results_document::kTypedTextStart;
 constexpr QStringView kBlank = u"\r";
 constexpr QStringView kFourSpaces = u"    ";
 
@@ -369,16 +367,14 @@ Reading Parser::run()
              u"la firma «%1» no es el nombre de la línea 8 («%2»)."_s.arg(signature).arg(d.name));
     }
     {
-        // "<place>, <date>": the place is the settings' own and may be any; the long
-        // date has a comma of its own.
-        const QStringView dated = line(end + 7, u"fecha"_s, u"lugar, fecha"_s);
-        const qsizetype comma = dated.indexOf(u", "_s);
-        if (comma < 0) {
+        const auto dated =
+            results_document::splitPlaceLine(line(end + 7, u"fecha"_s, u"lugar, fecha"_s));
+        if (!dated) {
             fail(end + 7, u"fecha"_s,
                  u"la línea debía ser «lugar, fecha» y es «%1»."_s.arg(shown(end + 7)));
         }
-        d.place = dated.left(comma).toString();
-        d.date = dated.mid(comma + 2).toString();
+        d.place = dated->place;
+        d.date = dated->date;
     }
     if (count > end + 7) {
         fail(end + 8, {}, u"sobra texto después de la fecha."_s);

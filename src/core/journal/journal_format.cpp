@@ -3,6 +3,7 @@
 #include "core/journal/journal_format.h"
 
 #include "core/ansi_codec.h"
+#include "core/results_document.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -213,20 +214,6 @@ Seal LineBuilder::finish(const Seal &previous)
     return s;
 }
 
-} // namespace journal
-
-namespace journal {
-
-namespace {
-
-// The star lines around the typed text, as the results file writes them.
-constexpr QStringView kTypedBegin =
-    u"**************************** INICIO TEXTO ESCRITO ****************************";
-constexpr QStringView kTypedEnd =
-    u"***************************** FIN TEXTO ESCRITO ******************************";
-
-} // namespace
-
 ResultsFile readResults(const QByteArray &bytes)
 {
     ResultsFile r;
@@ -235,17 +222,17 @@ ResultsFile readResults(const QByteArray &bytes)
         text.chop(2);
     }
     r.lines = text.split(u"\r\n"_s);
-    const qsizetype begin = r.lines.indexOf(kTypedBegin);
-    const qsizetype end = r.lines.indexOf(kTypedEnd);
+    const qsizetype begin = r.lines.indexOf(results_document::kTypedTextStart);
+    const qsizetype end = r.lines.indexOf(results_document::kTypedTextEnd);
     // The typed text ends with its own line break, which leaves one empty line
     // before the closing star line.
     if (begin >= 0 && end > begin + 1) {
         r.typedLines = r.lines.mid(begin + 1, end - begin - 2);
     }
-    // The last line is "<place>, <date>".
-    const qsizetype comma = r.lines.isEmpty() ? -1 : r.lines.back().indexOf(u", "_s);
-    if (comma >= 0) {
-        r.date = r.lines.back().mid(comma + 2);
+    if (!r.lines.isEmpty()) {
+        if (const auto dated = results_document::splitPlaceLine(r.lines.back())) {
+            r.date = dated->date;
+        }
     }
     return r;
 }
