@@ -15,9 +15,19 @@ import e2e  # noqa: E402
 
 
 def close_request(s):
-    """Alt+F4 through the window manager; returns the password box that it opens."""
-    s.check_program_alive()
-    s.key("alt+F4", window=s.main_window)
+    """Alt+F4 through the window manager; returns the password box that it opens.
+
+    A window manager that has only just given the window the focus may let the first
+    Alt+F4 go by: the request is made again while no box has come (the program asks
+    once however many requests arrive while it is asking)."""
+    for _ in range(3):
+        s.check_program_alive()
+        s.key("alt+F4", window=s.main_window)
+        try:
+            return s.wait_until(lambda: s.find_window("^tecleaduras$"), "the password box",
+                                timeout=e2e.WAIT / 3)
+        except e2e.Failure:
+            continue
     return s.wait_box("tecleaduras", "the password box")
 
 
