@@ -493,6 +493,20 @@ LogLevel info
         if self.app.poll() is not None:
             raise Failure(f"the program ended (exit {self.app.returncode})")
 
+    def close_and_wait_exit(self, window, what):
+        """Alt+F4 on a window that closes without a question, until the program ends: a
+        window manager that has only just given the window the focus may let the first
+        one go by."""
+        for _ in range(3):
+            self.key("alt+F4", window=window)
+            try:
+                self.wait_until(lambda: self.app.poll() is not None, what, timeout=WAIT / 3)
+                return self.app.returncode
+            except Failure:
+                if self.app.poll() is not None:
+                    return self.app.returncode
+        return self.wait_exit(what)
+
     def wait_exit(self, what="the program to end"):
         self.wait_until(lambda: self.app.poll() is not None, what)
         return self.app.returncode

@@ -95,8 +95,8 @@ def shipped(program):
         e2e.expect(re.fullmatch(r"\w+, \d+ de \w+ de \d{4}", item["date"]) is not None,
                    f"date {item['date']!r}")
         s.activate(s.main_window)
-        s.key("alt+F4", window=s.main_window)
-        code = s.wait_exit("the training window to close without a password")
+        code = s.close_and_wait_exit(s.main_window,
+                                     "the training window to close without a password")
         e2e.expect(code == 0, f"the program ended with exit code {code}")
         e2e.expect(s.program_output() == "",
                    f"the program said something on a normal start: {s.program_output()!r}")
@@ -141,8 +141,7 @@ def record_entry(program):
     with e2e.Session(path, args=command[1:], prepare=lambda s: None,
                      title="^Acta de la prueba de mecanograf", window_class=command[0]) as s:
         s.keep_screenshot("acta-desde-el-menu")
-        s.key("alt+F4", window=s.main_window)
-        code = s.wait_exit("the record's window to close")
+        code = s.close_and_wait_exit(s.main_window, "the record's window to close")
         e2e.expect(code == 0, f"tecleaduras-acta ended with exit code {code}")
 
 
