@@ -35,7 +35,8 @@ bool tecleadurasRuns(qint64 pid)
     if (!comm.open(QIODevice::ReadOnly)) {
         return true;
     }
-    return comm.readAll().trimmed() == "tecleaduras";
+    // A process name is at most 16 bytes: never read more than that.
+    return comm.read(64).trimmed() == "tecleaduras";
 }
 
 namespace {
