@@ -122,10 +122,9 @@ UnfinishedSearch findUnfinished(const QString &folder, const QString &prefix, co
     const QStringList names = dir.entryList(
         {prefix + u'*' + kExtension},
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    static const QRegularExpression earlierAttempt(u"\\.intento-[0-9]+\\.diario$"_s);
     for (const QString &name : names) {
         // An earlier attempt was superseded by a retake the administrator allowed.
-        if (earlierAttempt.match(name).hasMatch()) {
+        if (attemptOf(name) > 0) {
             continue;
         }
         const QString path = dir.filePath(name);
@@ -223,13 +222,28 @@ LastTest lastTestOf(const Reading &reading)
 
 } // namespace
 
+namespace {
+
+// The highest attempt number kept; the names of attemptOf() have at most three digits.
+constexpr int kMaxAttempts = 999;
+
+// Whether anything at all is under `path`: a file, a folder, a pipe, a link, even one
+// that leads nowhere.
+bool entryAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
 Standing standingOf(const QString &resultsPath, const QString &journalPath, const QDateTime &now,
                     const QString &host, const ProcessAlive &alive)
 {
     Standing s;
     const QFileInfo journalFile(journalPath);
     const QFileInfo resultsFile(resultsPath);
-    if (journalFile.exists() || journalFile.isSymLink()) {
+    if (entryAt(journalPath)) {
         s.path = journalPath;
         s.lastSign = journalFile.lastModified();
         s.locked = lockedForWriting(journalPath);
@@ -266,7 +280,7 @@ Standing standingOf(const QString &resultsPath, const QString &journalPath, cons
         }
         s.kind = Standing::Kind::JournalOnly;
     }
-    if (resultsFile.exists() || resultsFile.isSymLink()) {
+    if (entryAt(resultsPath)) {
         s.kind = Standing::Kind::Results;
         s.path = resultsPath;
         s.since = resultsFile.lastModified();
@@ -287,22 +301,29 @@ Outcome declareAbandoned(const QString &journalPath, const QString &workstation)
     return writer.status();
 }
 
+int attemptOf(const QString &fileName)
+{
+    static const QRegularExpression kept(u"\\.intento-([1-9][0-9]{0,2})\\.(txt|diario)$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kept.match(fileName);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 Outcome keepAsAttempt(const QString &resultsPath, int *attempt)
 {
     const QFileInfo results(resultsPath);
     const QString journal = pathFor(resultsPath);
-    const bool hasResults = results.exists() || results.isSymLink();
-    const bool hasJournal = QFileInfo::exists(journal) || QFileInfo(journal).isSymLink();
+    const bool hasResults = entryAt(resultsPath);
+    const bool hasJournal = entryAt(journal);
     QString stem = results.fileName();
     if (stem.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
         stem.chop(4);
     }
     const QDir dir = results.dir();
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = 1; n <= kMaxAttempts; ++n) {
         const QString keptResults = dir.filePath(u"%1.intento-%2.txt"_s.arg(stem).arg(n));
         const QString keptJournal = pathFor(keptResults);
-        if (QFileInfo::exists(keptResults) || QFileInfo(keptResults).isSymLink() ||
-            QFileInfo::exists(keptJournal) || QFileInfo(keptJournal).isSymLink()) {
+        if (entryAt(keptResults) || entryAt(keptJournal)) {
             continue;
         }
         if (hasResults && !QFile::rename(resultsPath, keptResults)) {

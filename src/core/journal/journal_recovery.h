@@ -106,6 +106,9 @@ Outcome declareAbandoned(const QString &journalPath, const QString &workstation)
 // journal are renamed to `<stem>.intento-N.txt` and `.intento-N.diario` with the first
 // N that neither name has, so that the names the rules give are the new test's.
 Outcome keepAsAttempt(const QString &resultsPath, int *attempt = nullptr);
+// N when `fileName` is that of an earlier attempt kept by keepAsAttempt (its results
+// file or its journal), 0 for any other name.
+int attemptOf(const QString &fileName);
 
 // The journals that this workstation's program could not write whole (a full disk, a
 // failing drive) are listed in a small file of its own, outside the results folder,

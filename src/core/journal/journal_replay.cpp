@@ -308,7 +308,7 @@ std::optional<QString> recoveredResultsPath(const QString &journalPath, const Re
     }
     const QString dni = r.session ? r.session->dni() : QString();
     if (dni.isEmpty() || stem.size() < dni.size() ||
-        QStringView(stem).right(dni.size()).compare(dni, Qt::CaseInsensitive) != 0) {
+        !results_document::sameDni(stem.right(dni.size()), dni)) {
         if (why) {
             *why =
                 u"El diario «%1» es de otro D.N.I. (%2) que el de su nombre: no se recupera."_s.arg(

@@ -5,13 +5,13 @@
 
 #include "core/csv.h"
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_recovery.h"
 #include "core/journal/journal_replay.h"
 #include "core/safe_write.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -46,15 +46,6 @@ QString resolvedFolder(const QString &path)
     const QFileInfo info(path);
     QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// N for an earlier attempt kept as `<stem>.intento-N.txt`, 0 for any other name.
-int attemptOf(const QString &path)
-{
-    static const QRegularExpression kept(u"\\.intento-([1-9][0-9]{0,2})\\.txt$"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = kept.match(QFileInfo(path).fileName());
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 // The first line, counted from 1, where two files differ.
@@ -167,7 +158,7 @@ Record collect(const QStringList &folders, const Progress &progress)
             c.folder = QFileInfo(path).path();
             c.document = reading.document;
             c.figures = reading.figures;
-            c.attempt = attemptOf(path);
+            c.attempt = journal::attemptOf(QFileInfo(path).fileName());
             // A journal's name that leads nowhere is there too, and is checked (and refused).
             const QFileInfo journalEntry(journal::pathFor(path));
             if (journalEntry.exists() || journalEntry.isSymLink()) {
