@@ -163,6 +163,8 @@ private:
     void noteJournalState();
     // The last test's results file or part of its journal is held only in memory.
     bool somethingUnsaved() const;
+    // Asks for the administration password with `prompt`; whether the right one came.
+    bool administratorAgrees(const QString &prompt);
     // Whether a close may go on: with nothing unsaved, or when the user accepts the loss.
     bool confirmUnsavedLoss();
     // Keeps a training test that has ended in the history; says why not when it cannot.

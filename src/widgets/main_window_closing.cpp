@@ -98,16 +98,20 @@ void MainWindow::queryClose(bool &cancel)
         cancel = !confirmSave() || !confirmUnsavedLoss();
         return;
     }
-    const std::optional<QString> answer = m_seam.askPassword(
-        QString(version::kApplicationTitle), QStringLiteral("Contraseña de administración"));
     // A print that could not be made must not keep the window open for ever: after
     // a failed attempt the password alone decides.
-    const bool passwordRight =
-        answer.has_value() && admin_password::verify(m_settings.adminPasswordHash, *answer);
+    const bool passwordRight = administratorAgrees(QStringLiteral("Contraseña de administración"));
     cancel = m_session.attemptClose(passwordRight) != CloseDecision::Allow;
     if (!cancel && !confirmUnsavedLoss()) {
         cancel = true;
     }
+}
+
+bool MainWindow::administratorAgrees(const QString &prompt)
+{
+    const std::optional<QString> answer =
+        m_seam.askPassword(QString(version::kApplicationTitle), prompt);
+    return answer && admin_password::verify(m_settings.adminPasswordHash, *answer);
 }
 
 bool MainWindow::confirmUnsavedLoss()
@@ -196,11 +200,10 @@ bool MainWindow::allowRetest()
             m_dniEdit->setFocus(Qt::OtherFocusReason);
             return false;
         }
-        const std::optional<QString> answer = m_seam.askPassword(
-            title, QStringLiteral("Para declarar abandonada la prueba del equipo %1 y repetirla, "
-                                  "contraseña de administración")
-                       .arg(workstation));
-        if (!answer || !admin_password::verify(m_settings.adminPasswordHash, *answer)) {
+        if (!administratorAgrees(
+                QStringLiteral("Para declarar abandonada la prueba del equipo %1 y repetirla, "
+                               "contraseña de administración")
+                    .arg(workstation))) {
             message(QStringLiteral("Contraseña incorrecta: la prueba del equipo %1 sigue como "
                                    "estaba.")
                         .arg(workstation),
@@ -234,13 +237,11 @@ bool MainWindow::allowRetest()
                          .arg(there.problem);
         break;
     }
-    const std::optional<QString> answer =
-        m_seam.askPassword(title, QStringLiteral("Ya existe un resultado de este D.N.I.: %1\n\n"
-                                                 "La prueba anterior se guardará como un intento "
-                                                 "anterior. Para repetir la prueba, contraseña de "
-                                                 "administración")
-                                      .arg(what));
-    if (answer && admin_password::verify(m_settings.adminPasswordHash, *answer)) {
+    if (administratorAgrees(QStringLiteral("Ya existe un resultado de este D.N.I.: %1\n\n"
+                                           "La prueba anterior se guardará como un intento "
+                                           "anterior. Para repetir la prueba, contraseña de "
+                                           "administración")
+                                .arg(what))) {
         return true;
     }
     message(QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. %1 "

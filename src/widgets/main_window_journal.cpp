@@ -3,7 +3,6 @@
 // statistics and the history of the candidate's tests.
 #include "core/journal/journal_recovery.h"
 #include "core/journal/journal_replay.h"
-#include "core/password/admin_password.h"
 #include "core/results_document.h"
 #include "core/version.h"
 #include "widgets/main_window.h"
@@ -158,12 +157,11 @@ void MainWindow::offerRecovery()
                                                                   "cortada a medio escribir")
                                                  : QString());
         }
-        const std::optional<QString> password = m_seam.askPassword(
-            title, QStringLiteral("La prueba de %1 no terminó: el programa se cerró durante la "
-                                  "prueba.\n%2\nDiario: %3\n\n"
-                                  "Para recuperarla o apartarla, contraseña de administración")
-                       .arg(who, state, QDir::toNativeSeparators(u.journalPath)));
-        if (!password || !admin_password::verify(m_settings.adminPasswordHash, *password)) {
+        if (!administratorAgrees(
+                QStringLiteral("La prueba de %1 no terminó: el programa se cerró durante la "
+                               "prueba.\n%2\nDiario: %3\n\n"
+                               "Para recuperarla o apartarla, contraseña de administración")
+                    .arg(who, state, QDir::toNativeSeparators(u.journalPath)))) {
             message(QStringLiteral("La prueba sin terminar de %1 se deja como está; se volverá a "
                                    "preguntar al iniciar el programa.")
                         .arg(who),

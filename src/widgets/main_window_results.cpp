@@ -4,7 +4,6 @@
 #include "widgets/main_window.h"
 
 #include "core/journal/journal_recovery.h"
-#include "core/password/admin_password.h"
 #include "core/results_document.h"
 #include "core/version.h"
 #include "widgets/text_lines.h"
@@ -104,10 +103,8 @@ void MainWindow::writeAgainCommand()
     }
     const QString title = QString(version::kApplicationTitle);
     if (!m_settings.training) {
-        const std::optional<QString> password = m_seam.askPassword(
-            title,
-            QStringLiteral("Para volver a guardar el resultado, contraseña de administración"));
-        if (!password || !admin_password::verify(m_settings.adminPasswordHash, *password)) {
+        if (!administratorAgrees(QStringLiteral(
+                "Para volver a guardar el resultado, contraseña de administración"))) {
             message(QStringLiteral("Contraseña incorrecta: no se ha guardado nada."),
                     MessageIcon::Exclamation);
             return;

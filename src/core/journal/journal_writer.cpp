@@ -73,6 +73,11 @@ Outcome FileSink::open(const QString &path, Opening opening)
     }
     if (Outcome locked = lock(); !locked) {
         close();
+        // A journal this very call made and cannot hold would stand in the way of the
+        // next start: it holds nothing yet, so it goes.
+        if (opening == Opening::New) {
+            ::unlink(native.constData());
+        }
         return locked;
     }
     m_endsWithLineBreak = true;
