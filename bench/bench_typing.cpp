@@ -16,6 +16,7 @@
 #include "platform/qt_seam.h"
 #include "widgets/main_window.h"
 #include "widgets/reference_view.h"
+#include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
 
 #include <QApplication>
@@ -214,13 +215,13 @@ struct Session
     explicit Session(const QString &text)
     {
         writeProgramFolder(dir.path());
-        window = std::make_unique<MainWindow>(seam, dir.path());
+        window = std::make_unique<MainWindow>(seam, WindowSettings::read(seam, dir.path()));
         window->show();
         window->activateWindow();
         waitExposed(window.get());
-        box = window->findChild<TypingBox *>(QStringLiteral("textoact"));
-        view = window->findChild<ReferenceView *>(QStringLiteral("texto"));
-        window->setReferenceText(text);
+        box = window->findChild<TypingBox *>(QStringLiteral("typingBox"));
+        view = window->findChild<ReferenceView *>(QStringLiteral("referenceView"));
+        window->editor().showText(text);
         QApplication::processEvents();
     }
 
@@ -704,7 +705,7 @@ int startupChild(const QString &dir)
 {
     QApplication::setApplicationName(QStringLiteral("tecleaduras"));
     SilentSeam seam;
-    MainWindow window(seam, dir);
+    MainWindow window(seam, WindowSettings::read(seam, dir));
     const bench::FirstFrame watch(&window, bench::printStartupAndQuit);
     window.show();
     return QApplication::exec();

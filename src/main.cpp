@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     // pipe and is decided by the close guard once the window is up.
     CloseSignals closeSignals;
     QtSeam seam;
-    MainWindow window(seam, QApplication::applicationDirPath(), nullptr, settings.file);
+    MainWindow window(
+        seam, WindowSettings::read(seam, QApplication::applicationDirPath(), settings.file));
     seam.setParentWidget(&window);
     // A signal is one more close request: the close guard decides, so in exam mode
     // it only brings up the password box.

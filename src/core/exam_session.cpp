@@ -28,7 +28,10 @@ std::optional<std::int16_t> limitField(const QString &text)
 
 } // namespace
 
-ExamSession::ExamSession(Mode mode) : m_mode(mode) {}
+ExamSession::ExamSession(Mode mode, exam_clock::Source clock)
+    : m_mode(mode), m_clock(std::move(clock))
+{
+}
 
 void ExamSession::addListener(SessionListener *listener)
 {
@@ -182,6 +185,7 @@ ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
     m_errors = 0;
     m_seconds = 0;
     m_lastCorrect = false;
+    m_firstKeyMs.reset();
     m_endReason.reset();
     m_phase = Phase::Armed;
     report(ArmedEvent{m_dni, m_name, m_expected, m_limits});
@@ -199,6 +203,62 @@ void ExamSession::startRunning()
 void ExamSession::keyDown()
 {
     startRunning();
+}
+
+qint64 ExamSession::msSinceFirstKey() const
+{
+    return m_firstKeyMs ? m_clock() - *m_firstKeyMs : 0;
+}
+
+keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
+{
+    using keystroke::Verdict;
+    if (m_phase == Phase::Armed) {
+        m_firstKeyMs = m_clock();
+        startRunning();
+    } else if (m_phase != Phase::Running) {
+        return Verdict::NoTest;
+    } else if (const qint64 ms = msSinceFirstKey(); timeIsUp(ms)) {
+        // The tick that would have ended the test is late: the key comes after the
+        // end of time and is not judged.
+        readTime(ms);
+        return Verdict::TooLate;
+    }
+    const int code = keystroke::characterCodeOf(press);
+    if (code == keystroke::kNoCharacter) {
+        const bool discarded = !press.committed && keystroke::isDiscardedKeyDown(
+                                                       keystroke::keyCodeOf(press.key),
+                                                       keystroke::shiftMaskOf(press.modifiers));
+        return discarded ? Verdict::Discarded : Verdict::Passed;
+    }
+    const Qt::KeyboardModifiers held = keystroke::heldOf(press.modifiers);
+    const KeyVerdict verdict =
+        judgeKey({code, bool(held & Qt::ControlModifier), bool(held & Qt::AltModifier),
+                  bool(held & Qt::MetaModifier)},
+                 msSinceFirstKey());
+    if (verdict.timeUp) {
+        return Verdict::TooLate;
+    }
+    if (!verdict.judged) {
+        return Verdict::Passed;
+    }
+    if (!verdict.accepted) {
+        return Verdict::Refused;
+    }
+    return verdict.complete ? Verdict::Completed : Verdict::Accepted;
+}
+
+ExamSession::TimeReading ExamSession::readClock()
+{
+    if (!m_firstKeyMs) {
+        return {m_seconds, false};
+    }
+    return readTime(msSinceFirstKey());
+}
+
+std::optional<EndReason> ExamSession::stopNow()
+{
+    return stop(msSinceFirstKey());
 }
 
 ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirstKey)

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One typing test from its start to the closing of the program, without a window:
-// the start checks, the judgement of every key, the clock read from the time the
-// caller hands in, the three endings, the print count and the close rule. The
-// session owns the state of the test and reports everything it judges to its
-// listeners. It never reads a clock, a file or a widget: the caller says what
-// happened (a key, the time since the first key, a file written, a print done) and
-// shows the answer.
+// the start checks, the judgement of every key, the time rule, the three endings,
+// the print count and the close rule. The session owns the state of the test and
+// reports everything it judges to its listeners. It reads no file and no widget,
+// and no clock but the one it is handed: the caller says what happened (a key, a
+// tick, a file written, a print done) and shows the answer.
 #pragma once
 
+#include "core/exam_clock.h"
+#include "core/keystroke.h"
 #include "core/outcome.h"
 #include "core/scoring.h"
 #include "core/session_event.h"
@@ -19,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-class ExamSession
+class ExamSession : public keystroke::Judge
 {
 public:
     // Fixed for the whole run: exam mode allows one test, training mode any number.
@@ -89,7 +90,8 @@ public:
         bool timeUp = false; // the test has ended by time
     };
 
-    explicit ExamSession(Mode mode);
+    // The time of a test is read from `clock`, from the first key on.
+    explicit ExamSession(Mode mode, exam_clock::Source clock = exam_clock::monotonic());
 
     // Listeners are told in the order they were attached. They are not owned and must
     // outlive the session or be removed first; one may remove itself while it is told.
@@ -110,6 +112,20 @@ public:
     // Checks the inputs in order and arms the test, or says why not and changes nothing.
     StartAnswer start(const StartInputs &inputs);
 
+    void setClock(exam_clock::Source clock) { m_clock = std::move(clock); }
+
+    // The typing box's key, judged on the session's clock: any key starts an armed
+    // test; a key after the time limit ends it by time; a character is judged.
+    keystroke::Verdict judge(const keystroke::Press &press) override;
+    // A tick: the clock read, which ends the test when its time is up.
+    TimeReading readClock();
+    // The stop button: the test ends by the user's hand, or by time when it is up.
+    std::optional<EndReason> stopNow();
+    // Milliseconds on the session's clock since the first key; 0 before it.
+    qint64 msSinceFirstKey() const;
+
+    // The same rules at a time the caller gives, in milliseconds since the first key:
+    // the journal's replay and the tests use them.
     // A key that gives no character (Shift, End...) went down: an armed test starts.
     void keyDown();
     // Judges a key typed `msSinceFirstKey` after the first key of the test (0 for the
@@ -176,6 +192,8 @@ private:
     void end(EndReason reason, std::int16_t seconds);
 
     Mode m_mode;
+    exam_clock::Source m_clock;
+    std::optional<qint64> m_firstKeyMs; // the clock's reading at the first key
     Phase m_phase = Phase::Ready;
     std::vector<SessionListener *> m_listeners;
     bool m_reporting = false; // an event is being told to the listeners

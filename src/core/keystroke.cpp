@@ -58,6 +58,108 @@ int codeToJudge(int code, Qt::KeyboardModifiers modifiers)
     return control ? kNoCode : kNoCharacter;
 }
 
+int keyCodeOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Super_L:
+    case Qt::Key_Meta:
+        return 91;
+    case Qt::Key_Super_R:
+        return 92;
+    case Qt::Key_Menu:
+        return 93;
+    default:
+        break;
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+        return qtKey;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
+        return 112 + (qtKey - Qt::Key_F1);
+    }
+    return 255;
+}
+
+int shiftMaskOf(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+int characterCodeOf(const Press &press)
+{
+    if (press.committed) {
+        if (press.text.size() != 1) {
+            return kNoCharacter;
+        }
+    } else {
+        if (press.key == Qt::Key_Return || press.key == Qt::Key_Enter) {
+            return kEnter;
+        }
+        if (press.key == Qt::Key_Delete || press.text.isEmpty()) {
+            return kNoCharacter;
+        }
+        if (press.text.size() != 1) {
+            return kNoCode;
+        }
+    }
+    const int code = ansi_codec::codeOf(press.text.at(0));
+    return code < 0 ? kNoCode : code;
+}
+
+Qt::KeyboardModifiers heldOf(Qt::KeyboardModifiers modifiers)
+{
+    Qt::KeyboardModifiers held;
+    const bool altGr = modifiers & Qt::GroupSwitchModifier;
+    held.setFlag(Qt::ControlModifier, altGr || (modifiers & Qt::ControlModifier));
+    held.setFlag(Qt::AltModifier, altGr || (modifiers & Qt::AltModifier));
+    held.setFlag(Qt::MetaModifier, bool(modifiers & Qt::MetaModifier));
+    return held;
+}
+
 std::int16_t saturatedAdd(std::int16_t a, int b)
 {
     const int sum = int(a) + b;

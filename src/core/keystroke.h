@@ -5,6 +5,7 @@
 // typed length: constant work per key, whatever the length of the text.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <Qt>
 
@@ -48,6 +49,51 @@ bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers);
 // (Windows) key held, Qt's Meta, a key types nothing at all, whatever else is held:
 // it belongs to the desktop.
 int codeToJudge(int code, Qt::KeyboardModifiers modifiers);
+
+// A key as the typing box received it: Qt's key code, the modifiers held and the
+// text it types. An input method's commit (a dead key and a letter) carries its
+// text and no key.
+struct Press
+{
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool committed = false;
+};
+
+// The judge's answer for a key, which the typing box acts on.
+enum class Verdict
+{
+    NoTest,    // no test armed or running: the key is nobody's business
+    Discarded, // types nothing and the key-down filter discards it (Home, arrows...)
+    Passed,    // types nothing; the filter lets it through (Page Up, End, Shift...)
+    Accepted,  // the right character: it goes into the typing box
+    Refused,   // a wrong character: it stays out
+    Completed, // the right last character: the text is complete and the test ended
+    TooLate,   // came after the time limit: the test ended by time, nothing judged
+};
+
+// Whoever judges the keys of a test: the exam session, for the typing box.
+class Judge
+{
+public:
+    virtual ~Judge() = default;
+    virtual Verdict judge(const Press &press) = 0;
+};
+
+// The 16-bit key code of a Qt key as the key-down filter reads it (Home 36, the
+// arrows 37 to 40, the Windows and menu keys 91 to 93, letters and digits as their
+// capital ASCII code); 255 for punctuation and every key no rule looks at.
+int keyCodeOf(int qtKey);
+// The modifier mask of the key-down filter: Shift 1, Ctrl 2, Alt 4, added together.
+int shiftMaskOf(Qt::KeyboardModifiers modifiers);
+// The Windows-1252 code of the character a key types: 13 for Enter, kNoCode for a
+// character outside Windows-1252 or a text of several characters, kNoCharacter when
+// the key types nothing (Delete included, whatever the platform's text says; an
+// input method's commit of other than one character).
+int characterCodeOf(const Press &press);
+// Ctrl, Alt and Super as the rule reads them: AltGr (the group switch) is Ctrl with Alt.
+Qt::KeyboardModifiers heldOf(Qt::KeyboardModifiers modifiers);
 
 // Adds without passing the 16-bit limit: a long text cannot wrap a counter round.
 std::int16_t saturatedAdd(std::int16_t a, int b);

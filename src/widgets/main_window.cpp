@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window: its controls and menu, and what happens when it loads, becomes
-// active and unloads.
+// The main window: its controls and menu, its parts joined together, what happens
+// when it loads, becomes active and unloads, and the lockdown of the mouse.
 #include "widgets/main_window.h"
 
 #include "core/ansi_codec.h"
-#include "core/journal/journal_recovery.h"
-#include "core/numeric.h"
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
+#include "widgets/administrator.h"
 #include "widgets/clipboard_block.h"
+#include "widgets/close_guard.h"
+#include "widgets/exam_view.h"
+#include "widgets/mouse_lockdown.h"
 #include "widgets/reference_view.h"
+#include "widgets/retest_gate.h"
+#include "widgets/test_records.h"
+#include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,10 +30,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
@@ -54,26 +62,6 @@ QLineEdit *makeNumberField(const char *name, int digits, QWidget *parent)
     edit->setAlignment(Qt::AlignRight);
     edit->setMaximumWidth(64);
     return edit;
-}
-
-QLineEdit *makeResultBox(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setReadOnly(true);
-    edit->setAlignment(Qt::AlignRight);
-    edit->setMaximumWidth(90);
-    return edit;
-}
-
-QLabel *makeResultValue(const char *name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(90);
-    return label;
 }
 
 // A small keyboard drawn in code, so the program needs no image file.
@@ -120,14 +108,16 @@ QString fitToField(const QString &value, int digits)
 
 } // namespace
 
-MainWindow::MainWindow(Seam &seam, const QString &programDir, QWidget *parent,
-                       const QString &settingsFile)
-    : QMainWindow(parent), m_seam(seam), m_programDir(programDir), m_settingsPath(settingsFile)
+MainWindow::MainWindow(Seam &seam, WindowSettings settings, QWidget *parent)
+    : QMainWindow(parent), m_seam(seam), m_settings(std::move(settings.settings)),
+      m_settingsPath(std::move(settings.path)),
+      m_session(m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
     buildForm();
     buildMenu();
+    connectParts();
     load();
 }
 
@@ -136,8 +126,10 @@ MainWindow::~MainWindow()
     if (!m_unloaded) {
         unload();
     }
-    closeJournal();
-    m_session.removeListener(&m_statistics);
+    m_closeGuard.reset();
+    m_records.reset();
+    m_view->follow(nullptr, false);
+    m_session.removeListener(this);
 }
 
 void MainWindow::buildForm()
@@ -146,146 +138,107 @@ void MainWindow::buildForm()
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
 
-    m_referenceView = new ReferenceView(central);
-    m_referenceView->setObjectName(QStringLiteral("texto"));
-    auto *textHeading = makeLabel("Label10", QStringLiteral("TEXTO"), central);
+    m_view = new ExamView(central);
+    m_editor = std::make_unique<TrainingEditor>(m_seam, m_settings, m_session, *m_view);
+    m_records = std::make_unique<TestRecords>(m_seam, m_settings, m_session, *m_view);
+    m_retestGate = std::make_unique<RetestGate>(m_seam, m_settings);
+    m_closeGuard =
+        std::make_unique<CloseGuard>(m_seam, m_settings, m_session, *m_editor, *m_records);
+
+    auto *textHeading = makeLabel("textHeading", QStringLiteral("TEXTO"), central);
     QFont heading = textHeading->font();
     heading.setBold(true);
     textHeading->setFont(heading);
-    m_typingBox = new TypingBox(central);
-    m_typingBox->setObjectName(QStringLiteral("textoact"));
-
-    auto *dniLabel = makeLabel("Label16", QStringLiteral("D.N.I.:"), central);
-    m_dniEdit = new QLineEdit(central);
-    m_dniEdit->setObjectName(QStringLiteral("MaskDNI"));
-    m_dniEdit->setMaxLength(20);
-    auto *nameLabel = makeLabel("Label17", QStringLiteral("Nombre y Apellidos:"), central);
-    m_nameEdit = new QLineEdit(central);
-    m_nameEdit->setObjectName(QStringLiteral("MaskNombre"));
-    m_nameEdit->setMaxLength(80);
-    dniLabel->setBuddy(m_dniEdit);
-    nameLabel->setBuddy(m_nameEdit);
-
-    m_startButton = new QPushButton(QStringLiteral("&Iniciar"), central);
-    m_startButton->setObjectName(QStringLiteral("cmdIniciar"));
-    m_stopButton = new QPushButton(QStringLiteral("&Detener"), central);
-    m_stopButton->setObjectName(QStringLiteral("cmdDetener"));
-    m_statusLabel = makeLabel("lblError", QString(), central);
-    m_statusLabel->setMinimumHeight(24);
-    QFont statusFont = m_statusLabel->font();
-    statusFont.setBold(true);
-    m_statusLabel->setFont(statusFont);
-
-    auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), central);
-    timeFrame->setObjectName(QStringLiteral("Frame3"));
-    m_timeEdit = makeNumberField("maskTiempo", 2, timeFrame);
-    auto *minutesLabel = makeLabel("label1", QStringLiteral("Minutos:"), timeFrame);
-    auto *timeFrameLayout = new QHBoxLayout(timeFrame);
-    timeFrameLayout->addWidget(minutesLabel);
-    timeFrameLayout->addWidget(m_timeEdit);
-
-    auto *accuracyFrame = new QGroupBox(QStringLiteral("Exactitud"), central);
-    accuracyFrame->setObjectName(QStringLiteral("Frame2"));
-    m_accuracyEdit = makeNumberField("txtExactitud", 3, accuracyFrame);
-    auto *accuracyLabel =
-        makeLabel("Label15", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame);
-    auto *accuracyFrameLayout = new QHBoxLayout(accuracyFrame);
-    accuracyFrameLayout->addWidget(accuracyLabel);
-    accuracyFrameLayout->addWidget(m_accuracyEdit);
-
-    auto *rangesFrame = new QGroupBox(
-        QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"), central);
-    rangesFrame->setObjectName(QStringLiteral("Frame1"));
-    m_minimumToScoreEdit = makeNumberField("MaskPuntMin", 3, rangesFrame);
-    auto *minimumToScoreLabel =
-        makeLabel("Label14", QStringLiteral("Mínimo para puntuar:"), rangesFrame);
-    m_minimumToPassEdit = makeNumberField("MaskPuntApr", 3, rangesFrame);
-    auto *minimumToPassLabel = makeLabel("Label12", QStringLiteral("Aprobado:"), rangesFrame);
-    m_maximumEdit = makeNumberField("MaskPuntMax", 3, rangesFrame);
-    auto *maximumLabel = makeLabel("Label13", QStringLiteral("Nota Máxima:"), rangesFrame);
-    auto *rangesGrid = new QGridLayout(rangesFrame);
-    rangesGrid->addWidget(minimumToScoreLabel, 0, 0);
-    rangesGrid->addWidget(m_minimumToScoreEdit, 0, 1);
-    rangesGrid->addWidget(minimumToPassLabel, 1, 0);
-    rangesGrid->addWidget(m_minimumToPassEdit, 1, 1);
-    rangesGrid->addWidget(maximumLabel, 2, 0);
-    rangesGrid->addWidget(m_maximumEdit, 2, 1);
-
-    m_resultsFrame = new QGroupBox(central);
-    m_resultsFrame->setObjectName(QStringLiteral("FrameResultados"));
-    m_hitsBox = makeResultBox("txtAciertos", m_resultsFrame);
-    m_errorsBox = makeResultBox("txtErrores", m_resultsFrame);
-    m_hitsPerMinuteBox = makeResultBox("txtTecleadurasmin", m_resultsFrame);
-    m_minutesBox = makeResultBox("txtTiempoTotalmin", m_resultsFrame);
-    m_secondsBox = makeResultBox("txtTiempoTotalSeg", m_resultsFrame);
-    m_minutesBox->setMaximumWidth(48);
-    m_secondsBox->setMaximumWidth(48);
-    auto *hitsLabel = makeLabel("Label2", QStringLiteral(" Aciertos "), m_resultsFrame);
-    auto *errorsLabel = makeLabel("Label3", QStringLiteral(" Errores "), m_resultsFrame);
-    auto *hitsPerMinuteLabel =
-        makeLabel("Label4", QStringLiteral(" Aciertos/Min. "), m_resultsFrame);
-    auto *timeLabel = makeLabel("Label5", QStringLiteral(" Tiempo "), m_resultsFrame);
-    auto *minutesUnitLabel = makeLabel("Label7", QStringLiteral("min."), m_resultsFrame);
-    auto *secondsUnitLabel = makeLabel("Label8", QStringLiteral("seg."), m_resultsFrame);
-    m_exactRateLabel = makeResultValue("lblPuntuacion", m_resultsFrame);
-    m_speedGradeLabel = makeResultValue("lblNota", m_resultsFrame);
-    m_accuracyPercentLabel = makeResultValue("lblPorcExact", m_resultsFrame);
-    m_accuracyGradeLabel = makeResultValue("lblNotaExactitud", m_resultsFrame);
-    m_finalGradeLabel = makeResultValue("lblNotaFinal", m_resultsFrame);
-    auto *exactRateCaption =
-        makeLabel("Label9", QStringLiteral(" Teclead. exactas/Min. "), m_resultsFrame);
-    auto *speedGradeCaption =
-        makeLabel("Label11", QStringLiteral(" Nota Velocidad"), m_resultsFrame);
-    auto *accuracyPercentCaption =
-        makeLabel("Label20", QStringLiteral(" % Exactitud"), m_resultsFrame);
-    auto *accuracyGradeCaption =
-        makeLabel("Label18", QStringLiteral(" Nota Exactitud"), m_resultsFrame);
-    auto *finalGradeCaption = makeLabel("Label21", QStringLiteral(" Nota Total"), m_resultsFrame);
-    QFont finalFont = m_finalGradeLabel->font();
-    finalFont.setBold(true);
-    m_finalGradeLabel->setFont(finalFont);
-    finalGradeCaption->setFont(finalFont);
-
-    auto *resultsGrid = new QGridLayout(m_resultsFrame);
-    resultsGrid->addWidget(hitsLabel, 0, 0);
-    resultsGrid->addWidget(m_hitsBox, 0, 1, 1, 3);
-    resultsGrid->addWidget(errorsLabel, 1, 0);
-    resultsGrid->addWidget(m_errorsBox, 1, 1, 1, 3);
-    resultsGrid->addWidget(hitsPerMinuteLabel, 2, 0);
-    resultsGrid->addWidget(m_hitsPerMinuteBox, 2, 1, 1, 3);
-    resultsGrid->addWidget(timeLabel, 3, 0);
-    auto *timeRow = new QHBoxLayout;
-    timeRow->addWidget(m_minutesBox);
-    timeRow->addWidget(minutesUnitLabel);
-    timeRow->addWidget(m_secondsBox);
-    timeRow->addWidget(secondsUnitLabel);
-    timeRow->addStretch();
-    resultsGrid->addLayout(timeRow, 3, 1, 1, 3);
-    resultsGrid->addWidget(exactRateCaption, 4, 0);
-    resultsGrid->addWidget(m_exactRateLabel, 4, 1, 1, 3);
-    resultsGrid->addWidget(speedGradeCaption, 5, 0);
-    resultsGrid->addWidget(m_speedGradeLabel, 5, 1, 1, 3);
-    resultsGrid->addWidget(accuracyPercentCaption, 6, 0);
-    resultsGrid->addWidget(m_accuracyPercentLabel, 6, 1, 1, 3);
-    resultsGrid->addWidget(accuracyGradeCaption, 7, 0);
-    resultsGrid->addWidget(m_accuracyGradeLabel, 7, 1, 1, 3);
-    resultsGrid->addWidget(finalGradeCaption, 8, 0);
-    resultsGrid->addWidget(m_finalGradeLabel, 8, 1, 1, 3);
-    resultsGrid->setVerticalSpacing(3);
 
     m_creditLabel = makeLabel(
-        "Label6", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
+        "credit", QStringLiteral("tecleaduras · prueba de mecanografía para oposiciones "),
         central);
     auto *keyboardImage = new QLabel(central);
-    keyboardImage->setObjectName(QStringLiteral("Image1"));
+    keyboardImage->setObjectName(QStringLiteral("keyboardPicture"));
     keyboardImage->setPixmap(keyboardPicture());
 
     // Reference text large on the left, the typing box below it; identification,
     // limits and results in a column on the right.
     auto *leftLayout = new QVBoxLayout;
     leftLayout->addWidget(textHeading);
-    leftLayout->addWidget(m_referenceView, 3);
-    leftLayout->addWidget(m_typingBox, 2);
+    leftLayout->addWidget(m_view->referenceView(), 3);
+    leftLayout->addWidget(m_view->typingBox(), 2);
+
+    auto *bodyLayout = new QHBoxLayout;
+    bodyLayout->addLayout(leftLayout, 1);
+    bodyLayout->addWidget(buildRightColumn(central));
+
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(keyboardImage);
+    footer->addWidget(m_creditLabel, 1);
+
+    auto *mainLayout = new QVBoxLayout(central);
+    mainLayout->addLayout(bodyLayout, 1);
+    mainLayout->addLayout(footer);
+
+    m_tickTimer = new QTimer(this);
+    m_tickTimer->setObjectName(QStringLiteral("tickTimer"));
+    m_tickTimer->setInterval(1000);
+    m_tickTimer->setTimerType(Qt::PreciseTimer);
+
+    setTabOrder(m_dniEdit, m_nameEdit);
+    setTabOrder(m_nameEdit, m_startButton);
+    resize(1280, 700);
+}
+
+QWidget *MainWindow::buildRightColumn(QWidget *parent)
+{
+    auto *column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("rightColumn"));
+    auto *dniLabel = makeLabel("dniLabel", QStringLiteral("D.N.I.:"), column);
+    m_dniEdit = new QLineEdit(column);
+    m_dniEdit->setObjectName(QStringLiteral("dni"));
+    m_dniEdit->setMaxLength(20);
+    auto *nameLabel = makeLabel("nameLabel", QStringLiteral("Nombre y Apellidos:"), column);
+    m_nameEdit = new QLineEdit(column);
+    m_nameEdit->setObjectName(QStringLiteral("name"));
+    m_nameEdit->setMaxLength(80);
+    dniLabel->setBuddy(m_dniEdit);
+    nameLabel->setBuddy(m_nameEdit);
+
+    m_startButton = new QPushButton(QStringLiteral("&Iniciar"), column);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_stopButton = new QPushButton(QStringLiteral("&Detener"), column);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+
+    auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), column);
+    timeFrame->setObjectName(QStringLiteral("timeFrame"));
+    m_timeEdit = makeNumberField("timeLimit", 2, timeFrame);
+    auto *timeFrameLayout = new QHBoxLayout(timeFrame);
+    timeFrameLayout->addWidget(makeLabel("minutesLabel", QStringLiteral("Minutos:"), timeFrame));
+    timeFrameLayout->addWidget(m_timeEdit);
+
+    auto *accuracyFrame = new QGroupBox(QStringLiteral("Exactitud"), column);
+    accuracyFrame->setObjectName(QStringLiteral("accuracyFrame"));
+    m_accuracyEdit = makeNumberField("accuracyToPass", 3, accuracyFrame);
+    auto *accuracyFrameLayout = new QHBoxLayout(accuracyFrame);
+    accuracyFrameLayout->addWidget(makeLabel(
+        "accuracyLabel", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame));
+    accuracyFrameLayout->addWidget(m_accuracyEdit);
+
+    auto *rangesFrame = new QGroupBox(
+        QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"), column);
+    rangesFrame->setObjectName(QStringLiteral("rangesFrame"));
+    m_minimumToScoreEdit = makeNumberField("minimumToScore", 3, rangesFrame);
+    m_minimumToPassEdit = makeNumberField("minimumToPass", 3, rangesFrame);
+    m_maximumEdit = makeNumberField("maximum", 3, rangesFrame);
+    auto *rangesGrid = new QGridLayout(rangesFrame);
+    const std::pair<QString, QLineEdit *> ranges[] = {
+        {QStringLiteral("Mínimo para puntuar:"), m_minimumToScoreEdit},
+        {QStringLiteral("Aprobado:"), m_minimumToPassEdit},
+        {QStringLiteral("Nota Máxima:"), m_maximumEdit},
+    };
+    for (int row = 0; row < int(std::size(ranges)); ++row) {
+        auto *caption = new QLabel(ranges[row].first, rangesFrame);
+        caption->setObjectName(ranges[row].second->objectName() + QStringLiteral("Label"));
+        rangesGrid->addWidget(caption, row, 0);
+        rangesGrid->addWidget(ranges[row].second, row, 1);
+    }
 
     auto *identityGrid = new QGridLayout;
     identityGrid->addWidget(dniLabel, 0, 0);
@@ -299,40 +252,22 @@ void MainWindow::buildForm()
     limitsRow->addWidget(timeFrame);
     limitsRow->addWidget(accuracyFrame);
 
-    auto *rightLayout = new QVBoxLayout;
+    auto *rightLayout = new QVBoxLayout(column);
     rightLayout->addLayout(identityGrid);
     rightLayout->addLayout(buttonRow);
-    rightLayout->addWidget(m_statusLabel);
+    m_view->statusLabel()->setParent(column);
+    rightLayout->addWidget(m_view->statusLabel());
     rightLayout->addLayout(limitsRow);
     rightLayout->addWidget(rangesFrame);
-    rightLayout->addWidget(m_resultsFrame);
+    m_view->figuresPanel()->setParent(column);
+    rightLayout->addWidget(m_view->figuresPanel());
     rightLayout->addStretch();
+    column->setFixedWidth(430);
+    return column;
+}
 
-    auto *bodyLayout = new QHBoxLayout;
-    bodyLayout->addLayout(leftLayout, 1);
-    auto *rightColumn = new QWidget(central);
-    rightColumn->setObjectName(QStringLiteral("rightColumn"));
-    rightColumn->setLayout(rightLayout);
-    rightColumn->setFixedWidth(430);
-    bodyLayout->addWidget(rightColumn);
-
-    auto *footer = new QHBoxLayout;
-    footer->addWidget(keyboardImage);
-    footer->addWidget(m_creditLabel, 1);
-
-    auto *mainLayout = new QVBoxLayout(central);
-    mainLayout->addLayout(bodyLayout, 1);
-    mainLayout->addLayout(footer);
-
-    m_tickTimer = new QTimer(this);
-    m_tickTimer->setObjectName(QStringLiteral("Timer1"));
-    m_tickTimer->setInterval(1000);
-    m_tickTimer->setTimerType(Qt::PreciseTimer);
-
-    setTabOrder(m_dniEdit, m_nameEdit);
-    setTabOrder(m_nameEdit, m_startButton);
-    resize(1280, 700);
-
+void MainWindow::connectParts()
+{
     connect(m_dniEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
     connect(m_nameEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { startTest(); });
@@ -342,126 +277,81 @@ void MainWindow::buildForm()
     // by the journal's last change: it is kept recent while the journal is open.
     auto *signOfLife = new QTimer(this);
     signOfLife->setInterval(int(journal::kSignOfLifeSeconds * 1000 / 4));
-    connect(signOfLife, &QTimer::timeout, this, [this] {
-        if (m_journal) {
-            m_journal->keepAlive();
-        }
-    });
+    connect(signOfLife, &QTimer::timeout, this, [this] { m_records->keepAlive(); });
     signOfLife->start();
 
-    m_typingBox->onKeyDown = [this](int &keyCode, int shift) { typingKeyDown(keyCode, shift); };
-    m_typingBox->onKeyPress = [this](int &code) { typingKeyPress(code); };
-    m_typingBox->onMouseDown = [this](Qt::MouseButton b, QPoint p) { typingMouseDown(b, p); };
-    m_typingBox->onMouseUp = [this](Qt::MouseButton b) { typingMouseUp(b); };
+    TypingBox *typingBox = m_view->typingBox();
+    ReferenceView *referenceView = m_view->referenceView();
+    connect(typingBox, &TypingBox::judged, this,
+            [this](keystroke::Verdict verdict) { keyJudged(verdict); });
+    m_view->onWrongKey = [this] { m_seam.beep(); };
     // Whatever changed the text (a key, a paste by any key or button, an input method,
     // an undo), the document knows; an unsaved text is the document's own modified state.
-    connect(m_referenceView->document(), &QTextDocument::modificationChanged, this,
-            [this] { followTextModified(); });
-    m_referenceView->onPaste = [this](qsizetype length) { return referencePasteAllowed(length); };
-    m_referenceView->onMouseDown = [this](Qt::MouseButton b, QPoint p) {
-        referenceMouseDown(b, p);
-    };
-    m_referenceView->onMouseUp = [this](Qt::MouseButton b) { referenceMouseUp(b); };
+    connect(referenceView->document(), &QTextDocument::modificationChanged, this,
+            [this] { m_editor->followModified(); });
+    referenceView->onPaste = [this](qsizetype length) { return m_editor->pasteAllowed(length); };
     m_dniEdit->installEventFilter(this);
 
-    m_historySaves.onFailure = [this](const Outcome &why) {
-        message(QStringLiteral("Una prueba que esperaba a que el historial de entrenamiento "
-                               "quedara libre no se ha podido guardar en él.\r\n\r\n%1")
-                    .arg(why.error()),
-                MessageIcon::Exclamation);
+    const auto inProgress = [this] { return testInProgress(); };
+    m_editor->testInProgress = inProgress;
+    m_closeGuard->testInProgress = inProgress;
+    m_mouseLockdown = std::make_unique<MouseLockdown>(m_seam, *m_view, m_fileMenu);
+    m_mouseLockdown->testInProgress = inProgress;
+    m_editor->onTextClosed = [this] {
+        m_initialText.clear();
+        setTextCommandsEnabled(true);
+        m_startButton->setEnabled(true);
+        setLimitFieldsEnabled(m_settings.training);
     };
 }
 
 void MainWindow::buildMenu()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&Archivo"));
-    m_fileMenu->setObjectName(QStringLiteral("mnu_archivo"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
     const auto item = [this](const char *name, const QString &caption, const QKeySequence &keys) {
         QAction *action = m_fileMenu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
         return action;
     };
-    m_newAction = item("mnu_nuevo", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    m_openAction = item("mnu_abrir", QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_saveAction =
-        item("mnu_guardar", QStringLiteral("&Guardar"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    m_closeTextAction = item("mnu_cerrar", QStringLiteral("&Cerrar"), QKeySequence());
-    auto *separatorBeforePrint = m_fileMenu->addSeparator();
-    separatorBeforePrint->setObjectName(QStringLiteral("mnu_sep1"));
-    m_printAction =
-        item("mnu_imprimir", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    m_writeAgainAction = item("mnu_guardar_de_nuevo",
-                              QStringLiteral("Guardar de &nuevo el resultado…"), QKeySequence());
-    m_statisticsAction = item("mnu_estadisticas", QStringLiteral("&Estadísticas…"),
-                              QKeySequence(Qt::CTRL | Qt::Key_T));
-    auto *separatorBeforeQuit = m_fileMenu->addSeparator();
-    separatorBeforeQuit->setObjectName(QStringLiteral("mnu_sep2"));
-    m_quitAction = item("mnu_salir", QStringLiteral("&Salir"), QKeySequence());
+    m_newAction = item("newText", QStringLiteral("&Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_openAction = item("openText", QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveAction = item("saveText", QStringLiteral("&Guardar"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    m_closeTextAction = item("closeText", QStringLiteral("&Cerrar"), QKeySequence());
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("separatorBeforePrint"));
+    m_printAction = item("print", QStringLiteral("&Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_writeAgainAction =
+        item("writeAgain", QStringLiteral("Guardar de &nuevo el resultado…"), QKeySequence());
+    m_statisticsAction =
+        item("statistics", QStringLiteral("&Estadísticas…"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("separatorBeforeQuit"));
+    m_quitAction = item("quit", QStringLiteral("&Salir"), QKeySequence());
 
-    connect(m_newAction, &QAction::triggered, this, [this] { newCommand(); });
-    connect(m_openAction, &QAction::triggered, this, [this] { openCommand(); });
-    connect(m_saveAction, &QAction::triggered, this, [this] { saveCommand(); });
-    connect(m_closeTextAction, &QAction::triggered, this, [this] { closeTextCommand(); });
+    connect(m_newAction, &QAction::triggered, this, [this] { m_editor->newCommand(); });
+    connect(m_openAction, &QAction::triggered, this, [this] { m_editor->openCommand(); });
+    connect(m_saveAction, &QAction::triggered, this, [this] { m_editor->saveCommand(); });
+    connect(m_closeTextAction, &QAction::triggered, this, [this] { m_editor->closeTextCommand(); });
     connect(m_printAction, &QAction::triggered, this, [this] { printCommand(); });
     connect(m_writeAgainAction, &QAction::triggered, this, [this] { writeAgainCommand(); });
     connect(m_quitAction, &QAction::triggered, this, [this] { quitCommand(); });
     connect(m_statisticsAction, &QAction::triggered, this, [this] { statisticsCommand(); });
+    m_records->setActions(m_printAction, m_writeAgainAction);
 }
 
-QList<QWidget *> MainWindow::textBoxes() const
+void MainWindow::setClock(exam_clock::Source source)
 {
-    return {m_typingBox, m_hitsBox, m_errorsBox, m_hitsPerMinuteBox, m_minutesBox, m_secondsBox};
-}
-
-void MainWindow::readSettings(const QString &settingsPath)
-{
-    QString warning;
-    m_settings = exam_settings::read(settingsPath, QLocale(), &warning);
-    if (!warning.isEmpty()) {
-        message(warning, MessageIcon::Exclamation);
-    }
-    // A new account may have no data folder yet. XDG asks a program that writes there
-    // to make it, so a results folder inside it (the shipped settings name one) can be
-    // made at the first test like any other: the writers make its last level.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString resultsParent = QFileInfo(m_settings.resultsDir).absolutePath();
-    if (!dataHome.isEmpty() &&
-        (resultsParent == dataHome || resultsParent.startsWith(dataHome + u'/'))) {
-        QDir().mkpath(resultsParent);
-    }
-    // Said now, not at the first close: by then the exam is over and nobody can
-    // close the window (every close is refused while the hash is unusable).
-    if (const auto problem = admin_password::hashProblem(m_settings.adminPasswordHash)) {
-        message(QStringLiteral("%1\r\nFichero de configuración: «%2».\r\n"
-                               "Mientras no se corrija, el programa no se podrá cerrar en modo "
-                               "examen. Genere el valor con tecleaduras-clave.")
-                    .arg(*problem, QDir::toNativeSeparators(settingsPath)),
-                MessageIcon::Exclamation);
-    } else if (!m_settings.training && m_settings.builtInAdminPassword) {
-        // Every copy of the program shares that password: said at every start until the
-        // exam board sets its own, and before any candidate sits down.
-        message(QStringLiteral("Este puesto está en modo examen con la contraseña de "
-                               "administración que trae el programa, la misma en todas sus "
-                               "copias.\r\nAntes del examen, ponga una propia: ejecute "
-                               "tecleaduras-clave y copie la línea clave_administracion=… que "
-                               "escribe en la sección [Settings] de «%1».")
-                    .arg(QDir::toNativeSeparators(settingsPath)),
-                MessageIcon::Exclamation);
-    }
+    m_clock = std::move(source);
+    m_session.setClock(m_clock);
 }
 
 void MainWindow::load()
 {
-    if (m_settingsPath.isEmpty()) {
-        m_settingsPath = QDir(m_programDir).filePath(QLatin1String(exam_settings::kFileName));
-    }
-    readSettings(m_settingsPath);
-
     m_seam.clearClipboard();
 
     m_clipboardBlock = new ClipboardBlock(this);
-    for (QWidget *box : textBoxes()) {
+    m_clipboardBlock->block(m_view->typingBox());
+    for (QWidget *box : m_view->figuresPanel()->findChildren<QLineEdit *>()) {
         m_clipboardBlock->block(box);
     }
     // In exam mode no field takes text but from the keys: nothing pasted, dropped or
@@ -474,12 +364,13 @@ void MainWindow::load()
     }
 
     resetReferenceFormat();
-    m_typingBox->setFont(examFont());
+    m_view->typingBox()->setFont(m_view->referenceView()->font());
 
-    closeJournal();
-    m_session =
-        ExamSession(m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam);
-    m_statistics.attachInTraining(m_session);
+    m_session = ExamSession(
+        m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam, m_clock);
+    m_records->followNewSession();
+    m_view->follow(&m_session, true);
+    m_session.addListener(this);
 
     m_tickTimer->stop();
 
@@ -496,8 +387,8 @@ void MainWindow::load()
     m_quitAction->setEnabled(e);
     m_printAction->setEnabled(false);
     m_writeAgainAction->setEnabled(false);
-    m_resultsFrame->setVisible(e);
-    m_referenceView->setReadOnly(!e);
+    m_view->figuresPanel()->setVisible(e);
+    m_view->referenceView()->setReadOnly(!e);
     setLimitFieldsEnabled(e);
 
     m_timeEdit->setText(QStringLiteral("%1").arg(fitToField(QString::number(m_settings.time), 2), 2,
@@ -510,15 +401,15 @@ void MainWindow::load()
     m_maximumEdit->setText(fitToField(m_settings.maximum, 3));
     m_accuracyEdit->setText(fitToField(m_settings.accuracyToPass, 3));
 
-    m_typingBox->setEnabled(false);
+    m_view->typingBox()->setEnabled(false);
 
-    m_creditLabel->setText(m_creditLabel->text() +
-                           QStringLiteral("(versión %1)").arg(version::kNumber));
-    m_creditLabel->setToolTip(
+    auto *credit = static_cast<QLabel *>(m_creditLabel);
+    credit->setText(credit->text() + QStringLiteral("(versión %1)").arg(version::kNumber));
+    credit->setToolTip(
         settings_location::describe(m_settingsPath, QFileInfo::exists(m_settingsPath)));
 
     // Once the window shows: the administrator answers over it.
-    QTimer::singleShot(0, this, [this] { offerRecovery(); });
+    QTimer::singleShot(0, this, [this] { m_records->offerRecovery(); });
 }
 
 void MainWindow::activate()
@@ -550,15 +441,9 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_decidingClose) {
-        event->ignore();
-        return;
-    }
-    bool cancel = false;
-    m_decidingClose = true;
-    queryClose(cancel);
-    m_decidingClose = false;
-    if (cancel) {
+    // A session end that was allowed has unloaded the window already; the close
+    // that follows it must not ask again.
+    if (!m_unloaded && !m_closeGuard->mayClose()) {
         event->ignore();
         return;
     }
@@ -566,54 +451,87 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::commitDataRequest(QSessionManager &manager)
+{
+    if (m_unloaded) {
+        return;
+    }
+    if (!m_closeGuard->sessionMayEnd(manager)) {
+        manager.cancel();
+        return;
+    }
+    unload();
+}
+
+void MainWindow::quitCommand()
+{
+    if (m_settings.training) {
+        close();
+    }
+}
+
+// Enter in the D.N.I. field goes on to the name.
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_dniEdit && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const int code = TypingBox::characterCodeOf(*key);
-        if (code >= 0) {
-            int judged = code;
-            dniKeyPress(judged);
-            if (judged == 0) {
-                return true;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_nameEdit->isEnabled() && m_nameEdit->isVisible()) {
+                m_nameEdit->setFocus(Qt::OtherFocusReason);
             }
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The document's raw text keeps every character as typed (a no-break space stays
-// one); its paragraph separators become CR LF.
-QString MainWindow::referenceText() const
+void MainWindow::setTextCommandsEnabled(bool enabled)
 {
-    return ansi_codec::withCrLf(m_referenceView->document()->toRawText());
+    for (QAction *action :
+         {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
+        action->setEnabled(enabled && m_settings.training);
+    }
 }
 
-// Showing a text is no edit: the padded text of a test, and the text given back after
-// it, leave an unsaved edit unsaved. Emptying the view, Qt reports the document as
-// modified and then clears the flag without a word: the session reads it again.
-void MainWindow::setReferenceText(const QString &text)
+void MainWindow::setLimitFieldsEnabled(bool enabled)
 {
-    m_referenceView->markUpTo(0);
-    QTextDocument *document = m_referenceView->document();
-    const bool modified = document->isModified();
-    m_referenceView->setPlainText(text);
-    document->setModified(modified);
-    followTextModified();
+    for (QLineEdit *field :
+         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
+        field->setEnabled(enabled);
+    }
 }
 
-void MainWindow::followTextModified()
+journal::FieldTexts MainWindow::limitFieldTexts() const
 {
-    m_session.setTextModified(m_settings.training && m_referenceView->document()->isModified());
+    return {m_timeEdit->text(), m_minimumToScoreEdit->text(), m_minimumToPassEdit->text(),
+            m_maximumEdit->text(), m_accuracyEdit->text()};
 }
 
 QString MainWindow::typedText() const
 {
-    return ansi_codec::withCrLf(m_typingBox->typedRawText());
+    return ansi_codec::withCrLf(m_view->typingBox()->typedRawText());
 }
 
-MessageAnswer MainWindow::message(const QString &text, MessageIcon icon)
+// A test runs (armed or under way) exactly while the typing box is enabled and the
+// reference view is locked.
+bool MainWindow::testInProgress() const
 {
-    return m_seam.showMessage(
-        {text, QString(version::kApplicationTitle), MessageButtons::Ok, icon, MessageAnswer::Ok});
+    return m_view->typingBox()->isEnabled() && m_view->referenceView()->isReadOnly();
+}
+
+void MainWindow::printCommand()
+{
+    m_records->printResults();
+}
+
+void MainWindow::writeAgainCommand()
+{
+    m_records->writeAgainCommand(m_dniEdit->text());
+}
+
+void MainWindow::statisticsCommand()
+{
+    if (m_editor->commandsAvailable()) {
+        m_records->showStatistics(this, m_dniEdit->text());
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/scoring.h"
 #include "core/version.h"
 #include "platform/seam.h"
+#include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
 #include "widgets/text_lines.h"
 #include "widgets/typing_box.h"
@@ -34,12 +35,6 @@ Q_LOGGING_CATEGORY(lcReview, "tecleaduras.revision", QtWarningMsg)
 
 namespace {
 
-// The colours of the reference view in the test: white, and pink after a wrong key.
-const QColor kBackground(255, 255, 255);
-const QColor kWrongKeyBackground(255, 192, 192);
-// The error colour of the status line, 0xBBGGRR 999 as the main window shows it.
-const QColor kErrorText(231, 3, 0);
-
 // A beat of 40 ms moves the playback smoothly at ×16 (640 ms of the test a beat).
 constexpr int kBeatMs = 40;
 
@@ -47,27 +42,6 @@ QString clockText(qint64 ms)
 {
     const qint64 s = ms / 1000;
     return u"%1:%2"_s.arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
-}
-
-QLineEdit *figureBox(const char *name, QWidget *parent)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QLatin1StringView(name));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setAlignment(Qt::AlignRight);
-    box->setMaximumWidth(90);
-    return box;
-}
-
-QLabel *figureLabel(const char *name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1StringView(name));
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(90);
-    return label;
 }
 
 QString endText(EndReason reason)
@@ -118,28 +92,25 @@ ReplayWindow::~ReplayWindow()
 
 void ReplayWindow::build()
 {
-    m_reference = new ReferenceView(this);
-    m_reference->setObjectName(u"referenceView"_s);
-    m_typing = new TypingBox(this);
-    m_typing->setObjectName(u"typingBox"_s);
-    // Nothing typed here reaches either box: only the journal's accepted keys do.
-    m_typing->onKeyDown = [](int &keyCode, int) { keyCode = 0; };
-    m_typing->onKeyPress = [](int &code) { code = 0; };
+    m_view = new ExamView(this);
+    m_reference = m_view->referenceView();
+    m_typing = m_view->typingBox();
+    m_status = m_view->statusLabel();
+    // Nothing typed here reaches either box: the box has no judge, and only the
+    // journal's accepted keys are shown.
     for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{m_reference, m_typing}) {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
         box->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    for (QLineEdit *box : m_view->figuresPanel()->findChildren<QLineEdit *>()) {
+        box->setFocusPolicy(Qt::NoFocus);
     }
 
     m_heading = new QLabel(this);
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(u"status"_s);
-    m_status->setMinimumHeight(24);
-    m_status->setFont(bold);
 
     auto *identity = new QGridLayout;
     m_dni = new QLineEdit(this);
@@ -151,52 +122,6 @@ void ReplayWindow::build()
         who[row].second->setFocusPolicy(Qt::NoFocus);
         identity->addWidget(new QLabel(who[row].first, this), row, 0);
         identity->addWidget(who[row].second, row, 1);
-    }
-
-    auto *results = new QGroupBox(this);
-    m_hits = figureBox("hits", results);
-    m_errors = figureBox("errors", results);
-    m_hitsPerMinute = figureBox("hitsPerMinute", results);
-    m_minutes = figureBox("minutes", results);
-    m_seconds = figureBox("seconds", results);
-    m_minutes->setMaximumWidth(48);
-    m_seconds->setMaximumWidth(48);
-    m_exactRate = figureLabel("exactRate", results);
-    m_speedGrade = figureLabel("speedGrade", results);
-    m_accuracy = figureLabel("accuracy", results);
-    m_accuracyGrade = figureLabel("accuracyGrade", results);
-    m_finalGrade = figureLabel("finalGrade", results);
-    m_finalGrade->setFont(bold);
-    auto *time = new QHBoxLayout;
-    time->addWidget(m_minutes);
-    time->addWidget(new QLabel(u"min."_s, results));
-    time->addWidget(m_seconds);
-    time->addWidget(new QLabel(u"seg."_s, results));
-    time->addStretch();
-    auto *figures = new QGridLayout(results);
-    figures->setVerticalSpacing(3);
-    const std::pair<QString, QWidget *> rows[] = {
-        {u" Aciertos "_s, m_hits},
-        {u" Errores "_s, m_errors},
-        {u" Aciertos/Min. "_s, m_hitsPerMinute},
-        {u" Tiempo "_s, nullptr},
-        {u" Teclead. exactas/Min. "_s, m_exactRate},
-        {u" Nota Velocidad"_s, m_speedGrade},
-        {u" % Exactitud"_s, m_accuracy},
-        {u" Nota Exactitud"_s, m_accuracyGrade},
-        {u" Nota Total"_s, m_finalGrade},
-    };
-    for (int row = 0; row < int(std::size(rows)); ++row) {
-        auto *label = new QLabel(rows[row].first, results);
-        figures->addWidget(label, row, 0);
-        if (rows[row].second) {
-            figures->addWidget(rows[row].second, row, 1);
-        } else {
-            figures->addLayout(time, row, 1);
-        }
-        if (rows[row].second == m_finalGrade) {
-            label->setFont(bold);
-        }
     }
 
     m_play = new QPushButton(u"Reproducir"_s, this);
@@ -264,7 +189,7 @@ void ReplayWindow::build()
     auto *right = new QVBoxLayout;
     right->addLayout(identity);
     right->addWidget(m_status);
-    right->addWidget(results);
+    right->addWidget(m_view->figuresPanel());
     right->addStretch();
     auto *body = new QHBoxLayout;
     body->addLayout(left, 1);
@@ -401,16 +326,8 @@ void ReplayWindow::showUnfinished()
 
 void ReplayWindow::onEvent(const SessionEvent &event)
 {
-    if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {
-        if (key->accepted) {
-            m_typing->appendAccepted(key->code);
-            ++m_mark;
-            markTyped();
-        }
-        showError(!key->accepted);
-    } else if (std::holds_alternative<StartedEvent>(event)) {
-        m_status->clear();
-    } else if (std::holds_alternative<EndedEvent>(event)) {
+    m_view->show(event);
+    if (std::holds_alternative<EndedEvent>(event)) {
         showEnd();
     }
 }
@@ -419,61 +336,19 @@ void ReplayWindow::onEvent(const SessionEvent &event)
 void ReplayWindow::showFromStart()
 {
     const ExamSession &s = m_player->session();
-    m_typing->clear();
-    const QString &typed = s.typedText();
-    m_mark = 0;
-    for (qsizetype i = 0; i < typed.size(); ++i, ++m_mark) {
-        const bool lineBreak = typed.at(i) == u'\r';
-        m_typing->appendAccepted(lineBreak ? 13 : ansi_codec::codeOf(typed.at(i)));
-        i += lineBreak ? 1 : 0;
-    }
-    m_markLine = -1;
-    text_lines::ensureLayout(m_reference);
-    markTyped();
-    for (QLineEdit *box : {m_hits, m_errors, m_hitsPerMinute, m_minutes, m_seconds}) {
-        box->clear();
-    }
-    for (QLabel *label : {m_exactRate, m_speedGrade, m_accuracy, m_accuracyGrade, m_finalGrade}) {
-        label->clear();
-    }
+    m_view->showTypedSoFar(s.typedText(), false);
+    m_view->clearFigures(true);
     if (s.phase() == ExamSession::Phase::Ended) {
         showEnd();
     } else if (s.phase() == ExamSession::Phase::Armed) {
         // A review starts no test: it only says where the playback stands.
-        showError(false);
-        m_status->setText(u"Antes de la primera tecla."_s);
+        m_view->setStatus(u"Antes de la primera tecla."_s);
     } else {
-        showError(m_player->lastKeyWrong());
+        m_view->showWrongKeyLook(m_player->lastKeyWrong());
     }
     showUnfinished();
     showFigures();
     showPosition();
-}
-
-void ReplayWindow::markTyped()
-{
-    const int line = text_lines::lineOfDocumentPosition(m_reference, m_mark);
-    m_reference->markUpTo(m_mark);
-    if (line == m_markLine) {
-        return;
-    }
-    // Keep two lines below the one being typed in view, once per new line.
-    m_markLine = line;
-    const int ahead = text_lines::documentLineStart(m_reference, line + 2);
-    QTextCursor cursor(m_reference->document());
-    cursor.setPosition(ahead >= 0 ? ahead : m_mark);
-    m_reference->setTextCursor(cursor);
-    m_reference->ensureCursorVisible();
-}
-
-void ReplayWindow::showError(bool wrong)
-{
-    m_reference->setBackground(wrong ? kWrongKeyBackground : kBackground);
-    QPalette colours = m_status->palette();
-    colours.setColor(QPalette::WindowText,
-                     wrong ? kErrorText : palette().color(QPalette::WindowText));
-    m_status->setPalette(colours);
-    m_status->setText(wrong ? u"¡¡¡ ERROR !!!"_s : QString());
 }
 
 void ReplayWindow::showFigures()
@@ -481,30 +356,18 @@ void ReplayWindow::showFigures()
     const ExamSession &s = m_player->session();
     const QString localeName = m_player->state().context.localeName;
     const QLocale locale = localeName.isEmpty() ? QLocale() : QLocale(localeName);
-    const scoring::CounterTexts t = scoring::counterTexts(s.scoringInputs(), locale);
-    m_hits->setText(t.hits);
-    m_errors->setText(t.errors);
-    m_minutes->setText(t.minutes);
-    if (t.hitsPerMinute) {
-        m_hitsPerMinute->setText(*t.hitsPerMinute);
-    }
-    m_seconds->setText(t.seconds);
-    m_exactRate->setText(t.exactRate);
+    m_view->showCounters(s.scoringInputs(), locale);
     if (s.phase() == ExamSession::Phase::Ended) {
-        const scoring::GradeTexts g = scoring::gradeTexts(s.figures(), locale);
-        m_speedGrade->setText(g.speed);
-        m_accuracy->setText(g.accuracyPercent);
-        m_accuracyGrade->setText(g.accuracy);
-        m_finalGrade->setText(g.total);
+        m_view->showGrades(s.figures(), locale);
     }
 }
 
 void ReplayWindow::showEnd()
 {
     const ExamSession &s = m_player->session();
-    showError(false);
+    m_view->showWrongKeyLook(false);
     if (s.endReason()) {
-        m_status->setText(endText(*s.endReason()));
+        m_view->setStatus(endText(*s.endReason()));
     }
 }
 

@@ -23,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
+class ExamView;
 class ReferenceView;
 class Seam;
 class TypingBox;
@@ -75,10 +76,8 @@ private:
     void build();
     void showTestContents();
     void showFromStart();
-    void markTyped();
     void showFigures();
     void showPosition();
-    void showError(bool wrong);
     void showEnd();
     void showUnfinished();
     qint64 now() const;
@@ -92,10 +91,9 @@ private:
     // changed speed: the position is that plus the time since, times the speed.
     qint64 m_basePosition = 0;
     qint64 m_baseClock = 0;
-    int m_mark = 0;      // document positions typed (a line break is one)
-    int m_markLine = -1; // display line of the mark's end, followed by the view
     bool m_settingSlider = false;
 
+    ExamView *m_view = nullptr; // the test as the candidate saw it
     QComboBox *m_testChoice = nullptr;
     QLabel *m_heading = nullptr;
     QLineEdit *m_dni = nullptr;
@@ -107,14 +105,4 @@ private:
     QPushButton *m_play = nullptr;
     QList<QPushButton *> m_speedButtons;
     QSlider *m_slider = nullptr;
-    QLineEdit *m_hits = nullptr;
-    QLineEdit *m_errors = nullptr;
-    QLineEdit *m_hitsPerMinute = nullptr;
-    QLineEdit *m_minutes = nullptr;
-    QLineEdit *m_seconds = nullptr;
-    QLabel *m_exactRate = nullptr;
-    QLabel *m_speedGrade = nullptr;
-    QLabel *m_accuracy = nullptr;
-    QLabel *m_accuracyGrade = nullptr;
-    QLabel *m_finalGrade = nullptr;
 };

@@ -3,7 +3,6 @@
 // here and handed to the window's handlers or dropped.
 #include "widgets/typing_box.h"
 
-#include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -29,136 +28,30 @@ TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-int TypingBox::keyCodeOf(const QKeyEvent &event)
-{
-    const int key = event.key();
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-        return 18;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_CapsLock:
-        return 20;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    case Qt::Key_Super_L:
-    case Qt::Key_Meta:
-        return 91;
-    case Qt::Key_Super_R:
-        return 92;
-    case Qt::Key_Menu:
-        return 93;
-    default:
-        break;
-    }
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
-        return key;
-    }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
-        return 112 + (key - Qt::Key_F1);
-    }
-    // Punctuation and everything else: a code none of the filters looks at.
-    return 255;
-}
-
-int TypingBox::shiftMaskOf(Qt::KeyboardModifiers modifiers)
-{
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        mask |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        mask |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        mask |= 4;
-    }
-    return mask;
-}
-
-int TypingBox::characterCodeOf(const QKeyEvent &event)
-{
-    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
-        return 13;
-    }
-    // Delete types no character on the exam systems, whatever the platform's text says.
-    if (event.key() == Qt::Key_Delete) {
-        return kNoCharacter;
-    }
-    const QString text = event.text();
-    if (text.isEmpty()) {
-        return kNoCharacter;
-    }
-    if (text.size() == 1) {
-        const int code = ansi_codec::codeOf(text.at(0));
-        return code < 0 ? kNoCode : code;
-    }
-    return kNoCode;
-}
-
 void TypingBox::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
-    int keyCode = keyCodeOf(*event);
-    if (onKeyDown) {
-        onKeyDown(keyCode, shiftMaskOf(event->modifiers()));
-    }
-    if (!isEnabled()) {
-        return; // the key-down ended the test: the key comes too late to be judged
-    }
-    // The session judges the key with the modifiers held (Ctrl alone or Alt alone
-    // types nothing, the control character it gives is a wrong key; with Super held
-    // nothing is typed).
-    const int code = characterCodeOf(*event);
-    setHeld(event->modifiers());
-    if (code != kNoCharacter) {
-        judge(code);
-    }
-    // Whatever the key was, the caret stays at the end of the text.
-    moveCaretToEnd();
+    hand({event->key(), event->modifiers(), event->text(), false});
 }
 
-void TypingBox::setHeld(Qt::KeyboardModifiers modifiers)
+void TypingBox::hand(const keystroke::Press &press)
 {
-    const bool altGr = modifiers & Qt::GroupSwitchModifier;
-    m_ctrlHeld = altGr || (modifiers & Qt::ControlModifier);
-    m_altHeld = altGr || (modifiers & Qt::AltModifier);
-    m_metaHeld = modifiers & Qt::MetaModifier;
+    if (!m_judge) {
+        return;
+    }
+    const keystroke::Verdict verdict = m_judge->judge(press);
+    if (verdict == keystroke::Verdict::Passed &&
+        (press.key == Qt::Key_PageUp || press.key == Qt::Key_PageDown)) {
+        // The filter lets these through: they page through the typed text, and the
+        // next character brings the end back into view.
+        verticalScrollBar()->triggerAction(press.key == Qt::Key_PageUp
+                                               ? QAbstractSlider::SliderPageStepSub
+                                               : QAbstractSlider::SliderPageStepAdd);
+    } else {
+        // Whatever the key was, the caret stays at the end of the text.
+        moveCaretToEnd();
+    }
+    emit judged(verdict);
 }
 
 void TypingBox::keyReleaseEvent(QKeyEvent *event)
@@ -173,32 +66,8 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     // not typed key by key, and pre-edit text is never shown in the box.
     event->accept();
     const QString commit = event->commitString();
-    if (commit.isEmpty()) {
-        return;
-    }
-    int keyCode = 0;
-    if (onKeyDown) {
-        onKeyDown(keyCode, 0);
-    }
-    if (!isEnabled()) {
-        return;
-    }
-    if (commit.size() == 1) {
-        const int code = ansi_codec::codeOf(commit.at(0));
-        setHeld({});
-        judge(code < 0 ? kNoCode : code);
-    }
-    moveCaretToEnd();
-}
-
-void TypingBox::judge(int keyAscii)
-{
-    int code = keyAscii;
-    if (onKeyPress) {
-        onKeyPress(code);
-    }
-    if (code != 0 && code != kNoCode) {
-        appendAccepted(code);
+    if (!commit.isEmpty()) {
+        hand({0, {}, commit, true});
     }
 }
 
@@ -239,7 +108,7 @@ LineStarts lineStartsOf(const QTextBlock &textBlock)
 
 } // namespace
 
-void TypingBox::appendAccepted(int keyAscii)
+void TypingBox::appendTyped(QStringView typed)
 {
     QTextDocument *doc = document();
     if (doc->isEmpty()) {
@@ -247,15 +116,23 @@ void TypingBox::appendAccepted(int keyAscii)
     }
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    if (keyAscii == 13) {
+    while (!typed.isEmpty()) {
+        const qsizetype lineBreak = typed.indexOf(u"\r\n");
+        const QStringView line = lineBreak < 0 ? typed : typed.first(lineBreak);
+        if (!line.isEmpty()) {
+            appendAtEnd(cursor, line.toString());
+            cutIfLong();
+            cursor.movePosition(QTextCursor::End);
+        }
+        if (lineBreak < 0) {
+            break;
+        }
         const int blockState = cursor.block().userState();
         cursor.insertBlock();
         cursor.block().previous().setUserState(blockState);
         cursor.block().setUserState(kParagraph);
         cacheLastOnly(cursor.block().previous());
-    } else {
-        appendAtEnd(cursor, QString(ansi_codec::charOf(keyAscii)));
-        cutIfLong();
+        typed = typed.sliced(lineBreak + 2);
     }
     moveCaretToEnd();
 }

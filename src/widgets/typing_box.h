@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The candidate's typing box. It is append-only: nothing enters it but a character
-// that the window's key-press handler accepted, added at its end. Qt's own
+// The candidate's typing box. It is append-only: nothing enters it but what the exam
+// view appends, the characters the session accepted, at its end. Every key goes
+// one way, to the judge, and the box acts on the verdict it gets back. Qt's own
 // editing, caret moves, paste, drops and input-method edits never reach it.
 // A long paragraph is kept in the document as several blocks cut where the box
 // wraps its lines anyway, so that a key lays out a few lines, not the whole
@@ -21,41 +22,25 @@ class TypingBox : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    // Character code handed to the key-press handler for a character that has no
-    // Windows-1252 code: it never equals a character of the text.
-    static constexpr int kNoCode = keystroke::kNoCode;
-
     explicit TypingBox(QWidget *parent = nullptr);
 
-    // The window's handlers. A key-down handler that sets the key code to 0 keeps
-    // the box from acting on the key; a key-press handler that sets the code to 0
-    // keeps the character out.
-    std::function<void(int &keyCode, int shift)> onKeyDown;
-    std::function<void(int &keyAscii)> onKeyPress;
-    // Ctrl, Alt and Super (Qt's Meta) as held for the key the key-press handler is
-    // judging; Ctrl and Alt both for AltGr, none for a composed character.
-    bool ctrlHeld() const { return m_ctrlHeld; }
-    bool altHeld() const { return m_altHeld; }
-    bool metaHeld() const { return m_metaHeld; }
+    // Every key typed into the box goes to `judge` (none: the box takes no key, as in
+    // a review); the box acts on its verdict and then reports it.
+    void setJudge(keystroke::Judge *judge) { m_judge = judge; }
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
 
-    // Appends an accepted character (13 is a line break) and keeps the caret at the end.
-    void appendAccepted(int keyAscii);
+    // Appends accepted text at the end (CR LF is a line break) and keeps the caret there.
+    void appendTyped(QStringView typed);
     // Puts the caret at the end of the text and keeps it in view.
     void moveCaretToEnd();
     // The typed text with its paragraphs separated by QChar::ParagraphSeparator,
     // as QTextDocument::toRawText() gives it, the cuts of long paragraphs joined.
     QString typedRawText() const;
 
-    // The key codes and the modifier mask of the key events the handlers expect.
-    static int keyCodeOf(const QKeyEvent &event);
-    static int shiftMaskOf(Qt::KeyboardModifiers modifiers);
-    // The Windows-1252 code of the character a key event types, 13 for Enter,
-    // kNoCode for a character outside Windows-1252, or nothing (-2) when the
-    // key types no character.
-    static constexpr int kNoCharacter = keystroke::kNoCharacter;
-    static int characterCodeOf(const QKeyEvent &event);
+signals:
+    // A key was judged and the box has acted on the verdict.
+    void judged(keystroke::Verdict verdict);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,8 +61,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void setHeld(Qt::KeyboardModifiers modifiers);
-    void judge(int keyAscii);
+    void hand(const keystroke::Press &press);
     void appendAtEnd(QTextCursor &cursor, const QString &texto);
     void cacheLastOnly(QTextBlock fromLine);
     void cutIfLong();
@@ -98,7 +82,5 @@ private:
     // Set when a cut did not give the lines of the whole paragraph back; the text
     // then stays uncut until the box is emptied.
     bool m_uncut = false;
-    bool m_ctrlHeld = false;
-    bool m_altHeld = false;
-    bool m_metaHeld = false;
+    keystroke::Judge *m_judge = nullptr;
 };

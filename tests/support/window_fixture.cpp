@@ -2,16 +2,18 @@
 // The main window as the window tests build it.
 #include "window_fixture.h"
 
+#include "widgets/test_records.h"
+
 #include <QTest>
 
 namespace fixture {
 
 Window::Window(const ProgramDir &dir, bool show)
 {
-    w = std::make_unique<MainWindow>(seam, dir.path());
+    w = std::make_unique<MainWindow>(seam, WindowSettings::read(seam, dir.path()));
     w->setClock([this] { return ms; });
     // Training tests are kept beside the program, not in the user's data folder.
-    w->setHistoryPath(dir.path() + QStringLiteral("/historial.sqlite"));
+    w->records().setHistoryPath(dir.path() + QStringLiteral("/historial.sqlite"));
     if (show) {
         w->show();
         w->activateWindow();

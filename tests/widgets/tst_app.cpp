@@ -116,7 +116,7 @@ void TstApp::avisoAlArrancar()
         QCOMPARE(win.seam.messages[i].caption, QStringLiteral("tecleaduras"));
         QCOMPARE(win.seam.messages[i].icon, MessageIcon::Exclamation);
     }
-    QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(),
+    QCOMPARE(win.child<QLineEdit>("timeLimit")->text(),
              ini.contains("[Settings]") ? QStringLiteral("05") : QStringLiteral("99"));
 }
 
@@ -133,25 +133,25 @@ void TstApp::ventanaPorModo()
     ProgramDir dir(
         {training ? QStringLiteral("entrenamiento=true") : QStringLiteral("entrenamiento=false")});
     Window win(dir);
-    QCOMPARE(win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
-    QCOMPARE(win.child<QPushButton>("cmdDetener")->isVisible(), training);
-    QCOMPARE(win.child<QPushButton>("cmdDetener")->isEnabled(), false);
-    QCOMPARE(win.child<QAction>("mnu_abrir")->isVisible(), training);
-    QCOMPARE(win.child<QAction>("mnu_abrir")->isEnabled(), training);
-    QCOMPARE(win.child<QAction>("mnu_salir")->isVisible(), training);
-    QCOMPARE(win.child<QAction>("mnu_salir")->isEnabled(), training);
-    QCOMPARE(win.child<QAction>("mnu_imprimir")->isEnabled(), false);
-    QCOMPARE(win.child<QGroupBox>("FrameResultados")->isVisible(), training);
-    QCOMPARE(win.child<QPlainTextEdit>("texto")->isReadOnly(), !training);
-    QVERIFY(win.child<QPlainTextEdit>("texto")->toPlainText().isEmpty());
+    QCOMPARE(win.child<QPushButton>("startButton")->isEnabled(), training);
+    QCOMPARE(win.child<QPushButton>("stopButton")->isVisible(), training);
+    QCOMPARE(win.child<QPushButton>("stopButton")->isEnabled(), false);
+    QCOMPARE(win.child<QAction>("openText")->isVisible(), training);
+    QCOMPARE(win.child<QAction>("openText")->isEnabled(), training);
+    QCOMPARE(win.child<QAction>("quit")->isVisible(), training);
+    QCOMPARE(win.child<QAction>("quit")->isEnabled(), training);
+    QCOMPARE(win.child<QAction>("print")->isEnabled(), false);
+    QCOMPARE(win.child<QGroupBox>("figures")->isVisible(), training);
+    QCOMPARE(win.child<QPlainTextEdit>("referenceView")->isReadOnly(), !training);
+    QVERIFY(win.child<QPlainTextEdit>("referenceView")->toPlainText().isEmpty());
     for (const char *name :
-         {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+         {"timeLimit", "minimumToScore", "minimumToPass", "maximum", "accuracyToPass"}) {
         QCOMPARE(win.child<QLineEdit>(name)->isEnabled(), training);
     }
-    QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
-    QVERIFY(!win.child<QTimer>("Timer1")->isActive());
-    QCOMPARE(win.child<QTimer>("Timer1")->interval(), 1000);
-    QCOMPARE(win.child<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
+    QVERIFY(!win.child<QPlainTextEdit>("typingBox")->isEnabled());
+    QVERIFY(!win.child<QTimer>("tickTimer")->isActive());
+    QCOMPARE(win.child<QTimer>("tickTimer")->interval(), 1000);
+    QCOMPARE(win.child<QTimer>("tickTimer")->timerType(), Qt::PreciseTimer);
     QCOMPARE(win.w->session().printCount(), 0);
     QCOMPARE(win.w->session().textModified(), false);
     QCOMPARE(win.seam.clipboardClears, 1);
@@ -165,51 +165,51 @@ void TstApp::controlesYMenu()
     QCOMPARE(win.w->windowTitle(),
              QStringLiteral("Examen de mecanografía de Auxiliar Administrativo"));
     const QList<std::pair<const char *, QString>> labels{
-        {"Label10", "TEXTO"},
-        {"Label16", "D.N.I.:"},
-        {"Label17", "Nombre y Apellidos:"},
-        {"label1", "Minutos:"},
-        {"Label15", QStringLiteral("Porcentaje mínimo de exactitud:")},
-        {"Label14", QStringLiteral("Mínimo para puntuar:")},
-        {"Label12", "Aprobado:"},
-        {"Label13", QStringLiteral("Nota Máxima:")},
-        {"Label2", " Aciertos "},
-        {"Label3", " Errores "},
-        {"Label4", " Aciertos/Min. "},
-        {"Label5", " Tiempo "},
-        {"Label7", "min."},
-        {"Label8", "seg."},
-        {"Label9", " Teclead. exactas/Min. "},
-        {"Label11", " Nota Velocidad"},
-        {"Label20", " % Exactitud"},
-        {"Label18", " Nota Exactitud"},
-        {"Label21", " Nota Total"},
-        {"lblError", ""},
-        {"lblPuntuacion", ""},
-        {"lblNota", ""},
-        {"lblPorcExact", ""},
-        {"lblNotaExactitud", ""},
-        {"lblNotaFinal", ""},
+        {"textHeading", "TEXTO"},
+        {"dniLabel", "D.N.I.:"},
+        {"nameLabel", "Nombre y Apellidos:"},
+        {"minutesLabel", "Minutos:"},
+        {"accuracyLabel", QStringLiteral("Porcentaje mínimo de exactitud:")},
+        {"minimumToScoreLabel", QStringLiteral("Mínimo para puntuar:")},
+        {"minimumToPassLabel", "Aprobado:"},
+        {"maximumLabel", QStringLiteral("Nota Máxima:")},
+        {"hitsCaption", " Aciertos "},
+        {"errorsCaption", " Errores "},
+        {"hitsPerMinuteCaption", " Aciertos/Min. "},
+        {"timeCaption", " Tiempo "},
+        {"minutesUnit", "min."},
+        {"secondsUnit", "seg."},
+        {"exactRateCaption", " Teclead. exactas/Min. "},
+        {"speedGradeCaption", " Nota Velocidad"},
+        {"accuracyCaption", " % Exactitud"},
+        {"accuracyGradeCaption", " Nota Exactitud"},
+        {"finalGradeCaption", " Nota Total"},
+        {"status", ""},
+        {"exactRate", ""},
+        {"speedGrade", ""},
+        {"accuracy", ""},
+        {"accuracyGrade", ""},
+        {"finalGrade", ""},
     };
     for (const auto &[name, text] : labels) {
         QLabel *label = win.child<QLabel>(name);
         QVERIFY2(label, name);
         QCOMPARE(label->text(), text);
     }
-    QVERIFY(win.child<QLabel>("Image1"));
-    QCOMPARE(win.child<QPushButton>("cmdIniciar")->text(), QStringLiteral("&Iniciar"));
-    QCOMPARE(win.child<QPushButton>("cmdDetener")->text(), QStringLiteral("&Detener"));
-    QCOMPARE(win.child<QGroupBox>("Frame3")->title(), QStringLiteral("Tiempo"));
-    QCOMPARE(win.child<QGroupBox>("Frame2")->title(), QStringLiteral("Exactitud"));
-    QCOMPARE(win.child<QGroupBox>("Frame1")->title(),
+    QVERIFY(win.child<QLabel>("keyboardPicture"));
+    QCOMPARE(win.child<QPushButton>("startButton")->text(), QStringLiteral("&Iniciar"));
+    QCOMPARE(win.child<QPushButton>("stopButton")->text(), QStringLiteral("&Detener"));
+    QCOMPARE(win.child<QGroupBox>("timeFrame")->title(), QStringLiteral("Tiempo"));
+    QCOMPARE(win.child<QGroupBox>("accuracyFrame")->title(), QStringLiteral("Exactitud"));
+    QCOMPARE(win.child<QGroupBox>("rangesFrame")->title(),
              QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"));
-    QCOMPARE(win.child<QGroupBox>("FrameResultados")->title(), QString());
-    for (const char *name : {"MaskDNI", "MaskNombre", "txtAciertos", "txtErrores",
-                             "txtTecleadurasmin", "txtTiempoTotalmin", "txtTiempoTotalSeg"}) {
+    QCOMPARE(win.child<QGroupBox>("figures")->title(), QString());
+    for (const char *name :
+         {"dni", "name", "hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
         QVERIFY2(win.child<QLineEdit>(name), name);
     }
 
-    QMenu *menu = win.child<QMenu>("mnu_archivo");
+    QMenu *menu = win.child<QMenu>("fileMenu");
     QVERIFY(menu);
     QCOMPARE(menu->title(), QStringLiteral("&Archivo"));
     QStringList order;
@@ -220,9 +220,9 @@ void TstApp::controlesYMenu()
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         shortcuts << a->shortcut().toString(QKeySequence::PortableText);
     }
-    QCOMPARE(order, QStringList({"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar", "mnu_sep1",
-                                 "mnu_imprimir", "mnu_guardar_de_nuevo", "mnu_estadisticas",
-                                 "mnu_sep2", "mnu_salir"}));
+    QCOMPARE(order,
+             QStringList({"newText", "openText", "saveText", "closeText", "separatorBeforePrint",
+                          "print", "writeAgain", "statistics", "separatorBeforeQuit", "quit"}));
     QCOMPARE(captions,
              QStringList({"&Nuevo", "&Abrir", "&Guardar", "&Cerrar", "-", "&Imprimir",
                           "Guardar de &nuevo el resultado…", "&Estadísticas…", "-", "&Salir"}));
@@ -230,8 +230,8 @@ void TstApp::controlesYMenu()
              QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", "Ctrl+T", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
-    QLineEdit *tiempo = win.child<QLineEdit>("maskTiempo");
-    QLineEdit *minimo = win.child<QLineEdit>("MaskPuntMin");
+    QLineEdit *tiempo = win.child<QLineEdit>("timeLimit");
+    QLineEdit *minimo = win.child<QLineEdit>("minimumToScore");
     QCOMPARE(tiempo->maxLength(), 2);
     QCOMPARE(minimo->maxLength(), 3);
     int pos = 0;
@@ -260,7 +260,7 @@ void TstApp::tiempoEnCampo()
     QFETCH(QString, shown);
     ProgramDir dir(line.isEmpty() ? QStringList() : QStringList{line});
     Window win(dir, false);
-    QCOMPARE(win.child<QLineEdit>("maskTiempo")->text(), shown);
+    QCOMPARE(win.child<QLineEdit>("timeLimit")->text(), shown);
 }
 
 // The three thresholds and the accuracy show the settings' text when it fits the
@@ -290,7 +290,7 @@ void TstApp::umbralesEnCampo()
                     QStringLiteral("tecleaduras_maximo=") + value,
                     QStringLiteral("porcentaje_exactitud_aprobado=") + value});
     Window win(dir, false);
-    for (const char *name : {"MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+    for (const char *name : {"minimumToScore", "minimumToPass", "maximum", "accuracyToPass"}) {
         QCOMPARE(win.child<QLineEdit>(name)->text(), shown);
     }
 }
@@ -302,16 +302,16 @@ void TstApp::versionYFuente()
                     QStringLiteral("tecleaduras_maximo=1000"),
                     QStringLiteral("porcentaje_exactitud_aprobado=abc")});
     Window win(dir, false);
-    const QString credit = win.child<QLabel>("Label6")->text();
+    const QString credit = win.child<QLabel>("credit")->text();
     const QString shown = QStringLiteral("(versión %1)").arg(version::kNumber);
     QVERIFY2(credit.endsWith(u' ' + shown), qPrintable(credit));
     QVERIFY(!credit.endsWith(QStringLiteral("  ") + shown));
-    QCOMPARE(win.child<QLineEdit>("MaskPuntMin")->text(), QStringLiteral("120"));
-    QCOMPARE(win.child<QLineEdit>("MaskPuntApr")->text(), QStringLiteral("260"));
-    QCOMPARE(win.child<QLineEdit>("MaskPuntMax")->text(), QStringLiteral("999"));
-    QCOMPARE(win.child<QLineEdit>("txtExactitud")->text(), QString());
+    QCOMPARE(win.child<QLineEdit>("minimumToScore")->text(), QStringLiteral("120"));
+    QCOMPARE(win.child<QLineEdit>("minimumToPass")->text(), QStringLiteral("260"));
+    QCOMPARE(win.child<QLineEdit>("maximum")->text(), QStringLiteral("999"));
+    QCOMPARE(win.child<QLineEdit>("accuracyToPass")->text(), QString());
 
-    for (const char *name : {"texto", "textoact"}) {
+    for (const char *name : {"referenceView", "typingBox"}) {
         const QFont f = win.child<QPlainTextEdit>(name)->font();
         QCOMPARE(f.family(), QStringLiteral("Courier New"));
         QCOMPARE(f.pointSizeF(), 14.25);
@@ -324,10 +324,10 @@ void TstApp::focoAlActivar()
     ProgramDir dir;
     Window win(dir);
     QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
-    QLineEdit *dni = win.child<QLineEdit>("MaskDNI");
+    QLineEdit *dni = win.child<QLineEdit>("dni");
     QTRY_COMPARE(QApplication::focusWidget(), dni);
 
-    QLineEdit *name = win.child<QLineEdit>("MaskNombre");
+    QLineEdit *name = win.child<QLineEdit>("name");
     name->setFocus();
     dni->setEnabled(false);
     win.w->activate();
@@ -342,7 +342,7 @@ void TstApp::bloqueoHastaDescargar()
 {
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    QLineEdit *box = win.child<QLineEdit>("txtAciertos");
+    QLineEdit *box = win.child<QLineEdit>("hits");
     QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
     win.w->unload();
     QCOMPARE(box->contextMenuPolicy(), Qt::DefaultContextMenu);
@@ -422,17 +422,17 @@ void TstApp::ajustesFueraDelPrograma()
     const QString ini = aula.file(QStringLiteral("Tecleaduras.ini"));
     FakeSeam seam;
     {
-        MainWindow w(seam, programa.path(), nullptr, ini);
+        MainWindow w(seam, WindowSettings::read(seam, programa.path(), ini));
         QCOMPARE(w.settingsPath(), ini);
         QVERIFY(w.settings().training);
         QCOMPARE(w.settings().examTextDir, QDir::toNativeSeparators(aula.path()));
-        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("credit"))->toolTip(),
                  QStringLiteral("Ajustes en uso: ") + QDir::toNativeSeparators(ini));
     }
     const QString ausente = aula.file(QStringLiteral("no/Tecleaduras.ini"));
-    MainWindow w(seam, programa.path(), nullptr, ausente);
+    MainWindow w(seam, WindowSettings::read(seam, programa.path(), ausente));
     QVERIFY(!w.settings().training);
-    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label6"))->toolTip(),
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("credit"))->toolTip(),
              QStringLiteral("No hay fichero de ajustes (%1): se usan los valores por defecto.")
                  .arg(QDir::toNativeSeparators(ausente)));
 }

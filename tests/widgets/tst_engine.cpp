@@ -5,8 +5,10 @@
 #include "core/exam_clock.h"
 #include "core/history/history_store.h"
 #include "core/keystroke.h"
+#include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
 #include "widgets/text_lines.h"
+#include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
 #include "window_fixture.h"
 
@@ -107,12 +109,12 @@ struct Prueba
               extra),
           win(dir)
     {
-        textoact = win.child<QPlainTextEdit>("textoact");
-        texto = win.child<QPlainTextEdit>("texto");
-        win.w->setReferenceText(text);
-        win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
-        win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
-        win.child<QPushButton>("cmdIniciar")->click();
+        textoact = win.child<QPlainTextEdit>("typingBox");
+        texto = win.child<QPlainTextEdit>("referenceView");
+        win.w->editor().showText(text);
+        win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
+        win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
+        win.child<QPushButton>("startButton")->click();
     }
     QString label(const char *name) const { return win.child<QLabel>(name)->text(); }
     QString box(const char *name) const { return win.child<QLineEdit>(name)->text(); }
@@ -206,9 +208,9 @@ void TstEngine::habilitarIniciar()
 {
     ProgramDir dir;
     Window win(dir);
-    auto *dni = win.child<QLineEdit>("MaskDNI");
-    auto *name = win.child<QLineEdit>("MaskNombre");
-    auto *start = win.child<QPushButton>("cmdIniciar");
+    auto *dni = win.child<QLineEdit>("dni");
+    auto *name = win.child<QLineEdit>("name");
+    auto *start = win.child<QPushButton>("startButton");
     QVERIFY(!start->isEnabled());
     dni->setText(QStringLiteral("123456"));
     name->setText(QStringLiteral("Ana María López Fernández"));
@@ -222,7 +224,7 @@ void TstEngine::habilitarIniciar()
 
     ProgramDir training({QStringLiteral("entrenamiento=true")});
     Window tw(training);
-    QVERIFY(tw.child<QPushButton>("cmdIniciar")->isEnabled());
+    QVERIFY(tw.child<QPushButton>("startButton")->isEnabled());
 }
 
 void TstEngine::enterEnDni()
@@ -230,12 +232,12 @@ void TstEngine::enterEnDni()
     ProgramDir dir;
     Window win(dir);
     QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
-    auto *dni = win.child<QLineEdit>("MaskDNI");
+    auto *dni = win.child<QLineEdit>("dni");
     dni->setFocus();
     QTest::keyClicks(dni, QStringLiteral("1234"));
     QTest::keyClick(dni, Qt::Key_Return);
     QCOMPARE(dni->text(), QStringLiteral("1234"));
-    QCOMPARE(QApplication::focusWidget(), win.child<QLineEdit>("MaskNombre"));
+    QCOMPARE(QApplication::focusWidget(), win.child<QLineEdit>("name"));
 }
 
 // Field contents given as "name=value"; the message shown and the field that gets
@@ -248,42 +250,42 @@ void TstEngine::rechazos_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     const QString t = QStringLiteral("abc");
-    const QStringList ok{"MaskDNI=12345678Z", "MaskNombre=Ana",  "maskTiempo=05",
-                         "MaskPuntMin=100",   "MaskPuntApr=250", "MaskPuntMax=400"};
+    const QStringList ok{"dni=12345678Z",      "name=Ana",          "timeLimit=05",
+                         "minimumToScore=100", "minimumToPass=250", "maximum=400"};
     auto with = [&ok](const QString &field) {
         QStringList l = ok;
         l.append(field);
         return l;
     };
-    QTest::newRow("no dni") << false << t << with("MaskDNI=") << "Debe introducir su D.N.I."
-                            << "MaskDNI";
-    QTest::newRow("no name") << false << t << with("MaskNombre=") << "Debe introducir su Nombre."
-                             << "MaskNombre";
+    QTest::newRow("no dni") << false << t << with("dni=") << "Debe introducir su D.N.I."
+                            << "dni";
+    QTest::newRow("no name") << false << t << with("name=") << "Debe introducir su Nombre."
+                             << "name";
     QTest::newRow("no text") << true << QString() << ok << "No hay ningún texto para escribir"
                              << "";
-    QTest::newRow("blank time") << true << t << with("maskTiempo=")
+    QTest::newRow("blank time") << true << t << with("timeLimit=")
                                 << "Debe especificar el tiempo máximo en minutos."
-                                << "maskTiempo";
-    QTest::newRow("time 00") << true << t << with("maskTiempo=00")
+                                << "timeLimit";
+    QTest::newRow("time 00") << true << t << with("timeLimit=00")
                              << "Debe especificar el tiempo máximo en minutos."
-                             << "maskTiempo";
+                             << "timeLimit";
     QTest::newRow("250/250/400")
-        << true << t << with("MaskPuntMin=250")
+        << true << t << with("minimumToScore=250")
         << "El mínimo para puntuar debe ser inferior al mínimo para aprobar."
-        << "MaskPuntMin";
-    QTest::newRow("250/400/400") << true << t << (with("MaskPuntMin=250") << "MaskPuntApr=400")
+        << "minimumToScore";
+    QTest::newRow("250/400/400") << true << t << (with("minimumToScore=250") << "minimumToPass=400")
                                  << "El mínimo para aprobar debe ser inferior a la nota máxima."
-                                 << "MaskPuntMin";
-    QTest::newRow("empty minimum")
-        << true << t << with("MaskPuntMin=") << "Debe indicar un número en «Mínimo para puntuar»."
-        << "MaskPuntMin";
-    QTest::newRow("empty accuracy") << true << t << with("txtExactitud=")
+                                 << "minimumToScore";
+    QTest::newRow("empty minimum") << true << t << with("minimumToScore=")
+                                   << "Debe indicar un número en «Mínimo para puntuar»."
+                                   << "minimumToScore";
+    QTest::newRow("empty accuracy") << true << t << with("accuracyToPass=")
                                     << "Debe indicar un número en «Porcentaje mínimo de exactitud»."
-                                    << "txtExactitud";
-    QTest::newRow("dni with slash") << false << t << with("MaskDNI=../1234567") << "*"
-                                    << "MaskDNI";
-    QTest::newRow("dni as device") << false << t << with("MaskDNI=COM1") << "*"
-                                   << "MaskDNI";
+                                    << "accuracyToPass";
+    QTest::newRow("dni with slash") << false << t << with("dni=../1234567") << "*"
+                                    << "dni";
+    QTest::newRow("dni as device") << false << t << with("dni=COM1") << "*"
+                                   << "dni";
 }
 
 void TstEngine::rechazos()
@@ -298,14 +300,14 @@ void TstEngine::rechazos()
     // Nothing to load when the view is blank: the exam text file is missing.
     Window win(dir);
     QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
-    win.w->setReferenceText(text);
+    win.w->editor().showText(text);
     for (const QString &f : fields) {
         const QString name = f.section(u'=', 0, 0);
         auto *edit = win.child<QLineEdit>(name.toLatin1().constData());
         edit->setEnabled(true);
         edit->setText(f.section(u'=', 1));
     }
-    auto *start = win.child<QPushButton>("cmdIniciar");
+    auto *start = win.child<QPushButton>("startButton");
     start->setFocus();
     QWidget *before = QApplication::focusWidget();
     win.w->startTest();
@@ -321,8 +323,8 @@ void TstEngine::rechazos()
         focus.isEmpty() ? before : win.child<QWidget>(focus.toLatin1().constData());
     QCOMPARE(QApplication::focusWidget(), expectedFocus);
     // Nothing was armed.
-    QVERIFY(!win.child<QPlainTextEdit>("textoact")->isEnabled());
-    QVERIFY(!win.child<QPushButton>("cmdDetener")->isEnabled());
+    QVERIFY(!win.child<QPlainTextEdit>("typingBox")->isEnabled());
+    QVERIFY(!win.child<QPushButton>("stopButton")->isEnabled());
 }
 
 void TstEngine::armado()
@@ -330,40 +332,40 @@ void TstEngine::armado()
     Prueba p(QStringLiteral("Uno\r\ndos"), true);
     QCOMPARE(p.win.w->session().expectedText(), QStringLiteral("Uno\r\ndos"));
     QCOMPARE(p.win.w->initialText(), QStringLiteral("Uno\r\ndos"));
-    QCOMPARE(p.win.w->referenceText(),
+    QCOMPARE(p.win.w->editor().text(),
              QStringLiteral("Uno\r\ndos") + QStringLiteral("\r\n").repeated(6));
     QVERIFY(p.texto->isReadOnly());
     QCOMPARE(p.texto->verticalScrollBar()->value(), 0);
     QVERIFY(p.textoact->isEnabled());
     QVERIFY(p.textoact->toPlainText().isEmpty());
     QTRY_COMPARE(QApplication::focusWidget(), p.textoact);
-    QCOMPARE(p.label("lblError"), QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
-    QVERIFY(!p.win.child<QTimer>("Timer1")->isActive());
-    QVERIFY(p.win.child<QPushButton>("cmdDetener")->isEnabled());
-    for (const char *name : {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax",
-                             "txtExactitud", "MaskDNI", "MaskNombre"}) {
+    QCOMPARE(p.label("status"), QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
+    QVERIFY(!p.win.child<QTimer>("tickTimer")->isActive());
+    QVERIFY(p.win.child<QPushButton>("stopButton")->isEnabled());
+    for (const char *name : {"timeLimit", "minimumToScore", "minimumToPass", "maximum",
+                             "accuracyToPass", "dni", "name"}) {
         QVERIFY2(!p.win.child<QLineEdit>(name)->isEnabled(), name);
     }
-    QVERIFY(!p.win.child<QPushButton>("cmdIniciar")->isEnabled());
-    QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
-    QVERIFY(!p.win.child<QAction>("mnu_abrir")->isEnabled());
+    QVERIFY(!p.win.child<QPushButton>("startButton")->isEnabled());
+    QVERIFY(!p.win.child<QAction>("print")->isEnabled());
+    QVERIFY(!p.win.child<QAction>("openText")->isEnabled());
     QCOMPARE(p.win.w->session().limits().timeMinutes, 5);
 }
 
 void TstEngine::secuenciaAb()
 {
     Prueba p(QStringLiteral("Ab"), false);
-    auto *timer = p.win.child<QTimer>("Timer1");
+    auto *timer = p.win.child<QTimer>("tickTimer");
     teclear(p.textoact, QStringLiteral("a"));
     QVERIFY(timer->isActive());
     QCOMPARE(p.win.w->session().errors(), 0);
-    QCOMPARE(p.label("lblError"), QStringLiteral("¡¡¡ ERROR !!!"));
-    QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
+    QCOMPARE(p.label("status"), QStringLiteral("¡¡¡ ERROR !!!"));
+    QCOMPARE(p.win.child<QLabel>("status")->palette().color(QPalette::WindowText),
              QColor(231, 3, 0));
     QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 192, 192));
     teclear(p.textoact, QStringLiteral("A"));
     QCOMPARE(p.win.w->session().hits(), 2);
-    QCOMPARE(p.label("lblError"), QString());
+    QCOMPARE(p.label("status"), QString());
     QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
     teclear(p.textoact, QStringLiteral("xy"));
@@ -402,16 +404,16 @@ void TstEngine::pruebaCompletaConSaltos()
     QCOMPARE(p.win.w->session().errors(), 2);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
     // The view shows the text as it was, without the padding and the marks.
-    QCOMPARE(p.win.w->referenceText(), text);
+    QCOMPARE(p.win.w->editor().text(), text);
 }
 
 void TstEngine::teclasQueNoEditan()
 {
     Prueba p(QStringLiteral("abcd"), false);
-    auto *timer = p.win.child<QTimer>("Timer1");
+    auto *timer = p.win.child<QTimer>("tickTimer");
     pulsar(p.textoact, Qt::Key_Shift, Qt::ShiftModifier, QString());
     QVERIFY(timer->isActive());
-    QCOMPARE(p.label("lblError"), QString());
+    QCOMPARE(p.label("status"), QString());
     QCOMPARE(p.win.w->session().errors(), 0);
     teclear(p.textoact, QStringLiteral("ab"));
     for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End,
@@ -481,7 +483,7 @@ void TstEngine::superTypesNothing()
 void TstEngine::acentoPorComposicion()
 {
     Prueba p(QStringLiteral("á€x"), false);
-    auto *timer = p.win.child<QTimer>("Timer1");
+    auto *timer = p.win.child<QTimer>("tickTimer");
     commit(p.textoact, QStringLiteral("á"));
     QVERIFY(timer->isActive()); // a composed letter as first key starts the clock
     QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
@@ -513,7 +515,7 @@ void TstEngine::desplazamientoAnticipado()
     // The next character is still on line 5: nothing moved on lines 0 to 5.
     QCOMPARE(bar->value(), 0);
     teclear(p.textoact, QStringLiteral("\r"));
-    QCOMPARE(p.win.w->lastLine(), 6);
+    QCOMPARE(p.win.w->view().lastLine(), 6);
     // Line 8 has come into view.
     const int top = p.texto->cursorForPosition(QPoint(2, 2)).blockNumber();
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
@@ -650,7 +652,7 @@ void TstEngine::unaTeclaRepintaSusLineas()
 {
     const QString text = QStringLiteral("Área de gestión, señoría; ").repeated(12);
     Prueba p(text, true);
-    QWidget *estado = p.win.child<QLabel>("lblError");
+    QWidget *estado = p.win.child<QLabel>("status");
     Pintado pintado{p.texto->viewport(), p.textoact->viewport(), estado};
     const int linea = p.textoact->fontMetrics().lineSpacing();
     const int celda = p.textoact->fontMetrics().horizontalAdvance(u'M');
@@ -737,7 +739,7 @@ void TstEngine::textoNegroSobreBlancoConTemaOscuro()
 
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    const auto *texto = win.child<QPlainTextEdit>("texto");
+    const auto *texto = win.child<QPlainTextEdit>("referenceView");
     for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
         QCOMPARE(texto->palette().color(grupo, QPalette::Text), QColor(Qt::black));
         QCOMPARE(texto->palette().color(grupo, QPalette::Base), QColor(Qt::white));
@@ -760,7 +762,7 @@ void TstEngine::lineasDeVisualizacion()
 {
     ProgramDir dir;
     Window win(dir);
-    auto *box = win.child<QPlainTextEdit>("textoact");
+    auto *box = win.child<QPlainTextEdit>("typingBox");
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 12 + 30);
     box->setPlainText(QStringLiteral("uno dos tres cuatro cinco\nseis\n"));
     QTest::qWait(0);
@@ -822,7 +824,7 @@ void TstEngine::parrafoLargoEnTrozos()
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     for (const QChar c : text) {
         const bool salto = c == QChar::ParagraphSeparator;
-        box->appendAccepted(salto ? 13 : ansi_codec::codeOf(c));
+        box->appendTyped(salto ? QStringView(u"\r\n") : QStringView(&c, 1));
         QTextCursor cursor(plain->document());
         cursor.movePosition(QTextCursor::End);
         salto ? cursor.insertBlock() : cursor.insertText(QString(c));
@@ -846,7 +848,7 @@ void TstEngine::parrafoLargoEnTrozos()
     QCOMPARE(box->typedRawText(), text);
     // Typing goes on at the new width as in one block.
     for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
-        box->appendAccepted(ansi_codec::codeOf(c));
+        box->appendTyped(QStringView(&c, 1));
         QTextCursor cursor(plain->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QString(c));
@@ -860,13 +862,13 @@ void TstEngine::finPorTiempo()
 {
     ProgramDir dir({QStringLiteral("tiempo=1"), fixture::kOwnPasswordLine});
     Window win(dir);
-    win.w->setReferenceText(QStringLiteral("abcdef"));
-    win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
-    win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana"));
+    win.w->editor().showText(QStringLiteral("abcdef"));
+    win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
+    win.child<QLineEdit>("name")->setText(QStringLiteral("Ana"));
     win.w->startTest();
-    auto *box = win.child<QPlainTextEdit>("textoact");
+    auto *box = win.child<QPlainTextEdit>("typingBox");
     teclear(box, QStringLiteral("abc"));
-    auto *timer = win.child<QTimer>("Timer1");
+    auto *timer = win.child<QTimer>("tickTimer");
     win.segundos(59);
     QVERIFY(timer->isActive());
     QVERIFY(win.seam.messages.isEmpty());
@@ -877,24 +879,24 @@ void TstEngine::finPorTiempo()
     QCOMPARE(win.seam.messages.constFirst().text, QStringLiteral("Finalizó el tiempo"));
     QCOMPARE(win.seam.messages.constFirst().icon, MessageIcon::None);
     QVERIFY(QFile::exists(dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.txt")));
-    QVERIFY(win.child<QAction>("mnu_imprimir")->isEnabled());
-    QVERIFY(win.child<QGroupBox>("FrameResultados")->isVisible());
-    QCOMPARE(win.child<QLineEdit>("txtTiempoTotalmin")->text(), QStringLiteral("1"));
-    QCOMPARE(win.child<QLineEdit>("txtTiempoTotalSeg")->text(), QStringLiteral("0"));
+    QVERIFY(win.child<QAction>("print")->isEnabled());
+    QVERIFY(win.child<QGroupBox>("figures")->isVisible());
+    QCOMPARE(win.child<QLineEdit>("minutes")->text(), QStringLiteral("1"));
+    QCOMPARE(win.child<QLineEdit>("seconds")->text(), QStringLiteral("0"));
 }
 
 void TstEngine::finPorDetener()
 {
     Prueba p(QStringLiteral("abc"), true);
-    p.win.child<QPushButton>("cmdDetener")->click();
+    p.win.child<QPushButton>("stopButton")->click();
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Detenido por el usuario."));
-    QCOMPARE(p.box("txtAciertos"), QStringLiteral("0"));
-    QCOMPARE(p.box("txtErrores"), QStringLiteral("0"));
-    QCOMPARE(p.box("txtTiempoTotalmin"), QStringLiteral("0"));
-    QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("0"));
-    QCOMPARE(p.label("lblNota"), QStringLiteral("0,00"));
-    QCOMPARE(p.label("lblNotaFinal"), QStringLiteral("0,00"));
-    QVERIFY(!p.win.child<QAction>("mnu_imprimir")->isEnabled());
+    QCOMPARE(p.box("hits"), QStringLiteral("0"));
+    QCOMPARE(p.box("errors"), QStringLiteral("0"));
+    QCOMPARE(p.box("minutes"), QStringLiteral("0"));
+    QCOMPARE(p.box("seconds"), QStringLiteral("0"));
+    QCOMPARE(p.label("speedGrade"), QStringLiteral("0,00"));
+    QCOMPARE(p.label("finalGrade"), QStringLiteral("0,00"));
+    QVERIFY(!p.win.child<QAction>("print")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
 }
 
@@ -925,28 +927,28 @@ void TstEngine::estadoTrasFinal()
         teclear(p.textoact, QStringLiteral("a"));
         p.win.segundos(5 * 60);
     } else {
-        p.win.child<QPushButton>("cmdDetener")->click();
+        p.win.child<QPushButton>("stopButton")->click();
     }
-    QVERIFY(!p.win.child<QTimer>("Timer1")->isActive());
+    QVERIFY(!p.win.child<QTimer>("tickTimer")->isActive());
     QVERIFY(!p.textoact->isEnabled());
-    QVERIFY(!p.win.child<QPushButton>("cmdDetener")->isEnabled());
-    QVERIFY(p.win.child<QGroupBox>("FrameResultados")->isVisible());
-    QCOMPARE(p.win.child<QAction>("mnu_imprimir")->isEnabled(), ending != QLatin1String("stopped"));
-    QCOMPARE(p.win.w->referenceText(), QStringLiteral("ab"));
+    QVERIFY(!p.win.child<QPushButton>("stopButton")->isEnabled());
+    QVERIFY(p.win.child<QGroupBox>("figures")->isVisible());
+    QCOMPARE(p.win.child<QAction>("print")->isEnabled(), ending != QLatin1String("stopped"));
+    QCOMPARE(p.win.w->editor().text(), QStringLiteral("ab"));
     QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
     QVERIFY(static_cast<ReferenceView *>(p.texto)->markEnd() == 0 || !training);
     QCOMPARE(p.texto->isReadOnly(), !training);
-    QCOMPARE(p.win.child<QPushButton>("cmdIniciar")->isEnabled(), training);
-    QCOMPARE(p.win.child<QAction>("mnu_abrir")->isEnabled(), training);
+    QCOMPARE(p.win.child<QPushButton>("startButton")->isEnabled(), training);
+    QCOMPARE(p.win.child<QAction>("openText")->isEnabled(), training);
     for (const char *name :
-         {"maskTiempo", "MaskPuntMin", "MaskPuntApr", "MaskPuntMax", "txtExactitud"}) {
+         {"timeLimit", "minimumToScore", "minimumToPass", "maximum", "accuracyToPass"}) {
         QCOMPARE(p.win.child<QLineEdit>(name)->isEnabled(), training);
     }
-    QVERIFY(!p.win.child<QLineEdit>("MaskDNI")->isEnabled());
-    QVERIFY(!p.win.child<QLineEdit>("MaskNombre")->isEnabled());
+    QVERIFY(!p.win.child<QLineEdit>("dni")->isEnabled());
+    QVERIFY(!p.win.child<QLineEdit>("name")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
     if (training) {
-        QCOMPARE(p.win.child<QLabel>("lblError")->palette().color(QPalette::WindowText),
+        QCOMPARE(p.win.child<QLabel>("status")->palette().color(QPalette::WindowText),
                  QColor(231, 3, 0));
     }
 }
@@ -956,20 +958,20 @@ void TstEngine::resultadosEnVivo()
     Prueba p(QStringLiteral("abcdefghij"), true);
     teclear(p.textoact, QStringLiteral("abc"));
     p.win.segundos(1);
-    QCOMPARE(p.box("txtAciertos"), QStringLiteral("3"));
-    QCOMPARE(p.box("txtTiempoTotalSeg"), QStringLiteral("1"));
-    QCOMPARE(p.label("lblPuntuacion"), QStringLiteral("180,00"));
-    QCOMPARE(p.label("lblNota"), QString()); // grades only at the end
+    QCOMPARE(p.box("hits"), QStringLiteral("3"));
+    QCOMPARE(p.box("seconds"), QStringLiteral("1"));
+    QCOMPARE(p.label("exactRate"), QStringLiteral("180,00"));
+    QCOMPARE(p.label("speedGrade"), QString()); // grades only at the end
     teclear(p.textoact, QStringLiteral("d"));
     p.win.segundos(1);
-    QCOMPARE(p.box("txtAciertos"), QStringLiteral("4"));
-    QCOMPARE(p.box("txtTecleadurasmin"), QStringLiteral("120,00"));
+    QCOMPARE(p.box("hits"), QStringLiteral("4"));
+    QCOMPARE(p.box("hitsPerMinute"), QStringLiteral("120,00"));
 
     Prueba e(QStringLiteral("abcdefghij"), false);
     teclear(e.textoact, QStringLiteral("abc"));
     e.win.segundos(1);
-    QCOMPARE(e.box("txtAciertos"), QString());
-    QVERIFY(!e.win.child<QGroupBox>("FrameResultados")->isVisible());
+    QCOMPARE(e.box("hits"), QString());
+    QVERIFY(!e.win.child<QGroupBox>("figures")->isVisible());
 }
 
 // The seconds of a test come from the clock, whichever way the test ends and however
@@ -1012,7 +1014,7 @@ void TstEngine::relojNoCuentaTicks()
     if (accion == QLatin1String("tick")) {
         p.win.w->tick();
     } else if (accion == QLatin1String("stop")) {
-        p.win.child<QPushButton>("cmdDetener")->click();
+        p.win.child<QPushButton>("stopButton")->click();
     } else if (accion == QLatin1String("commit")) {
         commit(p.textoact, QStringLiteral("c"));
     } else {
@@ -1024,8 +1026,8 @@ void TstEngine::relojNoCuentaTicks()
     QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
     QCOMPARE(p.win.w->typedText(), escrito);
     QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
-    QCOMPARE(p.box("txtTiempoTotalSeg"), QString::number(segundos % 60));
-    QCOMPARE(p.box("txtTiempoTotalmin"), QString::number(segundos / 60));
+    QCOMPARE(p.box("seconds"), QString::number(segundos % 60));
+    QCOMPARE(p.box("minutes"), QString::number(segundos / 60));
     if (!mensaje.isEmpty()) {
         QVERIFY(QFile::exists(p.resultsFile()));
     }
@@ -1062,8 +1064,8 @@ void TstEngine::ficheroConCifrasDeCuatroDigitos()
     p.win.segundos(1);
     teclear(p.textoact, text.right(1));
     QVERIFY(!p.textoact->isEnabled());
-    QCOMPARE(p.box("txtTecleadurasmin"), u"1.260,00"_s);
-    QCOMPARE(p.label("lblPuntuacion"), u"1.260,00"_s);
+    QCOMPARE(p.box("hitsPerMinute"), u"1.260,00"_s);
+    QCOMPARE(p.label("exactRate"), u"1.260,00"_s);
     compararConFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
 }
 
@@ -1071,11 +1073,11 @@ void TstEngine::reexamenReemplazaFichero()
 {
     Prueba p(QStringLiteral("abc"), true);
     teclear(p.textoact, QStringLiteral("ab"));
-    p.win.child<QPushButton>("cmdDetener")->click();
+    p.win.child<QPushButton>("stopButton")->click();
     QVERIFY(fixture::readFile(p.resultsFile()).contains("\r\nab\r\n\r\n"));
-    p.win.child<QPushButton>("cmdIniciar")->click();
+    p.win.child<QPushButton>("startButton")->click();
     teclear(p.textoact, QStringLiteral("a"));
-    p.win.child<QPushButton>("cmdDetener")->click();
+    p.win.child<QPushButton>("stopButton")->click();
     const QByteArray again = fixture::readFile(p.resultsFile());
     QVERIFY(again.contains("*\r\na\r\n\r\n*"));
     QVERIFY(!again.contains("ab"));
@@ -1091,7 +1093,7 @@ void TstEngine::carpetaSinEscritura()
     const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
     Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
     teclear(p.textoact, QStringLiteral("ab"));
-    p.win.child<QPushButton>("cmdDetener")->click();
+    p.win.child<QPushButton>("stopButton")->click();
     QList<MessageBoxRequest> shown = p.win.seam.messages;
     QCOMPARE(shown.size(), 3);
     // A training test goes on without its journal, and says so at its start.
@@ -1109,7 +1111,7 @@ void TstEngine::carpetaSinEscritura()
     QCOMPARE(shown.at(1).text, QStringLiteral("Detenido por el usuario."));
     QVERIFY(!QFileInfo::exists(missing));
     // The figures stay on screen.
-    QCOMPARE(p.box("txtAciertos"), QStringLiteral("2"));
+    QCOMPARE(p.box("hits"), QStringLiteral("2"));
 }
 
 // A training history that another program holds in a transaction does not stop the
@@ -1184,11 +1186,11 @@ void TstEngine::examenSinDiario()
              qPrintable(shown.at(0).text));
     QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(missing)));
     QVERIFY(!p.textoact->isEnabled());
-    QVERIFY(p.win.child<QPushButton>("cmdIniciar")->isEnabled());
+    QVERIFY(p.win.child<QPushButton>("startButton")->isEnabled());
     QCOMPARE(p.win.w->session().phase(), ExamSession::Phase::Ready);
     // A journal that can be written again lets the same candidate start.
     QVERIFY(QDir().mkpath(missing));
-    p.win.child<QPushButton>("cmdIniciar")->click();
+    p.win.child<QPushButton>("startButton")->click();
     QVERIFY(p.textoact->isEnabled());
     QVERIFY(QFileInfo::exists(missing + QStringLiteral("/EXAMEN-12345678Z.diario")));
 }

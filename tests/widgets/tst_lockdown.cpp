@@ -14,6 +14,7 @@
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "test_password.h"
+#include "widgets/training_editor.h"
 #include "window_fixture.h"
 
 #include <QAbstractScrollArea>
@@ -119,18 +120,18 @@ struct Ventana
               extra),
           win(dir)
     {
-        texto = win.child<QPlainTextEdit>("texto");
-        textoact = win.child<QPlainTextEdit>("textoact");
-        mnu_imprimir = win.child<QAction>("mnu_imprimir");
-        mnu_archivo = win.child<QMenu>("mnu_archivo");
-        win.child<QLineEdit>("MaskDNI")->setText(kDni);
-        win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
+        texto = win.child<QPlainTextEdit>("referenceView");
+        textoact = win.child<QPlainTextEdit>("typingBox");
+        mnu_imprimir = win.child<QAction>("print");
+        mnu_archivo = win.child<QMenu>("fileMenu");
+        win.child<QLineEdit>("dni")->setText(kDni);
+        win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
     }
 
     void iniciar(const QString &text)
     {
-        win.w->setReferenceText(text);
-        win.child<QPushButton>("cmdIniciar")->click();
+        win.w->editor().showText(text);
+        win.child<QPushButton>("startButton")->click();
         QVERIFY(textoact->isEnabled());
         QVERIFY(texto->isReadOnly());
     }
@@ -315,29 +316,29 @@ void TstLockdown::recuperacionAlArrancar()
     } else if (outcome == u"aside") {
         QVERIFY2(last.text.startsWith(u"El diario se ha apartado como «"_s), qPrintable(last.text));
         // The same D.N.I. starts a new test, in a journal of its own.
-        again.child<QLineEdit>("MaskDNI")->setText(kDni);
-        again.child<QLineEdit>("MaskNombre")->setText(u"Ana Pérez"_s);
-        again.w->setReferenceText(u"abc"_s);
-        again.child<QPushButton>("cmdIniciar")->click();
-        QVERIFY(again.child<QPlainTextEdit>("textoact")->isEnabled());
+        again.child<QLineEdit>("dni")->setText(kDni);
+        again.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
+        again.w->editor().showText(u"abc"_s);
+        again.child<QPushButton>("startButton")->click();
+        QVERIFY(again.child<QPlainTextEdit>("typingBox")->isEnabled());
         QVERIFY(QFileInfo::exists(journal));
     } else {
         QCOMPARE(last.icon, MessageIcon::Exclamation);
         QVERIFY(last.text.endsWith(u"se volverá a preguntar al iniciar el programa."_s));
         // The test left as it is counts as a result: the same D.N.I. starts again only
         // with the administration password.
-        again.child<QLineEdit>("MaskDNI")->setText(kDni);
-        again.child<QLineEdit>("MaskNombre")->setText(u"Ana Pérez"_s);
-        again.w->setReferenceText(u"abc"_s);
-        again.child<QPushButton>("cmdIniciar")->click();
+        again.child<QLineEdit>("dni")->setText(kDni);
+        again.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
+        again.w->editor().showText(u"abc"_s);
+        again.child<QPushButton>("startButton")->click();
         QCOMPARE(again.seam.passwordPrompts.size(), 2);
         QVERIFY2(
             again.seam.passwordPrompts.last().second.contains(QDir::toNativeSeparators(journal)),
             qPrintable(again.seam.passwordPrompts.last().second));
-        QVERIFY(!again.child<QPlainTextEdit>("textoact")->isEnabled());
+        QVERIFY(!again.child<QPlainTextEdit>("typingBox")->isEnabled());
         again.seam.passwords.enqueue(kClavePrueba);
-        again.child<QPushButton>("cmdIniciar")->click();
-        QVERIFY(again.child<QPlainTextEdit>("textoact")->isEnabled());
+        again.child<QPushButton>("startButton")->click();
+        QVERIFY(again.child<QPlainTextEdit>("typingBox")->isEnabled());
     }
 }
 
@@ -350,8 +351,8 @@ void TstLockdown::menusContextuales_data()
     QTest::addColumn<bool>("teclado");
     QTest::addColumn<bool>("enPrueba");
 
-    for (const char *caja : {"textoact", "txtAciertos", "txtErrores", "txtTecleadurasmin",
-                             "txtTiempoTotalmin", "txtTiempoTotalSeg"}) {
+    for (const char *caja :
+         {"typingBox", "hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
         for (const bool enPrueba : {false, true}) {
             const char *when = enPrueba ? "during a test" : "before a test";
             QTest::addRow("%s, right button, %s", caja, when) << caja << false << enPrueba;
@@ -385,8 +386,8 @@ void TstLockdown::menusContextuales()
     cerrarMenus();
     QVERIFY2(!menus.contains(QLatin1String("qt_edit_menu")), qPrintable(menus.join(',')));
     // Only the program's own menu, which a right click on the enabled typing box opens.
-    const bool archivo = caja == QLatin1String("textoact") && enPrueba && !teclado;
-    QCOMPARE(menus, archivo ? QStringList{"mnu_archivo"} : QStringList{});
+    const bool archivo = caja == QLatin1String("typingBox") && enPrueba && !teclado;
+    QCOMPARE(menus, archivo ? QStringList{"fileMenu"} : QStringList{});
 }
 
 // Once the window is unloaded, the boxes' menu is back: the checks above would see it.
@@ -394,8 +395,7 @@ void TstLockdown::menuNormalTrasDescargar()
 {
     Ventana v(true, {});
     v.win.w->unload();
-    for (const char *caja : {"txtAciertos", "txtErrores", "txtTecleadurasmin", "txtTiempoTotalmin",
-                             "txtTiempoTotalSeg"}) {
+    for (const char *caja : {"hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
         auto *box = v.win.child<QLineEdit>(caja);
         const QPoint centro = box->rect().center();
         QContextMenuEvent event(QContextMenuEvent::Keyboard, centro, box->mapToGlobal(centro));
@@ -426,7 +426,7 @@ void TstLockdown::pulsacionEnTexto()
     QFETCH(bool, entrenamiento);
 
     Ventana v(entrenamiento, {});
-    v.win.w->setReferenceText(QStringLiteral("uno dos tres\r\ncuatro cinco seis"));
+    v.win.w->editor().showText(QStringLiteral("uno dos tres\r\ncuatro cinco seis"));
     QTextCursor sel = v.texto->textCursor();
     sel.setPosition(15);
     sel.setPosition(4, QTextCursor::KeepAnchor);
@@ -443,7 +443,7 @@ void TstLockdown::pulsacionEnTexto()
     QCOMPARE(v.mnu_archivo->isVisible(), boton == Qt::RightButton);
     if (boton == Qt::RightButton) {
         QCOMPARE(v.mnu_archivo->pos(), v.texto->viewport()->mapToGlobal(QPoint(5, 5)));
-        QCOMPARE(menusVisibles(), QStringList{"mnu_archivo"});
+        QCOMPARE(menusVisibles(), QStringList{"fileMenu"});
     }
     cerrarMenus();
     QTest::mouseRelease(v.texto->viewport(), boton, {}, QPoint(5, 5));
@@ -465,7 +465,7 @@ void TstLockdown::ratonNoSelecciona()
 
     const QString text = QStringLiteral("palabra otra palabra y otra más\r\nsegunda línea");
     Ventana v(true, {});
-    v.win.w->setReferenceText(text);
+    v.win.w->editor().showText(text);
     QPlainTextEdit control;
     control.setPlainText(text);
     control.resize(v.texto->size());
@@ -502,15 +502,15 @@ void TstLockdown::clics_data()
     QTest::addColumn<int>("teclasFin");
 
     QTest::newRow("reference text, during a test")
-        << "texto" << Qt::LeftButton << true << "textoact" << 1;
+        << "referenceView" << Qt::LeftButton << true << "typingBox" << 1;
     QTest::newRow("reference text, middle, during a test")
-        << "texto" << Qt::MiddleButton << true << "textoact" << 1;
+        << "referenceView" << Qt::MiddleButton << true << "typingBox" << 1;
     QTest::newRow("reference text, outside a test")
-        << "texto" << Qt::LeftButton << false << "texto" << 0;
+        << "referenceView" << Qt::LeftButton << false << "referenceView" << 0;
     QTest::newRow("middle of the typed text")
-        << "textoact" << Qt::LeftButton << true << "textoact" << 2;
+        << "typingBox" << Qt::LeftButton << true << "typingBox" << 2;
     QTest::newRow("right button in the typing box")
-        << "textoact" << Qt::RightButton << true << "textoact" << 1;
+        << "typingBox" << Qt::RightButton << true << "typingBox" << 1;
 }
 
 void TstLockdown::clics()
@@ -533,7 +533,7 @@ void TstLockdown::clics()
         c.setPosition(1);
         v.textoact->setTextCursor(c);
     } else {
-        v.win.w->setReferenceText(QStringLiteral("uno dos tres"));
+        v.win.w->editor().showText(QStringLiteral("uno dos tres"));
     }
     ContadorFin fin(v.textoact);
     auto *target = v.win.w->findChild<QPlainTextEdit *>(donde);
@@ -558,7 +558,7 @@ void TstLockdown::clics()
         QVERIFY(v.textoact->textCursor().atEnd());
         QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
     }
-    if (donde == QLatin1String("texto")) {
+    if (donde == QLatin1String("referenceView")) {
         QCOMPARE(v.win.seam.clipboardClears, antes + (enPrueba ? 2 : 1));
     }
 }
@@ -568,7 +568,7 @@ void TstLockdown::clicArrancaElReloj()
 {
     Ventana v(false, {});
     v.iniciar(QStringLiteral("abc"));
-    auto *reloj = v.win.w->findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *reloj = v.win.w->findChild<QTimer *>(QStringLiteral("tickTimer"));
     QVERIFY(!reloj->isActive());
     QTest::mouseClick(v.textoact->viewport(), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -717,13 +717,13 @@ void TstLockdown::examFieldsTakeOnlyKeys_data()
         {"right button", Via::MenuButton},
         {"menu key", Via::MenuKey},
     };
-    for (const char *field : {"MaskDNI", "MaskNombre"}) {
+    for (const char *field : {"dni", "name"}) {
         for (const auto &[name, via] : vias) {
             QTest::addRow("%s, exam, %s", field, name) << field << false << via;
         }
     }
     for (const auto &[name, via] : vias) {
-        QTest::addRow("MaskDNI, training, %s", name) << "MaskDNI" << true << via;
+        QTest::addRow("MaskDNI, training, %s", name) << "dni" << true << via;
     }
 }
 
@@ -816,7 +816,7 @@ void TstLockdown::composicionEnTexto()
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
     }
-    const QString antes = v.win.w->referenceText();
+    const QString antes = v.win.w->editor().text();
     v.texto->setFocus();
     QInputMethodQueryEvent consulta(Qt::ImEnabled);
     QApplication::sendEvent(v.texto, &consulta);
@@ -824,13 +824,13 @@ void TstLockdown::composicionEnTexto()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("á"));
     QApplication::sendEvent(v.texto, &commit);
-    QCOMPARE(v.win.w->referenceText(), entra ? antes + QStringLiteral("á") : antes);
+    QCOMPARE(v.win.w->editor().text(), entra ? antes + QStringLiteral("á") : antes);
     QCOMPARE(v.win.w->session().textModified(), entra);
 
     if (!entrenamiento && !enPrueba) {
         // The start still finds a blank view and loads the configured exam text.
         fixture::writeFile(v.dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "Texto del examen");
-        v.win.child<QPushButton>("cmdIniciar")->click();
+        v.win.child<QPushButton>("startButton")->click();
         QVERIFY(v.textoact->isEnabled());
         QCOMPARE(v.win.w->session().expectedText(), QStringLiteral("Texto del examen"));
     }
@@ -846,7 +846,7 @@ void TstLockdown::pegadoEnTexto_data()
     QTest::addColumn<QString>("contenido");
     QTest::addColumn<QString>("queda"); // "abc" and the pasted text, or "abc" alone
     QTest::addColumn<bool>("pegado");
-    QTest::newRow("text") << true << false << "texto"
+    QTest::newRow("text") << true << false << "referenceView"
                           << "abcZZPASTE" << true;
     QTest::newRow("rich text: its plain text") << true << false << "html"
                                                << "abcnegrita" << true;
@@ -856,9 +856,9 @@ void TstLockdown::pegadoEnTexto_data()
                              << "abc" << false;
     QTest::newRow("emptied") << true << false << "vaciado"
                              << "abc" << false;
-    QTest::newRow("exam mode") << false << false << "texto"
+    QTest::newRow("exam mode") << false << false << "referenceView"
                                << "abc" << false;
-    QTest::newRow("training test") << true << true << "texto"
+    QTest::newRow("training test") << true << true << "referenceView"
                                    << "abc" << false;
     // Lines of 99 characters and a line break, which a file holds as CR LF.
     QTest::newRow("as long as an exam text") << true << false << "justo" << QString() << true;
@@ -875,12 +875,12 @@ void TstLockdown::pegadoEnTexto()
     QFETCH(bool, pegado);
 
     Ventana v(entrenamiento, {fixture::kOwnPasswordLine});
-    v.win.w->setReferenceText(QStringLiteral("abc"));
+    v.win.w->editor().showText(QStringLiteral("abc"));
     if (enPrueba) {
         v.iniciar(QStringLiteral("abc"));
     }
     auto *mime = new QMimeData;
-    if (contenido == QLatin1String("texto")) {
+    if (contenido == QLatin1String("referenceView")) {
         mime->setText(kPegado);
     } else if (contenido == QLatin1String("html")) {
         mime->setHtml(QStringLiteral("<b>negrita</b>"));
@@ -911,7 +911,7 @@ void TstLockdown::pegadoEnTexto()
     QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
                         Qt::ControlModifier);
     // A test pads the view with six line breaks.
-    const QString visto = v.win.w->referenceText();
+    const QString visto = v.win.w->editor().text();
     QCOMPARE(visto.size(), queda.size() + (enPrueba ? 12 : 0));
     QVERIFY(visto == queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
     const bool aviso = contenido == QLatin1String("largo");
@@ -1077,7 +1077,7 @@ void TstLockdown::cierreEntrenamiento()
     QFETCH(bool, cierra);
 
     Ventana v(true, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    v.win.w->setReferenceText(QStringLiteral("texto"));
+    v.win.w->editor().showText(QStringLiteral("referenceView"));
     if (modificado) {
         QTest::keyClick(v.texto, Qt::Key_X);
         QVERIFY(v.win.w->session().textModified());
@@ -1137,10 +1137,10 @@ void TstLockdown::salir()
 void TstLockdown::cierreEntrenamientoEnPrueba()
 {
     Ventana v(true, {});
-    v.win.w->setReferenceText(QStringLiteral("abc"));
+    v.win.w->editor().showText(QStringLiteral("abc"));
     QTest::keyClick(v.texto, Qt::Key_X);
     QVERIFY(v.win.w->session().textModified());
-    v.iniciar(v.win.w->referenceText());
+    v.iniciar(v.win.w->editor().text());
     v.win.seam.saveFiles.enqueue(v.dir.file(QStringLiteral("guardado.txt")));
 
     QVERIFY(!v.win.w->close());
@@ -1214,8 +1214,8 @@ void TstLockdown::repetirPrueba()
     if (respuesta != QLatin1String("-")) {
         v.win.seam.passwords.enqueue(respuesta);
     }
-    v.win.w->setReferenceText(QStringLiteral("abc"));
-    v.win.child<QPushButton>("cmdIniciar")->click();
+    v.win.w->editor().showText(QStringLiteral("abc"));
+    v.win.child<QPushButton>("startButton")->click();
 
     QCOMPARE(v.win.seam.passwordPrompts.size(), pregunta ? 1 : 0);
     if (pregunta) {
@@ -1239,8 +1239,8 @@ void TstLockdown::repetirPrueba()
                  .arg(kDni, QDir::toNativeSeparators(ruta)));
     QCOMPARE(caja.caption, QStringLiteral("tecleaduras"));
     QCOMPARE(caja.icon, MessageIcon::Exclamation);
-    QVERIFY(v.win.child<QLineEdit>("MaskDNI")->isEnabled());
-    QVERIFY(v.win.child<QLineEdit>("MaskDNI")->hasFocus());
+    QVERIFY(v.win.child<QLineEdit>("dni")->isEnabled());
+    QVERIFY(v.win.child<QLineEdit>("dni")->hasFocus());
     QCOMPARE(fixture::readFile(ruta), QByteArray("anterior\r\n"));
 }
 
@@ -1281,8 +1281,8 @@ void TstLockdown::testOfAnotherWorkstation()
     if (!password.isEmpty()) {
         v.win.seam.passwords.enqueue(password);
     }
-    v.win.w->setReferenceText(u"abc"_s);
-    v.win.child<QPushButton>("cmdIniciar")->click();
+    v.win.w->editor().showText(u"abc"_s);
+    v.win.child<QPushButton>("startButton")->click();
     const QString said = v.win.seam.messages.first().text;
     QVERIFY2(said.contains(u"tiene una prueba en curso en el equipo aula-7 desde las"_s),
              qPrintable(said));
@@ -1321,7 +1321,7 @@ void TstLockdown::fullDiskKeepsTheTest()
     v.iniciar(QStringLiteral("abc def"));
     QTest::keyClicks(v.textoact, QStringLiteral("ab"));
     const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
-    QAction *writeAgain = v.win.child<QAction>("mnu_guardar_de_nuevo");
+    QAction *writeAgain = v.win.child<QAction>("writeAgain");
     QVERIFY(!writeAgain->isEnabled());
     {
         FileSizeLimit full(200);

@@ -4,6 +4,7 @@
 // and after a stopped test, and every failure reported without being counted.
 #include "core/ansi_codec.h"
 #include "core/exam_settings.h"
+#include "widgets/training_editor.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -51,17 +52,16 @@ struct Impresion
     QString ruta;
 
     explicit Impresion(bool escribir = true)
-        : win(dir), imprimir(win.child<QAction>("mnu_imprimir")),
-          lblError(win.child<QLabel>("lblError")),
+        : win(dir), imprimir(win.child<QAction>("print")), lblError(win.child<QLabel>("status")),
           ruta(exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"))
     {
         // A one-letter test typed to its end writes the results file; the file is
         // then replaced by a known one, or taken away.
-        win.child<QLineEdit>("MaskDNI")->setText(kDni);
-        win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana Pérez"));
-        win.w->setReferenceText(QStringLiteral("a"));
-        win.child<QPushButton>("cmdIniciar")->click();
-        QTest::keyClick(win.child<QPlainTextEdit>("textoact"), Qt::Key_A);
+        win.child<QLineEdit>("dni")->setText(kDni);
+        win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
+        win.w->editor().showText(QStringLiteral("a"));
+        win.child<QPushButton>("startButton")->click();
+        QTest::keyClick(win.child<QPlainTextEdit>("typingBox"), Qt::Key_A);
         win.seam.messages.clear();
         if (escribir) {
             fixture::writeFile(ruta, kResultados);
@@ -302,17 +302,17 @@ void TstPrinting::trasLaPrueba()
     QFETCH(bool, detener);
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    auto *imprimir = win.child<QAction>("mnu_imprimir");
-    win.child<QLineEdit>("MaskDNI")->setText(kDni);
-    win.w->setReferenceText(QStringLiteral("abc"));
-    win.child<QPushButton>("cmdIniciar")->click();
+    auto *imprimir = win.child<QAction>("print");
+    win.child<QLineEdit>("dni")->setText(kDni);
+    win.w->editor().showText(QStringLiteral("abc"));
+    win.child<QPushButton>("startButton")->click();
     QVERIFY(!imprimir->isEnabled());
 
-    auto *textoact = win.child<QPlainTextEdit>("textoact");
+    auto *textoact = win.child<QPlainTextEdit>("typingBox");
     QTest::keyClicks(textoact, QStringLiteral("a"));
     QVERIFY(!imprimir->isEnabled());
     if (detener) {
-        win.child<QPushButton>("cmdDetener")->click();
+        win.child<QPushButton>("stopButton")->click();
     } else {
         QTest::keyClicks(textoact, QStringLiteral("bc"));
     }
@@ -335,19 +335,19 @@ void TstPrinting::resultadoSinGrabar()
     const QString ruta =
         exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt");
     fixture::writeFile(ruta, kResultados);
-    win.child<QLineEdit>("MaskDNI")->setText(kDni);
-    win.w->setReferenceText(QStringLiteral("abc"));
-    win.child<QPushButton>("cmdIniciar")->click();
+    win.child<QLineEdit>("dni")->setText(kDni);
+    win.w->editor().showText(QStringLiteral("abc"));
+    win.child<QPushButton>("startButton")->click();
 
     {
         // The results file is cut short, as by a full disk.
         const fixture::LimiteDeTamano limite(64);
-        QTest::keyClicks(win.child<QPlainTextEdit>("textoact"), QStringLiteral("abc"));
+        QTest::keyClicks(win.child<QPlainTextEdit>("typingBox"), QStringLiteral("abc"));
     }
     QCOMPARE(fixture::readFile(ruta), kResultados);
 
     win.seam.messages.clear();
-    win.child<QAction>("mnu_imprimir")->trigger();
+    win.child<QAction>("print")->trigger();
     QVERIFY(win.seam.printed.isEmpty());
     QCOMPARE(win.w->session().printCount(), 0);
     QCOMPARE(win.seam.messages.size(), 1);

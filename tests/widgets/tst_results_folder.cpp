@@ -7,6 +7,7 @@
 #include "core/password/admin_password.h"
 #include "journal_workstation.h"
 #include "test_password.h"
+#include "widgets/training_editor.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -63,11 +64,11 @@ struct ExamWindow
     // Types the candidate and presses Iniciar; whether the test is under way.
     bool start(const QString &dni)
     {
-        win->child<QLineEdit>("MaskDNI")->setText(dni);
-        win->child<QLineEdit>("MaskNombre")->setText(u"Ana Pérez"_s);
-        win->w->setReferenceText(u"abc"_s);
-        win->child<QPushButton>("cmdIniciar")->click();
-        return win->child<QPlainTextEdit>("textoact")->isEnabled();
+        win->child<QLineEdit>("dni")->setText(dni);
+        win->child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
+        win->w->editor().showText(u"abc"_s);
+        win->child<QPushButton>("startButton")->click();
+        return win->child<QPlainTextEdit>("typingBox")->isEnabled();
     }
 };
 
@@ -140,7 +141,7 @@ void TstResultsFolder::startNamesWhatItCannotRead()
     QCOMPARE(v.win->seam.passwordPrompts.size(), 1);
     QVERIFY(v.win->seam.passwordPrompts.front().second.startsWith(
         u"La prueba de Ana Pérez (D.N.I. 12345678Z) no terminó"_s));
-    QVERIFY(v.win->child<QLineEdit>("MaskDNI")->isEnabled());
+    QVERIFY(v.win->child<QLineEdit>("dni")->isEnabled());
 }
 
 // At Iniciar, what lies under the journal's name of the typed D.N.I. may be the

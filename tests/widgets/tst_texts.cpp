@@ -5,6 +5,7 @@
 #include "core/exam_settings.h"
 #include "core/exam_text.h"
 #include "widgets/reference_view.h"
+#include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
 #include "window_fixture.h"
 
@@ -108,13 +109,13 @@ struct Editando
     Window win{dir};
     QString a = dir.file(QStringLiteral("a.txt"));
     QByteArray bytesA = "texto A\r\nsegunda l\xednea";
-    ReferenceView *texto = win.child<ReferenceView>("texto");
+    ReferenceView *texto = win.child<ReferenceView>("referenceView");
 
     Editando()
     {
         fixture::writeFile(a, bytesA);
         win.seam.openFiles.enqueue(a);
-        win.w->openTextFile();
+        win.w->editor().openTextFile();
         texto->moveCursor(QTextCursor::Start);
         QTest::keyClick(texto, Qt::Key_X, Qt::NoModifier);
         win.seam.messages.clear();
@@ -190,19 +191,19 @@ void TstTexts::cargarYGuardarIgual()
     const QString examen =
         exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
 
-    win.w->loadExamText();
-    QCOMPARE(win.w->referenceText(), shown);
-    QCOMPARE(win.w->textFile(), examen);
+    win.w->editor().loadExamText();
+    QCOMPARE(win.w->editor().text(), shown);
+    QCOMPARE(win.w->editor().textFile(), examen);
 
     const QString copia = dir.file(QStringLiteral("copia.txt"));
     win.seam.saveFiles.enqueue(copia);
-    win.w->saveCommand();
+    win.w->editor().saveCommand();
     QCOMPARE(fixture::readFile(copia), saved);
-    QCOMPARE(win.w->textFile(), copia);
+    QCOMPARE(win.w->editor().textFile(), copia);
 
     win.seam.openFiles.enqueue(copia);
-    win.w->openTextFile();
-    QCOMPARE(win.w->referenceText(), shown);
+    win.w->editor().openTextFile();
+    QCOMPARE(win.w->editor().text(), shown);
     QCOMPARE(cajas(win.seam), QStringList());
     QCOMPARE(fixture::readFile(examen), bytes);
 }
@@ -258,14 +259,14 @@ void TstTexts::fallosDeCarga()
     }
 
     if (configured) {
-        e.win.w->loadExamText();
+        e.win.w->editor().loadExamText();
     } else {
         e.win.seam.openFiles.enqueue(destino);
-        e.win.w->openTextFile();
+        e.win.w->editor().openTextFile();
     }
     QCOMPARE(cajas(e.win.seam), QStringList{cajaError(message)});
-    QCOMPARE(e.win.w->referenceText(), e.editado());
-    QCOMPARE(e.win.w->textFile(), e.a);
+    QCOMPARE(e.win.w->editor().text(), e.editado());
+    QCOMPARE(e.win.w->editor().textFile(), e.a);
     QVERIFY(e.win.w->session().textModified());
 }
 
@@ -276,12 +277,12 @@ void TstTexts::abrirCancelado()
     Editando e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     e.win.seam.saveFiles.enqueue(b);
-    e.win.w->saveCommand();
-    QCOMPARE(e.win.w->textFile(), b);
+    e.win.w->editor().saveCommand();
+    QCOMPARE(e.win.w->editor().textFile(), b);
     e.texto->moveCursor(QTextCursor::Start);
     QTest::keyClick(e.texto, Qt::Key_Y, Qt::NoModifier);
 
-    e.win.w->openTextFile();
+    e.win.w->editor().openTextFile();
     QCOMPARE(e.win.seam.openDialogs.size(), 1);
     const FileDialogRequest &d = e.win.seam.openDialogs.constFirst();
     QCOMPARE(d.title, QStringLiteral("Cargar archivo de texto"));
@@ -291,8 +292,8 @@ void TstTexts::abrirCancelado()
     QVERIFY2(QFileInfo(d.directory).isDir(), qPrintable(d.directory));
     QCOMPARE(d.fileName, b);
     QCOMPARE(cajas(e.win.seam), QStringList());
-    QCOMPARE(e.win.w->referenceText(), QStringLiteral("y") + e.editado());
-    QCOMPARE(e.win.w->textFile(), b);
+    QCOMPARE(e.win.w->editor().text(), QStringLiteral("y") + e.editado());
+    QCOMPARE(e.win.w->editor().textFile(), b);
     QVERIFY(e.win.w->session().textModified());
 }
 
@@ -317,7 +318,7 @@ void TstTexts::teclear()
     ProgramDir dir(
         {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
     Window win(dir);
-    QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key(key), Qt::NoModifier);
+    QTest::keyClick(win.child<ReferenceView>("referenceView"), Qt::Key(key), Qt::NoModifier);
     QCOMPARE(win.w->session().textModified(), modified);
 }
 
@@ -352,11 +353,11 @@ void TstTexts::everyEditAsksBeforeClosing()
     QFETCH(bool, changes);
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    auto *texto = win.child<ReferenceView>("texto");
+    auto *texto = win.child<ReferenceView>("referenceView");
     const QString a = dir.file(QStringLiteral("a.txt"));
     fixture::writeFile(a, "texto A");
     win.seam.openFiles.enqueue(a);
-    win.w->openTextFile();
+    win.w->editor().openTextFile();
     texto->setFocus();
     texto->moveCursor(QTextCursor::End);
     const QString pegado = QStringLiteral("PEGADO");
@@ -384,7 +385,7 @@ void TstTexts::everyEditAsksBeforeClosing()
         QTest::keyClick(texto, Qt::Key_Y);
         if (edit == QLatin1String("undo saved")) {
             win.seam.saveFiles.enqueue(a);
-            win.w->saveCommand();
+            win.w->editor().saveCommand();
             saved += u'y';
         }
         QTest::keyClick(texto, Qt::Key_Z, Qt::ControlModifier);
@@ -393,7 +394,7 @@ void TstTexts::everyEditAsksBeforeClosing()
     }
     QCoreApplication::processEvents();
     clipboard->clear(QClipboard::Clipboard);
-    QCOMPARE(win.w->referenceText() != saved, changes);
+    QCOMPARE(win.w->editor().text() != saved, changes);
     QCOMPARE(win.w->session().textModified(), changes);
 
     win.seam.messages.clear();
@@ -430,31 +431,31 @@ void TstTexts::comandosDeTexto()
         {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "abc");
     Window win(dir);
-    win.child<QLineEdit>("MaskDNI")->setText(QStringLiteral("12345678Z"));
-    win.child<QLineEdit>("MaskNombre")->setText(QStringLiteral("Ana"));
+    win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
+    win.child<QLineEdit>("name")->setText(QStringLiteral("Ana"));
     if (fase >= 1) {
-        win.child<QPushButton>("cmdIniciar")->click();
+        win.child<QPushButton>("startButton")->click();
     }
     if (fase >= 2) {
-        QTest::keyClicks(win.child<TypingBox>("textoact"), QStringLiteral("a"));
+        QTest::keyClicks(win.child<TypingBox>("typingBox"), QStringLiteral("a"));
     }
     if (fase >= 3) {
-        win.child<QPushButton>("cmdDetener")->click();
+        win.child<QPushButton>("stopButton")->click();
     }
     win.seam.messages.clear();
-    const QString antes = win.w->referenceText();
+    const QString antes = win.w->editor().text();
     const QString otro = dir.file(QStringLiteral("otro.txt"));
     fixture::writeFile(otro, "xyz");
     const QString copia = dir.file(QStringLiteral("copia.txt"));
 
-    for (const char *nombre : {"mnu_nuevo", "mnu_abrir", "mnu_guardar", "mnu_cerrar"}) {
+    for (const char *nombre : {"newText", "openText", "saveText", "closeText"}) {
         auto *comando = win.child<QAction>(nombre);
         QCOMPARE(comando->isVisible(), training);
         QCOMPARE(comando->isEnabled(), disponibles);
     }
     if (disponibles) {
         win.seam.saveFiles.enqueue(copia);
-        win.w->saveCommand();
+        win.w->editor().saveCommand();
         QCOMPARE(win.seam.saveDialogs.size(), 1);
         QCOMPARE(fixture::readFile(copia), QByteArray("abc"));
         return;
@@ -465,15 +466,15 @@ void TstTexts::comandosDeTexto()
     for (const Qt::Key tecla : {Qt::Key_N, Qt::Key_O, Qt::Key_G}) {
         QTest::keyClick(win.w.get(), tecla, Qt::ControlModifier);
     }
-    win.w->newCommand();
-    win.w->openCommand();
-    win.w->saveCommand();
-    win.w->closeTextCommand();
+    win.w->editor().newCommand();
+    win.w->editor().openCommand();
+    win.w->editor().saveCommand();
+    win.w->editor().closeTextCommand();
 
     QCOMPARE(win.seam.openDialogs.size(), 0);
     QCOMPARE(win.seam.saveDialogs.size(), 0);
     QCOMPARE(cajas(win.seam), QStringList());
-    QCOMPARE(win.w->referenceText(), antes);
+    QCOMPARE(win.w->editor().text(), antes);
     QVERIFY(!QFile::exists(copia));
 }
 
@@ -488,14 +489,14 @@ void TstTexts::preguntaAntesDeDescartar_data()
 
     const int yes = int(MessageAnswer::Yes);
     const int no = int(MessageAnswer::No);
-    QTest::newRow("nuevo, no") << "mnu_nuevo" << no << "" << true;
-    QTest::newRow("nuevo, yes, saved") << "mnu_nuevo" << yes << "c.txt" << true;
-    QTest::newRow("nuevo, yes, save cancelled") << "mnu_nuevo" << yes << "" << false;
-    QTest::newRow("cerrar, yes, save cancelled") << "mnu_cerrar" << yes << "" << false;
-    QTest::newRow("abrir, no") << "mnu_abrir" << no << "" << true;
-    QTest::newRow("abrir, yes, saved") << "mnu_abrir" << yes << "c.txt" << true;
-    QTest::newRow("abrir, yes, save cancelled") << "mnu_abrir" << yes << "" << false;
-    QTest::newRow("abrir, yes, save failed") << "mnu_abrir" << yes << "no/c.txt" << false;
+    QTest::newRow("nuevo, no") << "newText" << no << "" << true;
+    QTest::newRow("nuevo, yes, saved") << "newText" << yes << "c.txt" << true;
+    QTest::newRow("nuevo, yes, save cancelled") << "newText" << yes << "" << false;
+    QTest::newRow("cerrar, yes, save cancelled") << "closeText" << yes << "" << false;
+    QTest::newRow("abrir, no") << "openText" << no << "" << true;
+    QTest::newRow("abrir, yes, saved") << "openText" << yes << "c.txt" << true;
+    QTest::newRow("abrir, yes, save cancelled") << "openText" << yes << "" << false;
+    QTest::newRow("abrir, yes, save failed") << "openText" << yes << "no/c.txt" << false;
 }
 
 void TstTexts::preguntaAntesDeDescartar()
@@ -523,18 +524,18 @@ void TstTexts::preguntaAntesDeDescartar()
     }
     if (!goesOn) {
         QCOMPARE(e.win.seam.openDialogs.size(), 0);
-        QCOMPARE(e.win.w->referenceText(), e.editado());
+        QCOMPARE(e.win.w->editor().text(), e.editado());
         QVERIFY(e.win.w->session().textModified());
         return;
     }
     QVERIFY(!e.win.w->session().textModified());
-    if (command == QLatin1String("mnu_abrir")) {
+    if (command == QLatin1String("openText")) {
         QCOMPARE(e.win.seam.openDialogs.size(), 1);
-        QCOMPARE(e.win.w->referenceText(), QStringLiteral("texto B"));
-        QCOMPARE(e.win.w->textFile(), b);
+        QCOMPARE(e.win.w->editor().text(), QStringLiteral("texto B"));
+        QCOMPARE(e.win.w->editor().textFile(), b);
     } else {
-        QCOMPARE(e.win.w->referenceText(), QString());
-        QCOMPARE(e.win.w->textFile(), saved ? c : e.a);
+        QCOMPARE(e.win.w->editor().text(), QString());
+        QCOMPARE(e.win.w->editor().textFile(), saved ? c : e.a);
     }
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
 }
@@ -547,9 +548,9 @@ void TstTexts::reinicio_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("nuevo") << "mnu_nuevo" << QString();
-    QTest::newRow("cerrar") << "mnu_cerrar" << QString();
-    QTest::newRow("abrir") << "mnu_abrir" << QStringLiteral("texto B\r\n");
+    QTest::newRow("nuevo") << "newText" << QString();
+    QTest::newRow("cerrar") << "closeText" << QString();
+    QTest::newRow("abrir") << "openText" << QStringLiteral("texto B\r\n");
 }
 
 void TstTexts::reinicio()
@@ -559,14 +560,14 @@ void TstTexts::reinicio()
     Editando e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     fixture::writeFile(b, "texto B\n");
-    auto *textoact = e.win.child<TypingBox>("textoact");
-    auto *cmdIniciar = e.win.child<QPushButton>("cmdIniciar");
-    auto *mnuAbrir = e.win.child<QAction>("mnu_abrir");
-    auto *lblError = e.win.child<QLabel>("lblError");
+    auto *textoact = e.win.child<TypingBox>("typingBox");
+    auto *cmdIniciar = e.win.child<QPushButton>("startButton");
+    auto *mnuAbrir = e.win.child<QAction>("openText");
+    auto *lblError = e.win.child<QLabel>("status");
     const QList<QLineEdit *> campos = {
-        e.win.child<QLineEdit>("maskTiempo"), e.win.child<QLineEdit>("MaskPuntMin"),
-        e.win.child<QLineEdit>("MaskPuntApr"), e.win.child<QLineEdit>("MaskPuntMax"),
-        e.win.child<QLineEdit>("txtExactitud")};
+        e.win.child<QLineEdit>("timeLimit"), e.win.child<QLineEdit>("minimumToScore"),
+        e.win.child<QLineEdit>("minimumToPass"), e.win.child<QLineEdit>("maximum"),
+        e.win.child<QLineEdit>("accuracyToPass")};
     // The window as a test leaves it.
     textoact->setPlainText(QStringLiteral("escrito"));
     e.texto->setReadOnly(true);
@@ -578,22 +579,22 @@ void TstTexts::reinicio()
     }
     e.win.seam.answers.enqueue(MessageAnswer::No);
     e.win.seam.openFiles.enqueue(b);
-    if (command == QLatin1String("mnu_abrir")) {
-        e.win.w->openCommand(); // its menu item is disabled here
+    if (command == QLatin1String("openText")) {
+        e.win.w->editor().openCommand(); // its menu item is disabled here
     } else {
         e.win.child<QAction>(command.toLatin1().constData())->trigger();
     }
 
     QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
-    QCOMPARE(e.win.w->referenceText(), shown);
+    QCOMPARE(e.win.w->editor().text(), shown);
     QVERIFY(!e.win.w->session().textModified());
     QCOMPARE(e.win.w->initialText(), QString());
-    QCOMPARE(e.win.w->textFile(), shown.isEmpty() ? e.a : b);
+    QCOMPARE(e.win.w->editor().textFile(), shown.isEmpty() ? e.a : b);
     QVERIFY(!e.texto->isReadOnly());
     QCOMPARE(e.texto->textCursor().position(), 0);
     QVERIFY(!e.texto->textCursor().hasSelection());
     QCOMPARE(e.win.w->typedText(), QString());
-    QVERIFY(e.win.child<QLineEdit>("MaskDNI")->text().isEmpty());
+    QVERIFY(e.win.child<QLineEdit>("dni")->text().isEmpty());
     QVERIFY(cmdIniciar->isEnabled());
     QVERIFY(mnuAbrir->isEnabled());
     for (QLineEdit *campo : campos) {
@@ -621,8 +622,8 @@ void TstTexts::rechazoFicheroExamen()
     Window win(dir);
     const QString examen =
         exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
-    win.w->loadExamText();
-    QTest::keyClick(win.child<ReferenceView>("texto"), Qt::Key_X, Qt::NoModifier);
+    win.w->editor().loadExamText();
+    QTest::keyClick(win.child<ReferenceView>("referenceView"), Qt::Key_X, Qt::NoModifier);
 
     QString elegido = examen;
     if (variant == QLatin1String("lower")) {
@@ -632,7 +633,7 @@ void TstTexts::rechazoFicheroExamen()
     }
     const QString otro = dir.file(QStringLiteral("otro.txt"));
     win.seam.saveFiles << elegido << otro;
-    win.w->saveCommand();
+    win.w->editor().saveCommand();
 
     QCOMPARE(cajas(win.seam), QStringList{kRechazo});
     QCOMPARE(win.seam.saveDialogs.size(), 2);
@@ -646,7 +647,7 @@ void TstTexts::rechazoFicheroExamen()
     QCOMPARE(fixture::readFile(examen), kBytes1252);
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("textoexamen.txt"))));
     QCOMPARE(fixture::readFile(otro), "x" + kBytes1252);
-    QCOMPARE(win.w->textFile(), otro);
+    QCOMPARE(win.w->editor().textFile(), otro);
     QVERIFY(!win.w->session().textModified());
 }
 
@@ -678,7 +679,7 @@ void TstTexts::sobreescritura()
     // Yes for a single question; No when the dialog is to come back.
     e.win.seam.answers.enqueue(chosen.size() == 1 ? MessageAnswer::Yes : MessageAnswer::No);
 
-    e.win.w->saveCommand();
+    e.win.w->editor().saveCommand();
 
     QCOMPARE(cajas(e.win.seam), QStringList(questions, kSobreescribir));
     QCOMPARE(e.win.seam.saveDialogs.size(), chosen.size());
@@ -689,7 +690,7 @@ void TstTexts::sobreescritura()
     QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? editado : e.bytesA);
     QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? editado : "texto B");
     QCOMPARE(e.win.w->session().textModified(), savedTo.isEmpty());
-    QCOMPARE(e.win.w->textFile(), savedTo == QLatin1String("b") ? b : e.a);
+    QCOMPARE(e.win.w->editor().textFile(), savedTo == QLatin1String("b") ? b : e.a);
 }
 
 // A save that fails shows the one message, does not show the dialog again, leaves
@@ -718,7 +719,7 @@ void TstTexts::guardadoFallido()
             limite.emplace(4);
         }
 #endif
-        e.win.w->saveCommand();
+        e.win.w->editor().saveCommand();
     }
 
     QCOMPARE(cajas(e.win.seam), QStringList{kErrorGuardar});
@@ -729,7 +730,7 @@ void TstTexts::guardadoFallido()
     ficheros.sort();
     QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
     QVERIFY(e.win.w->session().textModified());
-    QCOMPARE(e.win.w->textFile(), e.a);
+    QCOMPARE(e.win.w->editor().textFile(), e.a);
 }
 
 namespace {
@@ -749,20 +750,20 @@ void TstTexts::deshacerYRehacer()
     Editando e;
     const QString original = ansi_codec::decode(e.bytesA);
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->referenceText(), original);
+    QCOMPARE(e.win.w->editor().text(), original);
     pulsarCombinacion(e.texto, QKeySequence::Redo);
-    QCOMPARE(e.win.w->referenceText(), e.editado());
+    QCOMPARE(e.win.w->editor().text(), e.editado());
 
-    e.win.child<QPushButton>("cmdIniciar")->click();
-    const QString conRelleno = e.win.w->referenceText();
+    e.win.child<QPushButton>("startButton")->click();
+    const QString conRelleno = e.win.w->editor().text();
     QVERIFY(conRelleno.startsWith(e.editado()) && conRelleno != e.editado());
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->referenceText(), conRelleno);
+    QCOMPARE(e.win.w->editor().text(), conRelleno);
 
-    e.win.child<QPushButton>("cmdDetener")->click();
-    QCOMPARE(e.win.w->referenceText(), e.editado());
+    e.win.child<QPushButton>("stopButton")->click();
+    QCOMPARE(e.win.w->editor().text(), e.editado());
     pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->referenceText(), e.editado());
+    QCOMPARE(e.win.w->editor().text(), e.editado());
     QVERIFY(!e.texto->document()->isUndoAvailable());
 }
 
@@ -776,7 +777,7 @@ void TstTexts::cortarNoPierdeTexto()
     for (int i = 0; i < teclas.size(); ++i) {
         e.texto->selectAll();
         pulsarCombinacion(e.texto, QKeySequence::Cut, i);
-        QVERIFY2(e.win.w->referenceText() == e.editado(), qPrintable(teclas.at(i).toString()));
+        QVERIFY2(e.win.w->editor().text() == e.editado(), qPrintable(teclas.at(i).toString()));
     }
 }
 

@@ -1,20 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading, editing and saving exam texts in the main window. Every file is read
-// whole before the window changes, so a failure leaves the shown text, its file
-// name and its modified flag as they were; the messages are shown here, at the edge.
-#include "widgets/main_window.h"
+// The exam text in the reference view: loading the configured text, and in training
+// mode the small editor's commands (new, open, save, close). Every file is read
+// whole before the view changes, so a failure leaves the shown text, its file name
+// and its modified flag as they were; the messages are shown here, at the edge.
+#include "widgets/training_editor.h"
 
+#include "core/ansi_codec.h"
 #include "core/exam_text.h"
+#include "widgets/administrator.h"
+#include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
 #include "widgets/typing_box.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStandardPaths>
+#include <QTextDocument>
+
+TrainingEditor::TrainingEditor(Seam &seam, const ExamSettings &settings, ExamSession &session,
+                               ExamView &view)
+    : m_seam(seam), m_settings(settings), m_session(session), m_view(view)
+{
+}
+
+// The document's raw text keeps every character as typed (a no-break space stays
+// one); its paragraph separators become CR LF.
+QString TrainingEditor::text() const
+{
+    return ansi_codec::withCrLf(m_view.referenceView()->document()->toRawText());
+}
+
+// Showing a text is no edit: the padded text of a test, and the text given back after
+// it, leave an unsaved edit unsaved. Emptying the view, Qt reports the document as
+// modified and then clears the flag without a word: the session reads it again.
+void TrainingEditor::showText(const QString &text)
+{
+    m_view.showText(text);
+    followModified();
+}
+
+void TrainingEditor::followModified()
+{
+    m_session.setTextModified(m_settings.training &&
+                              m_view.referenceView()->document()->isModified());
+}
+
+// A paste into the reference view (an editor in training mode, outside a test) may
+// not make it longer than an exam text file the program opens: such a text could
+// not be opened again once saved, and a paragraph of megabytes makes every edit slow.
+bool TrainingEditor::pasteAllowed(qsizetype newLength)
+{
+    if (newLength <= exam_text::kMaxBytes) {
+        return true;
+    }
+    administrator::tell(m_seam,
+                        QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que "
+                                       "puede tener un texto de examen."),
+                        MessageIcon::Exclamation);
+    return false;
+}
 
 namespace {
 
@@ -64,7 +108,7 @@ void showReadFailure(Seam &seam, const exam_text::ReadResult &loaded, const QStr
 
 } // namespace
 
-void MainWindow::loadExamText()
+void TrainingEditor::loadExamText()
 {
     const QString path = exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
     const exam_text::ReadResult loaded = exam_text::read(path);
@@ -73,11 +117,11 @@ void MainWindow::loadExamText()
                         QStringLiteral("No existe el archivo con el texto a mecanografiar."));
         return;
     }
-    setReferenceText(loaded.text);
+    showText(loaded.text);
     m_textFile = path;
 }
 
-void MainWindow::openTextFile()
+void TrainingEditor::openTextFile()
 {
     prepareTextDialog(m_fileDialog, QStringLiteral("Cargar archivo de texto"));
     const QString fileName = m_seam.getOpenFileName(m_fileDialog);
@@ -90,35 +134,27 @@ void MainWindow::openTextFile()
         showReadFailure(m_seam, loaded, QStringLiteral("El archivo no existe."));
         return;
     }
-    m_referenceView->document()->setModified(false);
+    m_view.referenceView()->document()->setModified(false);
     closeTextCommand();
-    setReferenceText(loaded.text);
+    showText(loaded.text);
     m_textFile = fileName;
 }
 
-void MainWindow::openCommand()
+void TrainingEditor::openCommand()
 {
-    if (textCommandsAvailable() && confirmSave()) {
+    if (commandsAvailable() && confirmSave()) {
         openTextFile();
     }
 }
 
 // The menu hides or disables them; the handlers check again, so that no other path
 // (a shortcut, a pop-up menu, the close guard) reaches a file dialog.
-bool MainWindow::textCommandsAvailable() const
+bool TrainingEditor::commandsAvailable() const
 {
-    return m_settings.training && !testInProgress();
+    return m_settings.training && !(testInProgress && testInProgress());
 }
 
-void MainWindow::setTextCommandsEnabled(bool enabled)
-{
-    for (QAction *action :
-         {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
-        action->setEnabled(enabled && m_settings.training);
-    }
-}
-
-bool MainWindow::confirmSave()
+bool TrainingEditor::confirmSave()
 {
     if (!m_session.textModified() || !m_settings.training) {
         return true;
@@ -134,33 +170,32 @@ bool MainWindow::confirmSave()
     return !m_session.textModified();
 }
 
-void MainWindow::newCommand()
+void TrainingEditor::newCommand()
 {
     closeTextCommand();
 }
 
-void MainWindow::closeTextCommand()
+void TrainingEditor::closeTextCommand()
 {
-    if (!textCommandsAvailable() || !confirmSave()) {
+    if (!commandsAvailable() || !confirmSave()) {
         return;
     }
-    m_initialText.clear();
-    m_referenceView->setReadOnly(false);
-    setReferenceText(m_initialText);
-    m_typingBox->clear();
-    QTextCursor start = m_referenceView->textCursor();
+    m_view.referenceView()->setReadOnly(false);
+    showText(QString());
+    m_view.typingBox()->clear();
+    QTextCursor start = m_view.referenceView()->textCursor();
     start.setPosition(0);
-    m_referenceView->setTextCursor(start);
-    setTextCommandsEnabled(true);
-    m_startButton->setEnabled(true);
-    setLimitFieldsEnabled(m_settings.training);
-    setStatusColor(true);
-    m_referenceView->document()->setModified(false);
+    m_view.referenceView()->setTextCursor(start);
+    if (onTextClosed) {
+        onTextClosed();
+    }
+    m_view.setStatusColor(true);
+    m_view.referenceView()->document()->setModified(false);
 }
 
-void MainWindow::saveCommand()
+void TrainingEditor::saveCommand()
 {
-    if (!textCommandsAvailable()) {
+    if (!commandsAvailable()) {
         return;
     }
     const QString examTextPath =
@@ -176,8 +211,9 @@ void MainWindow::saveCommand()
         }
         m_fileDialog.fileName = fileName;
         if (samePathIgnoringCase(fileName, examTextPath)) {
-            message(QStringLiteral("No se puede grabar en el fichero de examen.\r\n"
-                                   "Elija otro nombre."));
+            administrator::tell(m_seam,
+                                QStringLiteral("No se puede grabar en el fichero de examen.\r\n"
+                                               "Elija otro nombre."));
             continue;
         }
         if (QFileInfo::exists(fileName) && fileName != m_textFile) {
@@ -189,12 +225,13 @@ void MainWindow::saveCommand()
                 continue;
             }
         }
-        if (!exam_text::write(fileName, referenceText())) {
-            message(QStringLiteral("Se produjo un error al guarda."), MessageIcon::Critical);
+        if (!exam_text::write(fileName, text())) {
+            administrator::tell(m_seam, QStringLiteral("Se produjo un error al guarda."),
+                                MessageIcon::Critical);
             return;
         }
         m_textFile = fileName;
-        m_referenceView->document()->setModified(false);
+        m_view.referenceView()->document()->setModified(false);
         return;
     }
 }

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The view of a test: the typed part marked, the look of a wrong key, the figures.
+#include "widgets/exam_view.h"
+
+#include "core/ansi_codec.h"
+#include "widgets/reference_view.h"
+#include "widgets/text_lines.h"
+#include "widgets/typing_box.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <variant>
+
+namespace {
+
+const QColor kNormalBackground(255, 255, 255);
+const QColor kErrorBackground(255, 192, 192);
+// The status line's two text colours.
+const QColor kStatusError(231, 3, 0);
+const QColor kStatusNormal(0, 0, 0);
+
+QLineEdit *figureBox(const char *name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(90);
+    return box;
+}
+
+QLabel *figureLabel(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(90);
+    return label;
+}
+
+// A box repaints on every setText, even with the text it already shows; the
+// counters are set on every tick of a training test and mostly keep their text.
+void setTextIfChanged(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text) {
+        box->setText(text);
+    }
+}
+
+} // namespace
+
+ExamView::ExamView(QWidget *parent) : QObject(parent)
+{
+    m_reference = new ReferenceView(parent);
+    m_reference->setObjectName(QStringLiteral("referenceView"));
+    m_typing = new TypingBox(parent);
+    m_typing->setObjectName(QStringLiteral("typingBox"));
+    m_status = new QLabel(parent);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setMinimumHeight(24);
+    QFont bold = m_status->font();
+    bold.setBold(true);
+    m_status->setFont(bold);
+    buildFigures(parent);
+}
+
+ExamView::~ExamView()
+{
+    follow(nullptr, false);
+}
+
+void ExamView::buildFigures(QWidget *parent)
+{
+    m_figures = new QGroupBox(parent);
+    m_figures->setObjectName(QStringLiteral("figures"));
+    m_hits = figureBox("hits", m_figures);
+    m_errors = figureBox("errors", m_figures);
+    m_hitsPerMinute = figureBox("hitsPerMinute", m_figures);
+    m_minutes = figureBox("minutes", m_figures);
+    m_seconds = figureBox("seconds", m_figures);
+    m_minutes->setMaximumWidth(48);
+    m_seconds->setMaximumWidth(48);
+    m_exactRate = figureLabel("exactRate", m_figures);
+    m_speedGrade = figureLabel("speedGrade", m_figures);
+    m_accuracyPercent = figureLabel("accuracy", m_figures);
+    m_accuracyGrade = figureLabel("accuracyGrade", m_figures);
+    m_finalGrade = figureLabel("finalGrade", m_figures);
+    QFont bold = m_finalGrade->font();
+    bold.setBold(true);
+    m_finalGrade->setFont(bold);
+
+    auto *time = new QHBoxLayout;
+    time->addWidget(m_minutes);
+    auto *minutesUnit = new QLabel(QStringLiteral("min."), m_figures);
+    minutesUnit->setObjectName(QStringLiteral("minutesUnit"));
+    time->addWidget(minutesUnit);
+    time->addWidget(m_seconds);
+    auto *secondsUnit = new QLabel(QStringLiteral("seg."), m_figures);
+    secondsUnit->setObjectName(QStringLiteral("secondsUnit"));
+    time->addWidget(secondsUnit);
+    time->addStretch();
+    auto *grid = new QGridLayout(m_figures);
+    grid->setVerticalSpacing(3);
+    const std::pair<QString, QWidget *> rows[] = {
+        {QStringLiteral(" Aciertos "), m_hits},
+        {QStringLiteral(" Errores "), m_errors},
+        {QStringLiteral(" Aciertos/Min. "), m_hitsPerMinute},
+        {QStringLiteral(" Tiempo "), nullptr},
+        {QStringLiteral(" Teclead. exactas/Min. "), m_exactRate},
+        {QStringLiteral(" Nota Velocidad"), m_speedGrade},
+        {QStringLiteral(" % Exactitud"), m_accuracyPercent},
+        {QStringLiteral(" Nota Exactitud"), m_accuracyGrade},
+        {QStringLiteral(" Nota Total"), m_finalGrade},
+    };
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        auto *caption = new QLabel(rows[row].first, m_figures);
+        caption->setObjectName(
+            (rows[row].second ? rows[row].second->objectName() : QStringLiteral("time")) +
+            QStringLiteral("Caption"));
+        grid->addWidget(caption, row, 0);
+        if (rows[row].second) {
+            grid->addWidget(rows[row].second, row, 1, 1, 3);
+        } else {
+            grid->addLayout(time, row, 1, 1, 3);
+        }
+        if (rows[row].second == m_finalGrade) {
+            caption->setFont(bold);
+        }
+    }
+}
+
+void ExamView::follow(ExamSession *session, bool takesKeys)
+{
+    if (m_session) {
+        m_session->removeListener(this);
+    }
+    m_session = session;
+    m_takesKeys = session && takesKeys;
+    m_typing->setJudge(m_takesKeys ? session : nullptr);
+    if (m_session) {
+        m_session->addListener(this);
+    }
+}
+
+void ExamView::onEvent(const SessionEvent &event)
+{
+    show(event);
+}
+
+void ExamView::show(const SessionEvent &event)
+{
+    if (const auto *key = std::get_if<KeyJudgedEvent>(&event)) {
+        if (!key->accepted) {
+            setStatusColor(true);
+            m_status->setText(QStringLiteral("¡¡¡ ERROR !!!"));
+            m_reference->setBackground(kErrorBackground);
+            if (onWrongKey) {
+                onWrongKey();
+            }
+            return;
+        }
+        if (key->code == keystroke::kEnter) {
+            m_typing->appendTyped(u"\r\n");
+        } else {
+            const QChar typed = ansi_codec::charOf(key->code);
+            m_typing->appendTyped(QStringView(&typed, 1));
+        }
+        ++m_markPosition;
+        setStatusColor(false);
+        m_reference->setBackground(kNormalBackground);
+        markTyped();
+        // setText leaves a label that already shows the text alone; clear() would
+        // repaint it, and the window behind it, on every key.
+        m_status->setText(QString());
+        if (m_takesKeys) {
+            m_typing->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (std::holds_alternative<StartedEvent>(event)) {
+        m_status->setText(QString());
+    }
+}
+
+void ExamView::markTyped()
+{
+    const int lineIndex = text_lines::lineOfDocumentPosition(m_reference, m_markPosition);
+    if (lineIndex > 5 && lineIndex != m_lastLine) {
+        // Bring the line two below the current one into view, once per new line. The
+        // cursor goes to its start without selecting anything: a selection would stay
+        // highlighted in the view for the rest of the test.
+        const int startPos = text_lines::documentLineStart(m_reference, lineIndex + 2);
+        if (startPos >= 0) {
+            QTextCursor cursor(m_reference->document());
+            cursor.setPosition(startPos);
+            m_reference->setTextCursor(cursor);
+            m_reference->ensureCursorVisible();
+        }
+        m_lastLine = lineIndex;
+    }
+    m_reference->markUpTo(m_markPosition);
+}
+
+void ExamView::showText(const QString &text)
+{
+    m_reference->markUpTo(0);
+    QTextDocument *document = m_reference->document();
+    const bool modified = document->isModified();
+    m_reference->setPlainText(text);
+    document->setModified(modified);
+}
+
+void ExamView::showArmed(const QString &text)
+{
+    showText(text + QStringLiteral("\r\n").repeated(6));
+    m_typing->clear();
+    m_markPosition = 0;
+    m_lastLine = 0;
+    m_reference->setBackground(kNormalBackground);
+    m_reference->moveCursor(QTextCursor::Start);
+    m_reference->verticalScrollBar()->setValue(0);
+    text_lines::ensureLayout(m_reference);
+    // The final grade stays until the end of this test writes its own.
+    clearFigures(false);
+    m_status->clear();
+}
+
+void ExamView::showTypedSoFar(const QString &typed, bool lastKeyWrong)
+{
+    m_typing->clear();
+    m_typing->appendTyped(typed);
+    m_markPosition = int(typed.size() - typed.count(u'\n'));
+    // The view as the test had it at this point: from the top, then the look-ahead rule.
+    m_lastLine = 0;
+    m_reference->verticalScrollBar()->setValue(0);
+    text_lines::ensureLayout(m_reference);
+    markTyped();
+    showWrongKeyLook(lastKeyWrong);
+}
+
+void ExamView::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void ExamView::setStatusColor(bool error)
+{
+    const QColor &color = error ? kStatusError : kStatusNormal;
+    if (m_status->palette().color(QPalette::WindowText) != color) {
+        QPalette p = m_status->palette();
+        p.setColor(QPalette::WindowText, color);
+        m_status->setPalette(p);
+    }
+}
+
+void ExamView::showWrongKeyLook(bool wrong)
+{
+    m_reference->setBackground(wrong ? kErrorBackground : kNormalBackground);
+    setStatusColor(wrong);
+    m_status->setText(wrong ? QStringLiteral("¡¡¡ ERROR !!!") : QString());
+}
+
+void ExamView::showCounters(const scoring::Inputs &inputs, const QLocale &locale)
+{
+    const scoring::CounterTexts t = scoring::counterTexts(inputs, locale);
+    setTextIfChanged(m_hits, t.hits);
+    setTextIfChanged(m_errors, t.errors);
+    setTextIfChanged(m_minutes, t.minutes);
+    if (t.hitsPerMinute) {
+        setTextIfChanged(m_hitsPerMinute, *t.hitsPerMinute);
+    }
+    setTextIfChanged(m_seconds, t.seconds);
+    m_exactRate->setText(t.exactRate);
+}
+
+void ExamView::showGrades(const scoring::Grades &grades, const QLocale &locale)
+{
+    const scoring::GradeTexts t = scoring::gradeTexts(grades, locale);
+    m_speedGrade->setText(t.speed);
+    m_accuracyPercent->setText(t.accuracyPercent);
+    m_accuracyGrade->setText(t.accuracy);
+    m_finalGrade->setText(t.total);
+}
+
+void ExamView::clearFigures(bool finalGradeToo)
+{
+    for (QLineEdit *box : {m_hits, m_errors, m_hitsPerMinute, m_minutes, m_seconds}) {
+        box->clear();
+    }
+    for (QLabel *label : {m_exactRate, m_speedGrade, m_accuracyPercent, m_accuracyGrade}) {
+        label->clear();
+    }
+    if (finalGradeToo) {
+        m_finalGrade->clear();
+    }
+}
+
+ExamView::Figures ExamView::figures() const
+{
+    return {m_hits->text(),       m_errors->text(),          m_hitsPerMinute->text(),
+            m_minutes->text(),    m_seconds->text(),         m_exactRate->text(),
+            m_speedGrade->text(), m_accuracyPercent->text(), m_accuracyGrade->text(),
+            m_finalGrade->text()};
+}

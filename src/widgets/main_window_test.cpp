@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The typing test in the main window: identification and start, the verdicts the
+// window acts on, the clock's tick, the end of a test and its results file.
+#include "core/results_document.h"
+#include "core/version.h"
+#include "widgets/administrator.h"
+#include "widgets/exam_view.h"
+#include "widgets/main_window.h"
+#include "widgets/reference_view.h"
+#include "widgets/retest_gate.h"
+#include "widgets/test_records.h"
+#include "widgets/text_lines.h"
+#include "widgets/training_editor.h"
+#include "widgets/typing_box.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+void MainWindow::updateStartEnabled()
+{
+    m_startButton->setEnabled(
+        ExamSession::startEnabled(m_session.mode(), m_dniEdit->text(), m_nameEdit->text()));
+}
+
+void MainWindow::resetReferenceFormat()
+{
+    m_view->referenceView()->setFont(text_lines::font(exam_settings::font(m_settings, QLocale())));
+    // The whole text black and without emphasis: the typed mark is removed.
+    m_view->referenceView()->markUpTo(0);
+}
+
+void MainWindow::startTest()
+{
+    // A blank view (nothing but spaces) gets the configured exam text.
+    if (m_editor->text().remove(u' ').isEmpty()) {
+        m_editor->loadExamText();
+    }
+
+    // The limits in force come from the fields, not from the settings.
+    ExamSession::StartInputs in;
+    in.dni = m_dniEdit->text();
+    in.name = m_nameEdit->text();
+    in.text = m_editor->text();
+    in.time = m_timeEdit->text();
+    in.minimumToScore = m_minimumToScoreEdit->text();
+    in.minimumToPass = m_minimumToPassEdit->text();
+    in.maximum = m_maximumEdit->text();
+    in.accuracyToPass = m_accuracyEdit->text();
+    in.gradeMinimum = m_settings.gradeMinimum;
+    in.gradePass = m_settings.gradePass;
+    in.gradeMaximum = m_settings.gradeMaximum;
+    in.resultExists = !m_settings.training &&
+                      m_retestGate->standing(in.dni).kind != journal::Standing::Kind::Nothing;
+
+    ExamSession::StartAnswer answer = m_session.check(in);
+    if (answer.needsAdministrator) {
+        const RetestGate::Answer allowed = m_retestGate->allow(in.dni);
+        if (allowed != RetestGate::Answer::Allowed) {
+            if (allowed == RetestGate::Answer::RefusedAtDni) {
+                m_dniEdit->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
+        in.retestAllowed = true;
+        answer = m_session.check(in);
+        // The earlier attempt keeps its files under names of its own: the new test's
+        // are the ones the rules name, and nothing is overwritten.
+        if (answer.ok()) {
+            if (const Outcome kept = journal::keepAsAttempt(results_document::path(
+                    m_settings.resultsDir, m_settings.resultsPrefix, in.dni));
+                !kept) {
+                administrator::tell(m_seam, kept.error(), MessageIcon::Critical);
+                return;
+            }
+        }
+    }
+    // The journal is open before the test is armed, so that it holds the whole test.
+    if (answer.ok() && !m_records->openJournal(in, limitFieldTexts())) {
+        return;
+    }
+    answer = m_session.start(in);
+    if (!answer.ok()) {
+        administrator::tell(m_seam, answer.outcome.error());
+        QWidget *const focus[] = {nullptr,
+                                  m_dniEdit,
+                                  m_nameEdit,
+                                  m_timeEdit,
+                                  m_minimumToScoreEdit,
+                                  m_minimumToPassEdit,
+                                  m_maximumEdit,
+                                  m_accuracyEdit};
+        if (QWidget *w = focus[static_cast<int>(answer.focus)]) {
+            w->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+
+    // Arm the test.
+    resetReferenceFormat();
+    m_initialText = m_session.expectedText();
+    m_view->showArmed(m_initialText);
+    m_editor->followModified();
+    m_view->referenceView()->setReadOnly(true);
+    setLimitFieldsEnabled(false);
+    m_startButton->setEnabled(false);
+    m_printAction->setEnabled(false);
+    setTextCommandsEnabled(false);
+    m_stopButton->setEnabled(true);
+    m_nameEdit->setEnabled(false);
+    m_dniEdit->setEnabled(false);
+    m_view->setStatus(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
+    m_view->typingBox()->setEnabled(true);
+    m_view->typingBox()->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::onEvent(const SessionEvent &event)
+{
+    // The first key went down: the clock's tick wakes the window from now on.
+    if (std::holds_alternative<StartedEvent>(event)) {
+        m_tickTimer->start();
+    }
+}
+
+void MainWindow::keyJudged(keystroke::Verdict verdict)
+{
+    switch (verdict) {
+    case keystroke::Verdict::Completed:
+        // The typing box holds the whole text before the results file is written.
+        endTest();
+        administrator::tell(m_seam, QStringLiteral("Texto completado"));
+        break;
+    case keystroke::Verdict::TooLate:
+        endByTime();
+        break;
+    default:
+        break;
+    }
+}
+
+// The tick only wakes the window: the seconds come from the clock, so a tick that
+// comes late, or several that never came, neither give nor take time.
+void MainWindow::tick()
+{
+    if (m_session.phase() != ExamSession::Phase::Running) {
+        return;
+    }
+    if (m_session.readClock().timeUp) {
+        endByTime();
+        return;
+    }
+    if (m_settings.training) {
+        m_view->showCounters(m_session.scoringInputs());
+    }
+    // A journal the disk stopped taking is noted at once, outside the results folder,
+    // so that a kill before the end still leaves the word.
+    m_records->noteJournalState();
+}
+
+void MainWindow::endByTime()
+{
+    endTest();
+    administrator::tell(m_seam, QStringLiteral("Finalizó el tiempo"));
+}
+
+void MainWindow::stopTest()
+{
+    m_stopButton->setEnabled(false);
+    const std::optional<EndReason> reason = m_session.stopNow();
+    if (!reason) {
+        return;
+    }
+    if (*reason == EndReason::TimeUp) {
+        endByTime();
+        return;
+    }
+    endTest();
+    administrator::tell(m_seam, QStringLiteral("Detenido por el usuario."));
+}
+
+void MainWindow::endTest()
+{
+    m_tickTimer->stop();
+    m_stopButton->setEnabled(false);
+    m_editor->showText(m_initialText);
+    m_view->showWrongKeyLook(false);
+    m_view->typingBox()->setEnabled(false);
+    m_printAction->setEnabled(m_session.printAllowed());
+    m_view->showCounters(m_session.scoringInputs());
+    m_view->showGrades(m_session.figures());
+    m_view->figuresPanel()->setVisible(true);
+    writeResults();
+    m_records->recordTrainingHistory(m_editor->textFile());
+
+    if (m_settings.training) {
+        resetReferenceFormat();
+        m_view->referenceView()->setReadOnly(false);
+        m_editor->showText(m_initialText);
+        m_view->referenceView()->moveCursor(QTextCursor::Start);
+        setTextCommandsEnabled(true);
+        m_startButton->setEnabled(true);
+        setLimitFieldsEnabled(true);
+        m_view->setStatusColor(true);
+    }
+}
+
+void MainWindow::writeResults()
+{
+    const ExamView::Figures figures = m_view->figures();
+    results_document::Document d;
+    d.title = m_settings.examTitle;
+    d.dni = m_dniEdit->text();
+    d.name = m_nameEdit->text();
+    d.hits = figures.hits;
+    d.errors = figures.errors;
+    d.exactRate = figures.exactRate;
+    d.speedGrade = figures.speedGrade;
+    d.accuracyPercent = figures.accuracyPercent;
+    d.accuracyGrade = figures.accuracyGrade;
+    d.finalGrade = figures.finalGrade;
+    TypingBox *typingBox = m_view->typingBox();
+    const int lineCount = text_lines::lineCount(typingBox);
+    for (int i = 1; i <= lineCount; ++i) {
+        d.typedLines.append(text_lines::lineText(typingBox, i));
+    }
+    d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
+                                                  m_settings.gradeMaximum, QLocale());
+    d.time = m_timeEdit->text();
+    d.limitTexts = m_minimumToScoreEdit->text() + u';' + m_minimumToPassEdit->text() + u';' +
+                   m_maximumEdit->text();
+    d.minimumAccuracy = m_accuracyEdit->text();
+    d.place = m_settings.place;
+    d.date = results_document::longDate(QDate::currentDate(), QLocale());
+    m_records->writeResults(d);
+}
