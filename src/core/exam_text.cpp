@@ -38,7 +38,7 @@ bool isTypable(QChar c)
 
 } // namespace
 
-std::optional<QString> untypable(const QString &text)
+Outcome checkTypable(const QString &text)
 {
     qsizetype line = 1;
     qsizetype lineStart = 0;
@@ -56,15 +56,16 @@ std::optional<QString> untypable(const QString &text)
             c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
                 ? QChar::surrogateToUcs4(c, text.at(i + 1))
                 : c.unicode();
-        return QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
-                              "se puede teclear (U+%3).")
-            .arg(line)
-            .arg(i - lineStart + 1)
-            .arg(QString::number(static_cast<uint>(codePoint), 16)
-                     .toUpper()
-                     .rightJustified(4, u'0'));
+        return Outcome::failure(
+            QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
+                           "se puede teclear (U+%3).")
+                .arg(line)
+                .arg(i - lineStart + 1)
+                .arg(QString::number(static_cast<uint>(codePoint), 16)
+                         .toUpper()
+                         .rightJustified(4, u'0')));
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 ReadResult read(const QString &path)
@@ -87,21 +88,35 @@ ReadResult read(const QString &path)
         return result;
     }
     QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(read.bytes));
-    if (auto why = untypable(text)) {
+    if (const Outcome typable = checkTypable(text); !typable) {
         result.error = ReadError::untypable;
-        result.errorString = *why;
+        result.errorString = typable.error();
         return result;
     }
     result.text = std::move(text);
     return result;
 }
 
+Text load(const QString &path, const QString &missingMessage)
+{
+    ReadResult read = exam_text::read(path);
+    switch (read.error) {
+    case ReadError::none:
+        return {std::move(read.text), Outcome::success()};
+    case ReadError::missing:
+        return {{}, Outcome::failure(missingMessage)};
+    case ReadError::tooBig:
+        return {{}, Outcome::failure(QStringLiteral("El archivo es demasiado grande."))};
+    case ReadError::untypable:
+    case ReadError::other:
+        break;
+    }
+    return {{}, Outcome::failure(read.errorString)};
+}
+
 Outcome write(const QString &path, const QString &text)
 {
-    if (const auto why = writeWhole(path, ansi_codec::encode(text))) {
-        return Outcome::failure(*why);
-    }
-    return Outcome::success();
+    return writeWhole(path, ansi_codec::encode(text));
 }
 
 } // namespace exam_text

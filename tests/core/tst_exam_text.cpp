@@ -28,13 +28,16 @@ const QByteArray kBytes1252 = QByteArray("  \xbf"
                                          "\xe1rbol: 5 \x80!\r\n   ");
 const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
 
+// The caller's words for a missing file.
+const QString kMissing = QStringLiteral("El archivo no existe.");
+
 // The text read back from a file holding `bytes`.
-exam_text::ReadResult leerBytes(const QByteArray &bytes)
+exam_text::Text leerBytes(const QByteArray &bytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     fixture::writeFile(path, bytes);
-    return exam_text::read(path);
+    return exam_text::load(path, kMissing);
 }
 
 // A file of `size` bytes that takes no room on disk.
@@ -121,14 +124,14 @@ void TstExamText::intecleables()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, sitio);
 
-    const exam_text::ReadResult r = leerBytes(bytes);
+    const exam_text::Text r = leerBytes(bytes);
     if (sitio.isEmpty()) {
-        QVERIFY2(r.ok(), qPrintable(r.errorString));
+        QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.error()));
         return;
     }
     const QStringList partes = sitio.split(u',');
-    QCOMPARE(int(r.error), int(exam_text::ReadError::untypable));
-    QCOMPARE(r.errorString,
+    QVERIFY(!r.outcome.ok());
+    QCOMPARE(r.outcome.error(),
              QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no se "
                             "puede teclear (U+%3).")
                  .arg(partes[0], partes[1], partes[2]));
@@ -139,8 +142,8 @@ void TstExamText::lectura()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    const exam_text::ReadResult r = leerBytes(bytes);
-    QVERIFY(r.ok());
+    const exam_text::Text r = leerBytes(bytes);
+    QVERIFY(r.outcome.ok());
     QCOMPARE(r.text, expected);
 }
 
@@ -154,11 +157,11 @@ void TstExamText::escritura()
     fixture::writeFile(original, kBytes1252);
     fixture::writeFile(copia, QByteArray(500, 'z'));
 
-    const exam_text::ReadResult leido = exam_text::read(original);
-    QVERIFY(leido.ok());
+    const exam_text::Text leido = exam_text::load(original, kMissing);
+    QVERIFY(leido.outcome.ok());
     QVERIFY(exam_text::write(copia, leido.text).ok());
     QCOMPARE(fixture::readFile(copia), kBytes1252);
-    QCOMPARE(exam_text::read(copia).text, kTexto1252);
+    QCOMPARE(exam_text::load(copia, kMissing).text, kTexto1252);
 
     QVERIFY(exam_text::write(copia, QStringLiteral("a→b😀c€\r\n")).ok());
     QCOMPARE(fixture::readFile(copia), QByteArray("a?b?c\x80\r\n"));
@@ -167,32 +170,28 @@ void TstExamText::escritura()
 void TstExamText::fallosDeLectura_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("message"); // empty: read
 
     const QString especial = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
                                             "tubería o un socket.");
-    QTest::newRow("missing file") << "missing" << int(exam_text::ReadError::missing) << QString();
-    QTest::newRow("missing folder")
-        << "missing folder" << int(exam_text::ReadError::missing) << QString();
-    QTest::newRow("a folder") << "folder" << int(exam_text::ReadError::other)
-                              << QStringLiteral("Es una carpeta, no un archivo.");
+    QTest::newRow("missing file") << "missing" << kMissing;
+    QTest::newRow("missing folder") << "missing folder" << kMissing;
+    QTest::newRow("a folder") << "folder" << QStringLiteral("Es una carpeta, no un archivo.");
     QTest::newRow("one byte over the limit")
-        << "over" << int(exam_text::ReadError::tooBig) << QString();
-    QTest::newRow("exactly the limit") << "limit" << int(exam_text::ReadError::none) << QString();
+        << "over" << QStringLiteral("El archivo es demasiado grande.");
+    QTest::newRow("exactly the limit") << "limit" << QString();
 #ifdef Q_OS_LINUX
     // Its size says 0, but it never ends: it is not even opened.
-    QTest::newRow("endless device") << "device" << int(exam_text::ReadError::other) << especial;
+    QTest::newRow("endless device") << "device" << especial;
     // Opening it for reading would wait for a writer that never comes.
-    QTest::newRow("pipe with no writer") << "fifo" << int(exam_text::ReadError::other) << especial;
+    QTest::newRow("pipe with no writer") << "fifo" << especial;
 #endif
 }
 
 void TstExamText::fallosDeLectura()
 {
     QFETCH(QString, kind);
-    QFETCH(int, error);
-    QFETCH(QString, why);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("t.txt"));
     if (kind == QLatin1String("missing folder")) {
@@ -212,10 +211,10 @@ void TstExamText::fallosDeLectura()
 #endif
     }
 
-    const exam_text::ReadResult r = exam_text::read(path);
-    QCOMPARE(int(r.error), error);
-    QCOMPARE(r.errorString, why);
-    QCOMPARE(qint64(r.text.size()), r.ok() ? exam_text::kMaxBytes : qint64(0));
+    const exam_text::Text r = exam_text::load(path, kMissing);
+    QCOMPARE(r.outcome.ok(), message.isEmpty());
+    QCOMPARE(r.outcome.error(), message);
+    QCOMPARE(qint64(r.text.size()), r.outcome.ok() ? exam_text::kMaxBytes : qint64(0));
 }
 
 void TstExamText::fallosDeEscritura_data()

@@ -92,7 +92,7 @@ void TstPassword::claveEnAjustes()
 {
     ProgramDir sin({QStringLiteral("tiempo=5")});
     const QString porDefecto =
-        exam_settings::read(sin.file("Tecleaduras.ini"), QLocale()).adminPasswordHash;
+        exam_settings::readFile(sin.file("Tecleaduras.ini"), QLocale()).settings.adminPasswordHash;
     QVERIFY(porDefecto.startsWith(QLatin1String("$argon2id$")));
     QCOMPARE(crypto_pwhash_str_needs_rehash(porDefecto.toLatin1().constData(),
                                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -104,7 +104,7 @@ void TstPassword::claveEnAjustes()
 
     ProgramDir con({QStringLiteral("clave_administracion=") + m_hashPrueba});
     const QString leida =
-        exam_settings::read(con.file("Tecleaduras.ini"), QLocale()).adminPasswordHash;
+        exam_settings::readFile(con.file("Tecleaduras.ini"), QLocale()).settings.adminPasswordHash;
     QCOMPARE(leida, m_hashPrueba);
     QVERIFY(admin_password::verify(leida, kClavePrueba));
 }

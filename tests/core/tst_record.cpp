@@ -404,15 +404,15 @@ void tst_Record::outputKeptOutOfTheFolders()
     QVERIFY(QFile::link(dir.filePath(u"otro.csv"_s), dir.filePath(u"otro-enlace.csv"_s)));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"tuberia.csv"_s)).constData(), 0600), 0);
     const QString path = QDir(dir.path()).absoluteFilePath(output);
-    const auto why = record::outputProblem(path, {dir.filePath(u"aula1"_s)});
-    QCOMPARE(why.has_value(), !refusal.isEmpty());
-    if (!why) {
+    const Outcome usable = record::checkOutput(path, {dir.filePath(u"aula1"_s)});
+    QCOMPARE(usable.ok(), refusal.isEmpty());
+    if (usable) {
         return;
     }
     const QString expected = refusal.startsWith(u"No se escribe")
                                  ? refusal
                                  : u"No se escribe en «%1»: "_s.arg(path) + refusal;
-    QVERIFY2(why->startsWith(expected), qPrintable(*why));
+    QVERIFY2(usable.error().startsWith(expected), qPrintable(usable.error()));
 }
 
 void tst_Record::command_data()

@@ -279,7 +279,9 @@ void TstResultsDocument::problemaDni()
     QFETCH(QString, dni);
     QFETCH(QString, problema);
 
-    QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
+    const Outcome checked = results_document::checkDni(dni);
+    QCOMPARE(checked.ok(), problema.isEmpty());
+    QCOMPARE(checked.error(), problema);
 }
 
 // Two D.N.I.s are one candidate when only letter case, a compatibility form or what

@@ -131,7 +131,7 @@ void TstSettings::ficheroAusente()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     QCOMPARE(s.training, false);
     QCOMPARE(s.time, 100);
     QCOMPARE(s.minimumToScore, QStringLiteral("100"));
@@ -230,9 +230,11 @@ void TstSettings::ficheroQueNoSirve()
 #endif
     }
 
-    QString visto = QStringLiteral("sin tocar");
-    const ExamSettings s = exam_settings::read(ini, QLocale(), &visto);
-    QCOMPARE(visto, aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
+    const exam_settings::Reading reading = exam_settings::readFile(ini, QLocale());
+    QCOMPARE(reading.outcome.ok(), aviso.isEmpty());
+    QCOMPARE(reading.outcome.error(),
+             aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
+    const ExamSettings &s = reading.settings;
     QCOMPARE(int(s.time), tiempo);
     QCOMPARE(s.examTitle, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
     QCOMPARE(ini_file::readValue(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
@@ -285,7 +287,7 @@ void TstSettings::ajustesConvertidos()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.training)
                             : field == QLatin1String("fuente_negrita") ? QVariant(s.fontBold)
                             : field == QLatin1String("gradeMinimum")   ? QVariant(s.gradeMinimum)
@@ -450,7 +452,7 @@ void TstSettings::folders()
 
     const QString ini = settingsFolder + u"/Tecleaduras.ini"_s;
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     const auto expected = [&](QString path) {
         path.replace(u"<ini>"_s, settingsFolder)
             .replace(u"<home>"_s, home)
@@ -490,7 +492,7 @@ void TstSettings::placeAndPassword()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + ansi_codec::encode(QString::fromUtf8(lines)));
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     QCOMPARE(s.place, place);
     QCOMPARE(s.builtInAdminPassword, builtInPassword);
 }

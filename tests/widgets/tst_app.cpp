@@ -93,8 +93,7 @@ void TstApp::avisoAlArrancar()
     if (!ini.isEmpty()) {
         fixture::writeFile(fichero, ini);
     }
-    QString esperado;
-    exam_settings::read(fichero, QLocale(), &esperado);
+    const QString esperado = exam_settings::readFile(fichero, QLocale()).outcome.error();
     QCOMPARE(esperado.isEmpty(), !aviso);
 
     Window win(dir, false);

@@ -24,6 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(Outcome)
+
 namespace {
 
 class FakeRecordDialogs : public RecordDialogs
@@ -32,7 +34,8 @@ public:
     QStringList folders; // answers, in order
     QStringList folderTitles;
     int prints = 0;
-    QByteArray printed; // the pages, painted on a PDF
+    QByteArray printed;                       // the pages, painted on a PDF
+    Outcome printAnswer = Outcome::success(); // what the print dialog and the printer say
 
     QString chooseFolder(const QString &title, const QString &) override
     {
@@ -42,11 +45,14 @@ public:
     Outcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) override
     {
         ++prints;
+        if (printAnswer.isCancelled()) {
+            return printAnswer;
+        }
         QBuffer buffer(&printed);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         paint(writer);
-        return Outcome::success();
+        return printAnswer;
     }
 };
 
@@ -92,6 +98,7 @@ private slots:
     void exports();
     void refusesAnOutput_data();
     void refusesAnOutput();
+    void prints_data();
     void prints();
 };
 
@@ -210,13 +217,36 @@ void tst_RecordWindow::refusesAnOutput()
              message.contains(u"%2"_s) ? message.arg(output, f.room) : message.arg(output));
 }
 
+// A cancelled print dialog is not an error: nothing is said. A printer that refuses
+// the job is.
+void tst_RecordWindow::prints_data()
+{
+    QTest::addColumn<Outcome>("answer");
+    QTest::addColumn<QString>("message"); // empty: no box
+
+    QTest::newRow("printed") << Outcome::success() << QString();
+    QTest::newRow("dialog cancelled") << Outcome::cancelled() << QString();
+    QTest::newRow("printer refuses")
+        << Outcome::failure(u"La impresora rechazó el trabajo."_s)
+        << u"No se pudo imprimir el acta: La impresora rechazó el trabajo."_s;
+}
+
 void tst_RecordWindow::prints()
 {
+    QFETCH(Outcome, answer);
+    QFETCH(QString, message);
     Fixture f;
     f.window.setFolders({f.room});
-    QVERIFY(f.window.print());
+    f.dialogs.printAnswer = answer;
+
+    QCOMPARE(f.window.print(), answer.ok());
     QCOMPARE(f.dialogs.prints, 1);
-    QVERIFY(f.dialogs.printed.startsWith("%PDF-"));
+    QCOMPARE(f.dialogs.printed.startsWith("%PDF-"), !answer.isCancelled());
+    QCOMPARE(f.seam.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.seam.messages.front().icon, MessageIcon::Critical);
+        QCOMPARE(f.seam.messages.front().text, message);
+    }
 }
 
 QTEST_MAIN(tst_RecordWindow)
