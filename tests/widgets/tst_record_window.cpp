@@ -89,7 +89,7 @@ struct Fixture
 
 } // namespace
 
-class tst_RecordWindow : public QObject
+class TestRecordWindow : public QObject
 {
     Q_OBJECT
 
@@ -102,7 +102,7 @@ private slots:
     void prints();
 };
 
-void tst_RecordWindow::loadsAFolderAndSorts()
+void TestRecordWindow::loadsAFolderAndSorts()
 {
     Fixture f;
     f.window.show();
@@ -145,7 +145,7 @@ void tst_RecordWindow::loadsAFolderAndSorts()
     QCOMPARE(f.window.folders(), QStringList{f.room});
 }
 
-void tst_RecordWindow::exports()
+void TestRecordWindow::exports()
 {
     Fixture f;
     f.window.setFolders({f.room});
@@ -175,7 +175,7 @@ void tst_RecordWindow::exports()
 
 // An output inside a room's folder, or one that would go anywhere but into a regular
 // file (through a link, into a pipe), is refused with why, and nothing is written.
-void tst_RecordWindow::refusesAnOutput_data()
+void TestRecordWindow::refusesAnOutput_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message"); // %1 the output, %2 the room
@@ -193,7 +193,7 @@ void tst_RecordWindow::refusesAnOutput_data()
                                "dispositivo, una tubería o un socket. Elija otro fichero."_s;
 }
 
-void tst_RecordWindow::refusesAnOutput()
+void TestRecordWindow::refusesAnOutput()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
@@ -219,7 +219,7 @@ void tst_RecordWindow::refusesAnOutput()
 
 // A cancelled print dialog is not an error: nothing is said. A printer that refuses
 // the job is.
-void tst_RecordWindow::prints_data()
+void TestRecordWindow::prints_data()
 {
     QTest::addColumn<Outcome>("answer");
     QTest::addColumn<QString>("message"); // empty: no box
@@ -231,7 +231,7 @@ void tst_RecordWindow::prints_data()
         << u"No se pudo imprimir el acta: La impresora rechazó el trabajo."_s;
 }
 
-void tst_RecordWindow::prints()
+void TestRecordWindow::prints()
 {
     QFETCH(Outcome, answer);
     QFETCH(QString, message);
@@ -249,5 +249,5 @@ void tst_RecordWindow::prints()
     }
 }
 
-QTEST_MAIN(tst_RecordWindow)
+QTEST_MAIN(TestRecordWindow)
 #include "tst_record_window.moc"
