@@ -108,8 +108,8 @@ ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *l
                        StartField::Dni);
     }
     // The D.N.I. becomes part of the results file's name.
-    if (const auto problem = results_document::dniProblem(in.dni)) {
-        return refusal(*problem, StartField::Dni);
+    if (const Outcome checked = results_document::checkDni(in.dni); !checked) {
+        return refusal(checked.error(), StartField::Dni);
     }
     if (in.text.isEmpty()) {
         return refusal(QStringLiteral("No hay ningún texto para escribir"), StartField::None);

@@ -61,32 +61,31 @@ QString resolveFolder(const QString &folder, const QString &settingsFolder)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(base).absoluteFilePath(path)));
 }
 
-ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *warning)
+Reading readFile(const QString &settingsPath, const QLocale &locale)
 {
     // The file is read once; each key is then looked up in the text, in the order
     // of the record, exactly as a lookup in the file would find it.
     const ini_file::Contents file = ini_file::readFile(settingsPath);
     const QString &text = file.text;
-    if (warning) {
-        warning->clear();
-        const QString shownPath = QDir::toNativeSeparators(settingsPath);
-        if (file.problem) {
-            *warning = QStringLiteral("No se pudo leer el fichero de configuración «%1»: %2\r\n"
-                                      "Se usan los valores por defecto.")
-                           .arg(shownPath, *file.problem);
-        } else if (file.exists && !ini_file::hasSection(text, QLatin1String(kSection))) {
-            *warning =
-                QStringLiteral("El fichero de configuración «%1» no tiene la sección [%2].\r\n"
-                               "Se usan los valores por defecto.")
-                    .arg(shownPath, QLatin1String(kSection));
-        }
+    Reading reading;
+    const QString shownPath = QDir::toNativeSeparators(settingsPath);
+    if (!file.outcome) {
+        reading.outcome = Outcome::failure(
+            QStringLiteral("No se pudo leer el fichero de configuración «%1»: %2\r\n"
+                           "Se usan los valores por defecto.")
+                .arg(shownPath, file.outcome.error()));
+    } else if (file.exists && !ini_file::hasSection(text, QLatin1String(kSection))) {
+        reading.outcome = Outcome::failure(
+            QStringLiteral("El fichero de configuración «%1» no tiene la sección [%2].\r\n"
+                           "Se usan los valores por defecto.")
+                .arg(shownPath, QLatin1String(kSection)));
     }
     const auto value = [&](const char *key, const QString &fallback) {
         return ini_file::valueInText(text, QLatin1String(kSection), QLatin1String(key), fallback);
     };
     const auto isTrue = [](const QString &s) { return s == QLatin1String("true"); };
 
-    ExamSettings s;
+    ExamSettings &s = reading.settings;
     s.gradePass = numeric::parseLeadingNumber(value("puntuacion_aprobado", "5"));
     s.gradeMaximum = numeric::parseLeadingNumber(value("puntuacion_maximo", "10"));
     s.gradeMinimum = numeric::parseLeadingNumber(value("puntuacion_minimo", "4.99"));
@@ -111,7 +110,7 @@ ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *w
     s.adminPasswordHash = value("clave_administracion", kBuiltInAdminPasswordHash);
     s.builtInAdminPassword = s.adminPasswordHash == kBuiltInAdminPasswordHash;
     s.place = value("lugar", QLatin1StringView(kDefaultPlace));
-    return s;
+    return reading;
 }
 
 double fontSize(const QString &sizeText, const QLocale &locale)

@@ -3,6 +3,8 @@
 // Tecleaduras.ini when the main window loads and never written back.
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -59,13 +61,19 @@ inline constexpr const char *kDefaultPlace = "Torvena";
 // `settingsFolder`, the folder of the settings file. '\' is a separator too.
 QString resolveFolder(const QString &folder, const QString &settingsFolder);
 
+struct Reading
+{
+    ExamSettings settings;
+    // A failure when a file is there but the defaults had to be used: it cannot be
+    // read or has no [Settings] section. Its sentence tells the user so, naming the file.
+    Outcome outcome;
+};
+
 // Reads every key of the file in order, with its default and its conversion. The
 // conversions use the given locale where they depend on the regional settings; the
-// folders are made absolute with resolveFolder().
-// An absent file gives the defaults silently; a file that is there but cannot be
-// read or has no [Settings] section gives them too, and `warning` (when given) gets
-// the sentence that tells the user so, naming the file.
-ExamSettings read(const QString &settingsPath, const QLocale &locale, QString *warning = nullptr);
+// folders are made absolute with resolveFolder(). An absent file gives the defaults
+// silently.
+Reading readFile(const QString &settingsPath, const QLocale &locale);
 
 // The size of the two text areas in points: `sizeText` (the fuente_tam key) under
 // the locale, else with a period as decimal separator, else the default 14.25.

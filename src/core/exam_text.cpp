@@ -38,7 +38,7 @@ bool isTypable(QChar c)
 
 } // namespace
 
-std::optional<QString> untypable(const QString &text)
+Outcome checkTypable(const QString &text)
 {
     qsizetype line = 1;
     qsizetype lineStart = 0;
@@ -56,52 +56,42 @@ std::optional<QString> untypable(const QString &text)
             c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
                 ? QChar::surrogateToUcs4(c, text.at(i + 1))
                 : c.unicode();
-        return QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
-                              "se puede teclear (U+%3).")
-            .arg(line)
-            .arg(i - lineStart + 1)
-            .arg(QString::number(static_cast<uint>(codePoint), 16)
-                     .toUpper()
-                     .rightJustified(4, u'0'));
+        return Outcome::failure(
+            QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no "
+                           "se puede teclear (U+%3).")
+                .arg(line)
+                .arg(i - lineStart + 1)
+                .arg(QString::number(static_cast<uint>(codePoint), 16)
+                         .toUpper()
+                         .rightJustified(4, u'0')));
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
-ReadResult read(const QString &path)
+Text load(const QString &path, const QString &missingMessage)
 {
-    ReadResult result;
     const WholeRead read = readWhole(path, kMaxBytes);
     switch (read.error) {
     case WholeRead::Error::none:
         break;
     case WholeRead::Error::missing:
-        result.error = ReadError::missing;
-        return result;
+        return {{}, Outcome::failure(missingMessage)};
     case WholeRead::Error::tooBig:
-        result.error = ReadError::tooBig;
-        return result;
+        return {{}, Outcome::failure(QStringLiteral("El archivo es demasiado grande."))};
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
-        result.error = ReadError::other;
-        result.errorString = read.errorString;
-        return result;
+        return {{}, Outcome::failure(read.errorString)};
     }
     QString text = ansi_codec::withCrLf(ansi_codec::decodeFile(read.bytes));
-    if (auto why = untypable(text)) {
-        result.error = ReadError::untypable;
-        result.errorString = *why;
-        return result;
+    if (Outcome typable = checkTypable(text); !typable) {
+        return {{}, std::move(typable)};
     }
-    result.text = std::move(text);
-    return result;
+    return {std::move(text), Outcome::success()};
 }
 
 Outcome write(const QString &path, const QString &text)
 {
-    if (const auto why = writeWhole(path, ansi_codec::encode(text))) {
-        return Outcome::failure(*why);
-    }
-    return Outcome::success();
+    return writeWhole(path, ansi_codec::encode(text));
 }
 
 } // namespace exam_text

@@ -72,12 +72,12 @@ Contents readFile(const QString &path)
     case WholeRead::Error::missing:
         break;
     case WholeRead::Error::tooBig:
-        c.problem =
-            QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kMaxFileBytes / 1024);
+        c.outcome = Outcome::failure(
+            QStringLiteral("Es demasiado grande (más de %1 KiB).").arg(kMaxFileBytes / 1024));
         break;
     case WholeRead::Error::notAFile:
     case WholeRead::Error::unreadable:
-        c.problem = read.errorString;
+        c.outcome = Outcome::failure(read.errorString);
         break;
     }
     return c;

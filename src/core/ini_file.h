@@ -5,9 +5,9 @@
 // only when the key is absent, the first of two lines with the same key winning.
 #pragma once
 
-#include <QString>
+#include "core/outcome.h"
 
-#include <optional>
+#include <QString>
 
 namespace ini_file {
 
@@ -18,9 +18,9 @@ inline constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 struct Contents
 {
-    QString text;                   // empty when the file is absent or unreadable
-    bool exists = false;            // something is there under that name
-    std::optional<QString> problem; // why it could not be read, in Spanish
+    QString text;        // empty when the file is absent or unreadable
+    bool exists = false; // something is there under that name
+    Outcome outcome;     // why what is there could not be read, a sentence in Spanish
 };
 
 // The text of the INI file `path`, UTF-8 or Windows-1252 as its editor saved it.

@@ -192,19 +192,21 @@ QString path(const QString &folder, const QString &prefix, const QString &dni)
     return exam_settings::joinPath(folder, prefix + dni + u".txt"_s);
 }
 
-std::optional<QString> dniProblem(const QString &dni)
+Outcome checkDni(const QString &dni)
 {
     for (qsizetype i = 0; i < dni.size(); ++i) {
         const QChar c = dni.at(i);
         if (isInvisible(c.unicode())) {
-            return QStringLiteral(
-                "El D.N.I. no puede contener espacios especiales ni caracteres invisibles.");
+            return Outcome::failure(QStringLiteral(
+                "El D.N.I. no puede contener espacios especiales ni caracteres invisibles."));
         }
         if (isControl(c)) {
-            return QStringLiteral("El D.N.I. no puede contener caracteres de control.");
+            return Outcome::failure(
+                QStringLiteral("El D.N.I. no puede contener caracteres de control."));
         }
         if (kForbidden.contains(c)) {
-            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(c);
+            return Outcome::failure(
+                QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(c));
         }
         // The file's name and the D.N.I. inside the file must be the same text, and
         // the file is Windows-1252.
@@ -213,22 +215,25 @@ std::optional<QString> dniProblem(const QString &dni)
             if (c.isHighSurrogate() && i + 1 < dni.size() && dni.at(i + 1).isLowSurrogate()) {
                 shown = dni.mid(i, 2);
             }
-            return QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(shown);
+            return Outcome::failure(
+                QStringLiteral("El D.N.I. no puede contener el carácter «%1».").arg(shown));
         }
     }
     if (dni.contains(u"..")) {
-        return QStringLiteral("El D.N.I. no puede contener «..».");
+        return Outcome::failure(QStringLiteral("El D.N.I. no puede contener «..»."));
     }
     if (const auto name = reservedName(dni)) {
-        return QStringLiteral("El D.N.I. no puede ser un nombre reservado del sistema (%1).")
-            .arg(*name);
+        return Outcome::failure(
+            QStringLiteral("El D.N.I. no puede ser un nombre reservado del sistema (%1).")
+                .arg(*name));
     }
     // Windows drops trailing dots and blanks from names, so the name on a shared
     // folder would not be the D.N.I. written in the file.
     if (dni.endsWith(u'.') || dni.endsWith(u' ')) {
-        return QStringLiteral("El D.N.I. no puede terminar en punto ni en espacio.");
+        return Outcome::failure(
+            QStringLiteral("El D.N.I. no puede terminar en punto ni en espacio."));
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 QString dniKey(const QString &dni)
@@ -270,9 +275,9 @@ Outcome write(const QString &folder, const QString &filePath, const QByteArray &
         }
     }
 
-    if (const auto why = writeWhole(filePath, bytes)) {
+    if (const Outcome written = writeWhole(filePath, bytes); !written) {
         return Outcome::failure(QStringLiteral("No se pudo escribir el fichero «%1»: %2.")
-                                    .arg(QDir::toNativeSeparators(filePath), *why));
+                                    .arg(QDir::toNativeSeparators(filePath), written.error()));
     }
     return Outcome::success();
 }

@@ -75,10 +75,10 @@ QString longDate(const QDate &date, const QLocale &locale);
 // <folder> + separator + <prefix> + <dni> + ".txt"; the folder may use '\' or '/'.
 QString path(const QString &folder, const QString &prefix, const QString &dni);
 
-// Why a D.N.I. cannot become part of a file name (a path separator, "..", a
-// character Windows forbids in names, a control character, a space other than U+0020
-// or an invisible character, a reserved device name), or nothing when it can.
-std::optional<QString> dniProblem(const QString &dni);
+// Whether a D.N.I. can become part of a file name; a failure says why not (a path
+// separator, "..", a character Windows forbids in names, a control character, a space
+// other than U+0020 or an invisible character, a reserved device name).
+Outcome checkDni(const QString &dni);
 
 // The form of a D.N.I. that tells candidates apart: Unicode compatibility forms (NFKC),
 // letter case, invisible format marks and blanks at either end make no difference, so

@@ -289,8 +289,8 @@ Reading Parser::run()
     if (d.dni.isEmpty()) {
         fail(7, u"D.N.I."_s, u"está vacío."_s);
     }
-    if (const auto why = results_document::dniProblem(d.dni)) {
-        fail(7, u"D.N.I."_s, *why);
+    if (const Outcome checked = results_document::checkDni(d.dni); !checked) {
+        fail(7, u"D.N.I."_s, checked.error());
     }
     d.name = after(8, u"NOMBRE Y APELLIDOS: ", u"NOMBRE Y APELLIDOS"_s).toString();
     empty(9);

@@ -13,34 +13,37 @@
 
 #include <cerrno>
 
-std::optional<QString> writeProblem(const QString &path)
+Outcome checkWritable(const QString &path)
 {
 #ifdef Q_OS_UNIX
     // lstat, not QFileInfo: a link is refused whatever it leads to, or if it leads nowhere.
     struct stat st = {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        return std::nullopt; // not there yet, or the write will say why
+        return Outcome::success(); // not there yet, or the write will say why
     }
     if (S_ISLNK(st.st_mode)) {
-        return QStringLiteral("es un enlace simbólico, y no se escribe a través de un enlace");
+        return Outcome::failure(
+            QStringLiteral("es un enlace simbólico, y no se escribe a través de un enlace"));
     }
     if (S_ISDIR(st.st_mode)) {
-        return QStringLiteral("es una carpeta, no un archivo");
+        return Outcome::failure(QStringLiteral("es una carpeta, no un archivo"));
     }
     if (!S_ISREG(st.st_mode)) {
-        return QStringLiteral("no es un archivo normal, sino un dispositivo, una tubería o un "
-                              "socket");
+        return Outcome::failure(
+            QStringLiteral("no es un archivo normal, sino un dispositivo, una tubería o un "
+                           "socket"));
     }
 #else
     const QFileInfo info(path);
     if (info.isSymLink() || info.isShortcut() || info.isJunction()) {
-        return QStringLiteral("es un enlace, y no se escribe a través de un enlace");
+        return Outcome::failure(
+            QStringLiteral("es un enlace, y no se escribe a través de un enlace"));
     }
     if (info.exists() && !info.isFile()) {
-        return QStringLiteral("no es un archivo normal");
+        return Outcome::failure(QStringLiteral("no es un archivo normal"));
     }
 #endif
-    return std::nullopt;
+    return Outcome::success();
 }
 
 namespace {
@@ -55,20 +58,20 @@ QString reasonOf(const QSaveFile &file, int cause)
 
 } // namespace
 
-std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
+Outcome writeWhole(const QString &path, const QByteArray &bytes)
 {
-    if (auto why = writeProblem(path)) {
-        return why;
+    if (Outcome writable = checkWritable(path); !writable) {
+        return writable;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
     // QSaveFile follows a link when it opens: one put in place since the check above is
     // still there now, unless it was swapped back in between.
-    if (auto why = writeProblem(path)) {
+    if (Outcome writable = checkWritable(path); !writable) {
         file.cancelWriting();
-        return why;
+        return writable;
     }
     // Qt 6.4's commit() does not notice a flush that wrote only part of the buffer
     // (a full disk, a size limit) and would put the cut file in place: flush first.
@@ -76,10 +79,10 @@ std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = reasonOf(file, errno);
         file.cancelWriting();
-        return why;
+        return Outcome::failure(why);
     }
     if (!file.commit()) {
-        return file.errorString();
+        return Outcome::failure(file.errorString());
     }
-    return std::nullopt;
+    return Outcome::success();
 }

@@ -6,16 +6,16 @@
 // pipe would be replaced by a file (as root, /dev/null itself).
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
-// Why `path` may not be written: it is a link, a folder, a device, a pipe or a socket.
-// Nothing when it does not exist or is a regular file. In Spanish, to follow
-// "No se pudo escribir «…»: "; without a final full stop.
-std::optional<QString> writeProblem(const QString &path);
+// Whether `path` may be written: it does not exist or is a regular file. A failure
+// says why not (a link, a folder, a device, a pipe or a socket) as a reason alone, in
+// Spanish, to follow "No se pudo escribir «…»: "; without a final full stop.
+Outcome checkWritable(const QString &path);
 
 // Writes `bytes` to `path` through a temporary file that replaces it once complete.
-// Returns the reason when it could not be written (see writeProblem).
-std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes);
+// A failure carries the reason alone, as checkWritable() does.
+Outcome writeWhole(const QString &path, const QByteArray &bytes);

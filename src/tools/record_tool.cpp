@@ -153,8 +153,8 @@ int command(const Command &line)
         if (!parser.isSet(output)) {
             continue;
         }
-        if (const auto why = record::outputProblem(parser.value(output), folders)) {
-            say(stderr, *why);
+        if (const Outcome usable = record::checkOutput(parser.value(output), folders); !usable) {
+            say(stderr, usable.error());
             return kUsage;
         }
     }
@@ -176,9 +176,9 @@ int command(const Command &line)
     const auto write = [&](const QCommandLineOption &option, const QByteArray &bytes,
                            const QString &what) {
         const QString path = parser.value(option);
-        if (const auto why = writeWhole(path, bytes)) {
-            say(stderr,
-                u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path), *why));
+        if (const Outcome written = writeWhole(path, bytes); !written) {
+            say(stderr, u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                               written.error()));
             status = kNotWritten;
         } else {
             say(stdout, u"%1 escrita en «%2»."_s.arg(what, QDir::toNativeSeparators(path)));

@@ -18,7 +18,7 @@
 // or checked, whatever lies under its name, counts too: what it holds is unknown.
 journal::Standing RetestGate::standing(const QString &dni) const
 {
-    if (dni.isEmpty() || results_document::dniProblem(dni)) {
+    if (dni.isEmpty() || !results_document::checkDni(dni)) {
         return {}; // the start is refused for the D.N.I. itself
     }
     const QFileInfo resultsFile(

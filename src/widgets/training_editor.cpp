@@ -84,26 +84,11 @@ bool samePathIgnoringCase(const QString &a, const QString &b)
     return QDir::fromNativeSeparators(a).toUpper() == QDir::fromNativeSeparators(b).toUpper();
 }
 
-// One box for a text that could not be read; `missingText` is the routine's own words
-// for a missing file.
-void showReadFailure(Seam &seam, const exam_text::ReadResult &loaded, const QString &missingText)
+// One box for a text that could not be read.
+void showReadFailure(Seam &seam, const Outcome &why)
 {
-    QString text;
-    switch (loaded.error) {
-    case exam_text::ReadError::missing:
-        text = missingText;
-        break;
-    case exam_text::ReadError::tooBig:
-        text = QStringLiteral("El archivo es demasiado grande.");
-        break;
-    case exam_text::ReadError::untypable:
-    case exam_text::ReadError::other:
-    case exam_text::ReadError::none:
-        text = loaded.errorString;
-        break;
-    }
-    seam.showMessage({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
-                      MessageAnswer::Ok});
+    seam.showMessage({why.error(), QStringLiteral("Error"), MessageButtons::Ok,
+                      MessageIcon::Exclamation, MessageAnswer::Ok});
 }
 
 } // namespace
@@ -111,10 +96,10 @@ void showReadFailure(Seam &seam, const exam_text::ReadResult &loaded, const QStr
 void TrainingEditor::loadExamText()
 {
     const QString path = exam_settings::joinPath(m_settings.examTextDir, m_settings.examTextFile);
-    const exam_text::ReadResult loaded = exam_text::read(path);
-    if (!loaded.ok()) {
-        showReadFailure(m_seam, loaded,
-                        QStringLiteral("No existe el archivo con el texto a mecanografiar."));
+    const exam_text::Text loaded =
+        exam_text::load(path, QStringLiteral("No existe el archivo con el texto a mecanografiar."));
+    if (!loaded.outcome) {
+        showReadFailure(m_seam, loaded.outcome);
         return;
     }
     showText(loaded.text);
@@ -129,9 +114,10 @@ void TrainingEditor::openTextFile()
         return;
     }
     m_fileDialog.fileName = fileName;
-    const exam_text::ReadResult loaded = exam_text::read(fileName);
-    if (!loaded.ok()) {
-        showReadFailure(m_seam, loaded, QStringLiteral("El archivo no existe."));
+    const exam_text::Text loaded =
+        exam_text::load(fileName, QStringLiteral("El archivo no existe."));
+    if (!loaded.outcome) {
+        showReadFailure(m_seam, loaded.outcome);
         return;
     }
     m_view.referenceView()->document()->setModified(false);

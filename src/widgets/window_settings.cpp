@@ -20,10 +20,10 @@ WindowSettings WindowSettings::read(Seam &seam, const QString &programDir,
                     : settingsFile;
     const QString &settingsPath = read.path;
     ExamSettings &m_settings = read.settings;
-    QString warning;
-    m_settings = exam_settings::read(settingsPath, QLocale(), &warning);
-    if (!warning.isEmpty()) {
-        administrator::tell(seam, warning, MessageIcon::Exclamation);
+    const exam_settings::Reading reading = exam_settings::readFile(settingsPath, QLocale());
+    m_settings = reading.settings;
+    if (!reading.outcome) {
+        administrator::tell(seam, reading.outcome.error(), MessageIcon::Exclamation);
     }
     // A new account may have no data folder yet. XDG asks a program that writes there
     // to make it, so a results folder inside it (the shipped settings name one) can be

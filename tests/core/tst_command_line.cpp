@@ -26,7 +26,7 @@ QString versionLine(const QString &program)
 }
 } // namespace
 
-class TstCommandLine : public QObject
+class TestCommandLine : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private slots:
     void program();
 };
 
-void TstCommandLine::parse_data()
+void TestCommandLine::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
@@ -107,7 +107,7 @@ void TstCommandLine::parse_data()
                                             << u"--revisar DIARIO"_s << QString() << QString();
 }
 
-void TstCommandLine::parse()
+void TestCommandLine::parse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(Action, action);
@@ -128,7 +128,7 @@ void TstCommandLine::parse()
 
 // What QGuiApplication and QApplication take for themselves is not the program's: it
 // is left out before the program reads its own options.
-void TstCommandLine::qtOptions_data()
+void TestCommandLine::qtOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("kept");
@@ -150,7 +150,7 @@ void TstCommandLine::qtOptions_data()
         << QStringList{u"--revisar"_s, u"-style"_s} << QStringList{u"--revisar"_s, u"-style"_s};
 }
 
-void TstCommandLine::qtOptions()
+void TestCommandLine::qtOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, kept);
@@ -161,7 +161,7 @@ void TstCommandLine::qtOptions()
 // One layout for every program: the usage lines, the description wrapped, the
 // commands and options in two columns with the text wrapped under its column, and
 // -h and -v last.
-void TstCommandLine::helpLayout()
+void TestCommandLine::helpLayout()
 {
     const QString text = command_line::helpText(
         {.usage = {u"prog ORDEN"_s, u"prog --x"_s},
@@ -194,14 +194,14 @@ void TstCommandLine::helpLayout()
     }
 }
 
-void TstCommandLine::versionFromTheProject()
+void TestCommandLine::versionFromTheProject()
 {
     // The build wrote the project's version in, not its placeholder.
     QVERIFY2(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(version::kNumber).hasMatch(),
              qPrintable(QString(version::kNumber)));
 }
 
-void TstCommandLine::program_data()
+void TestCommandLine::program_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -241,7 +241,7 @@ void TstCommandLine::program_data()
         << 0 << versionLine(u"tecleaduras"_s) << QString();
 }
 
-void TstCommandLine::program()
+void TestCommandLine::program()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -269,5 +269,5 @@ void TstCommandLine::program()
     QCOMPARE(stdErr, err);
 }
 
-QTEST_GUILESS_MAIN(TstCommandLine)
+QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

@@ -150,7 +150,7 @@ Q_DECLARE_METATYPE(StartField)
 Q_DECLARE_METATYPE(EndReason)
 Q_DECLARE_METATYPE(CloseDecision)
 
-class TstExamSession : public QObject
+class TestExamSession : public QObject
 {
     Q_OBJECT
 
@@ -175,7 +175,7 @@ private slots:
     void longTextTypedWhole();
 };
 
-void TstExamSession::startEnabled_data()
+void TestExamSession::startEnabled_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<QString>("dni");
@@ -187,7 +187,7 @@ void TstExamSession::startEnabled_data()
     QTest::newRow("training, both empty") << true << QString() << QString() << true;
 }
 
-void TstExamSession::startEnabled()
+void TestExamSession::startEnabled()
 {
     QFETCH(bool, training);
     QFETCH(QString, dni);
@@ -196,7 +196,7 @@ void TstExamSession::startEnabled()
     QCOMPARE(ExamSession::startEnabled(training ? Mode::Training : Mode::Exam, dni, name), enabled);
 }
 
-void TstExamSession::start_data()
+void TestExamSession::start_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<ExamSession::StartInputs>("inputs");
@@ -305,7 +305,7 @@ void TstExamSession::start_data()
                                                    << false << 0;
 }
 
-void TstExamSession::start()
+void TestExamSession::start()
 {
     QFETCH(bool, training);
     QFETCH(ExamSession::StartInputs, inputs);
@@ -325,7 +325,7 @@ void TstExamSession::start()
     QCOMPARE(session.expectedText(), refusal.isEmpty() ? inputs.text : QString());
 }
 
-void TstExamSession::keys_data()
+void TestExamSession::keys_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<Key>>("keys");
@@ -368,7 +368,7 @@ void TstExamSession::keys_data()
         << u"a"_s << keysOf(u"ab"_s) << u"+."_s << 1 << 0 << u"a"_s << true;
 }
 
-void TstExamSession::keys()
+void TestExamSession::keys()
 {
     QFETCH(QString, text);
     QFETCH(QList<Key>, keys);
@@ -388,7 +388,7 @@ void TstExamSession::keys()
     QCOMPARE(session.endReason().has_value(), complete);
 }
 
-void TstExamSession::time_data()
+void TestExamSession::time_data()
 {
     QTest::addColumn<int>("limitMinutes");
     QTest::addColumn<bool>("firstKey"); // a first key at 0 ms starts the clock
@@ -429,7 +429,7 @@ void TstExamSession::time_data()
         << 1 << false << QList<qint64>{70000} << -1LL << -1LL << 0 << false << -1;
 }
 
-void TstExamSession::time()
+void TestExamSession::time()
 {
     QFETCH(int, limitMinutes);
     QFETCH(bool, firstKey);
@@ -469,7 +469,7 @@ void TstExamSession::time()
     }
 }
 
-void TstExamSession::phases()
+void TestExamSession::phases()
 {
     ExamSession exam(Mode::Exam);
     QCOMPARE(exam.phase(), Phase::Ready);
@@ -521,7 +521,7 @@ void TstExamSession::phases()
     QCOMPARE(training.errors(), 0);
 }
 
-void TstExamSession::scoringInputsCarryLimitsAndCounters()
+void TestExamSession::scoringInputsCarryLimitsAndCounters()
 {
     ExamSession session(Mode::Exam);
     ExamSession::StartInputs in = validInputs(u"Abcd"_s);
@@ -547,7 +547,7 @@ void TstExamSession::scoringInputsCarryLimitsAndCounters()
     QCOMPARE(session.figures().accuracyPercent, scoring::grades(e).accuracyPercent);
 }
 
-void TstExamSession::printing_data()
+void TestExamSession::printing_data()
 {
     QTest::addColumn<EndReason>("endedBy");
     QTest::addColumn<QList<bool>>("attempts"); // true: the print succeeded
@@ -565,7 +565,7 @@ void TstExamSession::printing_data()
         << EndReason::Completed << QList<bool>(300, true) << true << 255 << false;
 }
 
-void TstExamSession::printing()
+void TestExamSession::printing()
 {
     QFETCH(EndReason, endedBy);
     QFETCH(QList<bool>, attempts);
@@ -600,7 +600,7 @@ void TstExamSession::printing()
     QCOMPARE(session.printFailed(), failed);
 }
 
-void TstExamSession::closeRule_data()
+void TestExamSession::closeRule_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<bool>("testStarted");
@@ -635,7 +635,7 @@ void TstExamSession::closeRule_data()
         << false << false << false << 0 << false << false << CloseDecision::Refuse;
 }
 
-void TstExamSession::closeRule()
+void TestExamSession::closeRule()
 {
     QFETCH(bool, training);
     QFETCH(bool, testStarted);
@@ -654,7 +654,7 @@ void TstExamSession::closeRule()
 // Which phases count as a test started, for the close rule of an exam session: a
 // refused start leaves the password alone in charge; an armed test (the text is on
 // screen) or a running or ended one needs its printout.
-void TstExamSession::closeBeforeAnyTest()
+void TestExamSession::closeBeforeAnyTest()
 {
     ExamSession session(Mode::Exam);
     QCOMPARE(session.attemptClose(false), CloseDecision::Refuse);
@@ -675,7 +675,7 @@ void TstExamSession::closeBeforeAnyTest()
     QCOMPARE(session.attemptClose(true), CloseDecision::Refuse);
 }
 
-void TstExamSession::listenersReceiveEveryEventInOrder()
+void TestExamSession::listenersReceiveEveryEventInOrder()
 {
     ExamSession session(Mode::Exam);
     Recorder first;
@@ -733,7 +733,7 @@ void TstExamSession::listenersReceiveEveryEventInOrder()
     QCOMPARE(std::get<ArmedEvent>(first.events.at(1)).text, u"Ab\r\n"_s);
 }
 
-void TstExamSession::listenerMayDetachWhileTold()
+void TestExamSession::listenerMayDetachWhileTold()
 {
     // Detaches itself once the test has started, as a one-shot watcher would.
     struct OneShot : Recorder
@@ -767,7 +767,7 @@ void TstExamSession::listenerMayDetachWhileTold()
     QCOMPARE(last.lines, after.lines);
 }
 
-void TstExamSession::longTextTypedWhole()
+void TestExamSession::longTextTypedWhole()
 {
     // 32,000 characters: lines of capitals, accents and spaces with CR LF breaks.
     const QString line = u"ÁRBOL Ñandú, ¿qué tal? 12345 los demás\r\n"_s;
@@ -792,5 +792,5 @@ void TstExamSession::longTextTypedWhole()
     QCOMPARE(session.hits(), 32767); // the 16-bit counter stops at its limit
 }
 
-QTEST_GUILESS_MAIN(TstExamSession)
+QTEST_GUILESS_MAIN(TestExamSession)
 #include "tst_exam_session.moc"

@@ -15,8 +15,6 @@
 #include <sys/stat.h>
 #endif
 
-using fixture::LimiteDeTamano;
-
 namespace {
 
 // Windows-1252 bytes of a text with the letters the exam texts use, the euro sign,
@@ -26,19 +24,22 @@ const QByteArray kBytes1252 = QByteArray("  \xbf"
                                          "Ca\xf1"
                                          "a y "
                                          "\xe1rbol: 5 \x80!\r\n   ");
-const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
+const QString kText1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
+
+// The caller's words for a missing file.
+const QString kMissing = QStringLiteral("El archivo no existe.");
 
 // The text read back from a file holding `bytes`.
-exam_text::ReadResult leerBytes(const QByteArray &bytes)
+exam_text::Text loadBytes(const QByteArray &bytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     fixture::writeFile(path, bytes);
-    return exam_text::read(path);
+    return exam_text::load(path, kMissing);
 }
 
 // A file of `size` bytes that takes no room on disk.
-void ficheroDisperso(const QString &path, qint64 size)
+void sparseFile(const QString &path, qint64 size)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -47,32 +48,32 @@ void ficheroDisperso(const QString &path, qint64 size)
 
 } // namespace
 
-class TstExamText : public QObject
+class TestExamText : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
-    void lectura_data();
-    void intecleables_data();
-    void intecleables();
-    void lectura();
-    void escritura();
-    void fallosDeLectura_data();
-    void fallosDeLectura();
-    void fallosDeEscritura_data();
-    void fallosDeEscritura();
+    void reading_data();
+    void untypableCharacters_data();
+    void untypableCharacters();
+    void reading();
+    void writing();
+    void readFailures_data();
+    void readFailures();
+    void writeFailures_data();
+    void writeFailures();
 };
 
 // Bytes on disk and the text read from them: every line break comes back as CR LF,
 // nothing else changes.
-void TstExamText::lectura_data()
+void TestExamText::reading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kTexto1252;
+    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kText1252;
     QTest::newRow("LF only") << QByteArray("uno\ndos\n") << QStringLiteral("uno\r\ndos\r\n");
     QTest::newRow("CR only") << QByteArray("uno\rdos") << QStringLiteral("uno\r\ndos");
     QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\r")
@@ -80,7 +81,7 @@ void TstExamText::lectura_data()
     QTest::newRow("blank lines and spaces")
         << QByteArray("\r\n\r\n  a b  \r\n\t\r\n ") << QStringLiteral("\r\n\r\n  a b  \r\n\t\r\n ");
     QTest::newRow("empty file") << QByteArray() << QString();
-    QTest::newRow("UTF-8") << kTexto1252.toUtf8() << kTexto1252;
+    QTest::newRow("UTF-8") << kText1252.toUtf8() << kText1252;
     QTest::newRow("UTF-8 after a byte-order mark")
         << "\xef\xbb\xbf" + QStringLiteral("Él\nsalió\n").toUtf8()
         << QStringLiteral("Él\r\nsalió\r\n");
@@ -93,10 +94,10 @@ void TstExamText::lectura_data()
 
 // A character no key can type is refused, with its line and column (1-based, a
 // line break ends a line whatever its form; a tab is one column).
-void TstExamText::intecleables_data()
+void TestExamText::untypableCharacters_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("sitio"); // "line,column,code"; empty: accepted
+    QTest::addColumn<QString>("location"); // "line,column,code"; empty: accepted
 
     QTest::newRow("tab, breaks and euro") << QByteArray("a\tb\r\nc\rd\n\x80\xa0\xff") << QString();
     QTest::newRow("UTF-8 letters that have a key")
@@ -116,83 +117,79 @@ void TstExamText::intecleables_data()
         << QByteArray("\xc3\xb1\n\xf0\x9f\x98\x80") << "2,1,1F600";
 }
 
-void TstExamText::intecleables()
+void TestExamText::untypableCharacters()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, sitio);
+    QFETCH(QString, location);
 
-    const exam_text::ReadResult r = leerBytes(bytes);
-    if (sitio.isEmpty()) {
-        QVERIFY2(r.ok(), qPrintable(r.errorString));
+    const exam_text::Text r = loadBytes(bytes);
+    if (location.isEmpty()) {
+        QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.error()));
         return;
     }
-    const QStringList partes = sitio.split(u',');
-    QCOMPARE(int(r.error), int(exam_text::ReadError::untypable));
-    QCOMPARE(r.errorString,
+    const QStringList parts = location.split(u',');
+    QVERIFY(!r.outcome.ok());
+    QCOMPARE(r.outcome.error(),
              QStringLiteral("El texto tiene en la línea %1, columna %2, un carácter que no se "
                             "puede teclear (U+%3).")
-                 .arg(partes[0], partes[1], partes[2]));
+                 .arg(parts[0], parts[1], parts[2]));
     QVERIFY(r.text.isEmpty());
 }
 
-void TstExamText::lectura()
+void TestExamText::reading()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    const exam_text::ReadResult r = leerBytes(bytes);
-    QVERIFY(r.ok());
+    const exam_text::Text r = loadBytes(bytes);
+    QVERIFY(r.outcome.ok());
     QCOMPARE(r.text, expected);
 }
 
 // Read, write to another file and read again: the same bytes and the same text. A
 // longer file is emptied first; characters Windows-1252 lacks become '?'.
-void TstExamText::escritura()
+void TestExamText::writing()
 {
     QTemporaryDir dir;
     const QString original = dir.filePath(QStringLiteral("original.txt"));
-    const QString copia = dir.filePath(QStringLiteral("copia.txt"));
+    const QString copy = dir.filePath(QStringLiteral("copia.txt"));
     fixture::writeFile(original, kBytes1252);
-    fixture::writeFile(copia, QByteArray(500, 'z'));
+    fixture::writeFile(copy, QByteArray(500, 'z'));
 
-    const exam_text::ReadResult leido = exam_text::read(original);
-    QVERIFY(leido.ok());
-    QVERIFY(exam_text::write(copia, leido.text).ok());
-    QCOMPARE(fixture::readFile(copia), kBytes1252);
-    QCOMPARE(exam_text::read(copia).text, kTexto1252);
+    const exam_text::Text readBack = exam_text::load(original, kMissing);
+    QVERIFY(readBack.outcome.ok());
+    QVERIFY(exam_text::write(copy, readBack.text).ok());
+    QCOMPARE(fixture::readFile(copy), kBytes1252);
+    QCOMPARE(exam_text::load(copy, kMissing).text, kText1252);
 
-    QVERIFY(exam_text::write(copia, QStringLiteral("a→b😀c€\r\n")).ok());
-    QCOMPARE(fixture::readFile(copia), QByteArray("a?b?c\x80\r\n"));
+    QVERIFY(exam_text::write(copy, QStringLiteral("a→b😀c€\r\n")).ok());
+    QCOMPARE(fixture::readFile(copy), QByteArray("a?b?c\x80\r\n"));
 }
 
-void TstExamText::fallosDeLectura_data()
+void TestExamText::readFailures_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("message"); // empty: read
 
-    const QString especial = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
-                                            "tubería o un socket.");
-    QTest::newRow("missing file") << "missing" << int(exam_text::ReadError::missing) << QString();
-    QTest::newRow("missing folder")
-        << "missing folder" << int(exam_text::ReadError::missing) << QString();
-    QTest::newRow("a folder") << "folder" << int(exam_text::ReadError::other)
-                              << QStringLiteral("Es una carpeta, no un archivo.");
+    const QString special = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
+                                           "tubería o un socket.");
+    QTest::newRow("missing file") << "missing" << kMissing;
+    QTest::newRow("missing folder") << "missing folder" << kMissing;
+    QTest::newRow("a folder") << "folder" << QStringLiteral("Es una carpeta, no un archivo.");
     QTest::newRow("one byte over the limit")
-        << "over" << int(exam_text::ReadError::tooBig) << QString();
-    QTest::newRow("exactly the limit") << "limit" << int(exam_text::ReadError::none) << QString();
+        << "over" << QStringLiteral("El archivo es demasiado grande.");
+    QTest::newRow("exactly the limit") << "limit" << QString();
 #ifdef Q_OS_LINUX
     // Its size says 0, but it never ends: it is not even opened.
-    QTest::newRow("endless device") << "device" << int(exam_text::ReadError::other) << especial;
+    QTest::newRow("endless device") << "device" << special;
     // Opening it for reading would wait for a writer that never comes.
-    QTest::newRow("pipe with no writer") << "fifo" << int(exam_text::ReadError::other) << especial;
+    QTest::newRow("pipe with no writer") << "fifo" << special;
 #endif
 }
 
-void TstExamText::fallosDeLectura()
+void TestExamText::readFailures()
 {
     QFETCH(QString, kind);
-    QFETCH(int, error);
-    QFETCH(QString, why);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("t.txt"));
     if (kind == QLatin1String("missing folder")) {
@@ -200,7 +197,7 @@ void TstExamText::fallosDeLectura()
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("t.txt")));
     } else if (kind == QLatin1String("over")) {
-        ficheroDisperso(path, exam_text::kMaxBytes + 1);
+        sparseFile(path, exam_text::kMaxBytes + 1);
     } else if (kind == QLatin1String("limit")) {
         // Zeros would be refused as untypable: the limit is shown with letters.
         fixture::writeFile(path, QByteArray(exam_text::kMaxBytes, 'a'));
@@ -212,13 +209,13 @@ void TstExamText::fallosDeLectura()
 #endif
     }
 
-    const exam_text::ReadResult r = exam_text::read(path);
-    QCOMPARE(int(r.error), error);
-    QCOMPARE(r.errorString, why);
-    QCOMPARE(qint64(r.text.size()), r.ok() ? exam_text::kMaxBytes : qint64(0));
+    const exam_text::Text r = exam_text::load(path, kMissing);
+    QCOMPARE(r.outcome.ok(), message.isEmpty());
+    QCOMPARE(r.outcome.error(), message);
+    QCOMPARE(qint64(r.text.size()), r.outcome.ok() ? exam_text::kMaxBytes : qint64(0));
 }
 
-void TstExamText::fallosDeEscritura_data()
+void TestExamText::writeFailures_data()
 {
     QTest::addColumn<QString>("name");
 
@@ -227,7 +224,7 @@ void TstExamText::fallosDeEscritura_data()
     QTest::newRow("name of a folder") << "carpeta";
 }
 
-void TstExamText::fallosDeEscritura()
+void TestExamText::writeFailures()
 {
     QFETCH(QString, name);
     QTemporaryDir dir;
@@ -242,5 +239,5 @@ void TstExamText::fallosDeEscritura()
              QStringList({QStringLiteral("carpeta"), QStringLiteral("fichero")}));
 }
 
-QTEST_GUILESS_MAIN(TstExamText)
+QTEST_GUILESS_MAIN(TestExamText)
 #include "tst_exam_text.moc"

@@ -146,14 +146,14 @@ void TestHistory::recordFromATest()
     stats.hits = 150;
     stats.errors = 3;
     stats.characters[u'a'] = {1, 1, 0, {}};
-    scoring::Grades notas;
-    notas.exactRate = 98;
-    notas.speed = 1.5;
-    notas.accuracyPercent = 98;
-    notas.accuracy = 4.5f;
-    notas.total = 3;
+    scoring::Grades notes;
+    notes.exactRate = 98;
+    notes.speed = 1.5;
+    notes.accuracyPercent = 98;
+    notes.accuracy = 4.5f;
+    notes.total = 3;
     const history::Record r =
-        history::Record::fromTest(stats, notas, u"1234567"_s, u"El Quijote"_s, at(5, 8));
+        history::Record::fromTest(stats, notes, u"1234567"_s, u"El Quijote"_s, at(5, 8));
     QCOMPARE(r.textSha256, u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"_s);
     QCOMPARE(r.figures, (history::Figures{90, 150, 3, 100, 98, 1.5, 98, 4.5, 3}));
     QCOMPARE(r.characters, stats.characters);

@@ -693,14 +693,14 @@ void TestJournal::earlierAttemptsAreKept_data()
     QTest::addColumn<QStringList>("present"); // files there before the new attempt
     QTest::addColumn<QStringList>("after");
     const QString txt = u"EXAMEN-12345678Z.txt"_s;
-    const QString diario = u"EXAMEN-12345678Z.diario"_s;
+    const QString journalName = u"EXAMEN-12345678Z.diario"_s;
     QTest::newRow("results and journal")
-        << QStringList{txt, diario}
+        << QStringList{txt, journalName}
         << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s, u"EXAMEN-12345678Z.intento-1.txt"_s};
     QTest::newRow("journal of a cut-off test")
-        << QStringList{diario} << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s};
+        << QStringList{journalName} << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s};
     QTest::newRow("a second retake")
-        << QStringList{txt, diario, u"EXAMEN-12345678Z.intento-1.txt"_s,
+        << QStringList{txt, journalName, u"EXAMEN-12345678Z.intento-1.txt"_s,
                        u"EXAMEN-12345678Z.intento-1.diario"_s}
         << QStringList{u"EXAMEN-12345678Z.intento-1.diario"_s, u"EXAMEN-12345678Z.intento-1.txt"_s,
                        u"EXAMEN-12345678Z.intento-2.diario"_s, u"EXAMEN-12345678Z.intento-2.txt"_s};

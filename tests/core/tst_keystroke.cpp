@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TstKeystroke : public QObject
+class TestKeystroke : public QObject
 {
     Q_OBJECT
 
@@ -17,13 +17,13 @@ private slots:
 
     void hitWeight_data();
     void hitWeight();
-    void reglaDeTecla_data();
-    void reglaDeTecla();
-    void teclaConModificadores_data();
-    void teclaConModificadores();
+    void keyRule_data();
+    void keyRule();
+    void keyWithModifiers_data();
+    void keyWithModifiers();
 };
 
-void TstKeystroke::hitWeight_data()
+void TestKeystroke::hitWeight_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("weight");
@@ -45,14 +45,14 @@ void TstKeystroke::hitWeight_data()
     QTest::newRow("? 63") << 63 << 1;
 }
 
-void TstKeystroke::hitWeight()
+void TestKeystroke::hitWeight()
 {
     QFETCH(int, code);
     QFETCH(int, weight);
     QCOMPARE(keystroke::hitWeight(code), weight);
 }
 
-void TstKeystroke::reglaDeTecla_data()
+void TestKeystroke::keyRule_data()
 {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("typed");
@@ -74,7 +74,7 @@ void TstKeystroke::reglaDeTecla_data()
     QTest::newRow("Enter on last CR only") << QStringLiteral("a\r") << 1 << 13 << false;
 }
 
-void TstKeystroke::reglaDeTecla()
+void TestKeystroke::keyRule()
 {
     QFETCH(QString, expected);
     QFETCH(int, typed);
@@ -85,7 +85,7 @@ void TstKeystroke::reglaDeTecla()
 
 // Ctrl alone or Alt alone: nothing typed, except a control character, which is wrong.
 // Super (Meta) with anything: nothing typed at all.
-void TstKeystroke::teclaConModificadores_data()
+void TestKeystroke::keyWithModifiers_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("modifiers");
@@ -124,7 +124,7 @@ void TstKeystroke::teclaConModificadores_data()
         << keystroke::kNoCode << super << keystroke::kNoCharacter;
 }
 
-void TstKeystroke::teclaConModificadores()
+void TestKeystroke::keyWithModifiers()
 {
     QFETCH(int, code);
     QFETCH(int, modifiers);
@@ -132,5 +132,5 @@ void TstKeystroke::teclaConModificadores()
     QCOMPARE(keystroke::codeToJudge(code, Qt::KeyboardModifiers(modifiers)), judged);
 }
 
-QTEST_GUILESS_MAIN(TstKeystroke)
+QTEST_GUILESS_MAIN(TestKeystroke)
 #include "tst_keystroke.moc"

@@ -124,7 +124,7 @@ struct TwoRooms
 
 } // namespace
 
-class tst_Record : public QObject
+class TestRecord : public QObject
 {
     Q_OBJECT
 
@@ -143,7 +143,7 @@ private slots:
     void command();
 };
 
-void tst_Record::collectsTwoRooms()
+void TestRecord::collectsTwoRooms()
 {
     TwoRooms rooms;
     const QStringList before = listing(rooms.dir.path());
@@ -198,12 +198,12 @@ void tst_Record::collectsTwoRooms()
 // Whatever lies under a results file's or a journal's name in a room's folder is read
 // with a limit, never waited for: it is named among the problems with why, and the rest
 // of the room is read, by the record and by the command.
-void tst_Record::hostileFilesAreNamed_data()
+void TestRecord::hostileFilesAreNamed_data()
 {
     fixture::hostileFileRows();
 }
 
-void tst_Record::hostileFilesAreNamed()
+void TestRecord::hostileFilesAreNamed()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -246,7 +246,7 @@ void tst_Record::hostileFilesAreNamed()
 // The same candidate in two rooms is found whatever letter case or compatibility form
 // the D.N.I. was typed in, and stands apart until the tribunal decides; one with a
 // space that cannot be seen is not a results file the program writes.
-void tst_Record::sameCandidateInTwoRooms_data()
+void TestRecord::sameCandidateInTwoRooms_data()
 {
     QTest::addColumn<QString>("dniA");
     QTest::addColumn<QString>("dniB");
@@ -257,7 +257,7 @@ void tst_Record::sameCandidateInTwoRooms_data()
     QTest::newRow("no-break space") << u"12345678Z\u00a0"_s << u"12345678Z"_s << false;
 }
 
-void tst_Record::sameCandidateInTwoRooms()
+void TestRecord::sameCandidateInTwoRooms()
 {
     QFETCH(QString, dniA);
     QFETCH(QString, dniB);
@@ -293,7 +293,7 @@ void tst_Record::sameCandidateInTwoRooms()
              qPrintable(malformed->message));
 }
 
-void tst_Record::summaryOfGrades()
+void TestRecord::summaryOfGrades()
 {
     TwoRooms rooms;
     const record::Summary s = record::collect({rooms.roomA, rooms.roomB}).summary();
@@ -311,7 +311,7 @@ void tst_Record::summaryOfGrades()
 
 // A retake keeps the earlier attempt beside the new one: both are listed, each
 // checked against its own journal, and only the newest counts.
-void tst_Record::retakesAreListedTogether()
+void TestRecord::retakesAreListedTogether()
 {
     QTemporaryDir dir;
     const QString first = journaled(dir.path(), u"44444444A"_s);
@@ -334,7 +334,7 @@ void tst_Record::retakesAreListedTogether()
     QCOMPARE(s.undecided, 0);
 }
 
-void tst_Record::csvForASpanishSpreadsheet()
+void TestRecord::csvForASpanishSpreadsheet()
 {
     using results_factory::document;
     std::vector<record::Candidate> candidates(3);
@@ -367,7 +367,7 @@ void tst_Record::csvForASpanishSpreadsheet()
     QCOMPARE(record::csv(candidates), expected);
 }
 
-void tst_Record::outputKeptOutOfTheFolders_data()
+void TestRecord::outputKeptOutOfTheFolders_data()
 {
     QTest::addColumn<QString>("output");  // relative to the temporary folder, or absolute
     QTest::addColumn<QString>("refusal"); // the start of the refusal, or empty
@@ -391,7 +391,7 @@ void tst_Record::outputKeptOutOfTheFolders_data()
     QTest::newRow("a folder") << u"aula10"_s << u"es una carpeta, no un archivo. "_s;
 }
 
-void tst_Record::outputKeptOutOfTheFolders()
+void TestRecord::outputKeptOutOfTheFolders()
 {
     QFETCH(QString, output);
     QFETCH(QString, refusal);
@@ -404,18 +404,18 @@ void tst_Record::outputKeptOutOfTheFolders()
     QVERIFY(QFile::link(dir.filePath(u"otro.csv"_s), dir.filePath(u"otro-enlace.csv"_s)));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"tuberia.csv"_s)).constData(), 0600), 0);
     const QString path = QDir(dir.path()).absoluteFilePath(output);
-    const auto why = record::outputProblem(path, {dir.filePath(u"aula1"_s)});
-    QCOMPARE(why.has_value(), !refusal.isEmpty());
-    if (!why) {
+    const Outcome usable = record::checkOutput(path, {dir.filePath(u"aula1"_s)});
+    QCOMPARE(usable.ok(), refusal.isEmpty());
+    if (usable) {
         return;
     }
     const QString expected = refusal.startsWith(u"No se escribe")
                                  ? refusal
                                  : u"No se escribe en «%1»: "_s.arg(path) + refusal;
-    QVERIFY2(why->startsWith(expected), qPrintable(*why));
+    QVERIFY2(usable.error().startsWith(expected), qPrintable(usable.error()));
 }
 
-void tst_Record::command_data()
+void TestRecord::command_data()
 {
     QTest::addColumn<QStringList>("arguments"); // %A, %B: the rooms; %O: an output folder
     QTest::addColumn<int>("exitCode");
@@ -463,7 +463,7 @@ void tst_Record::command_data()
         << QStringList{u"%O/no-existe"_s} << 1 << u"Carpeta: La carpeta"_s << QStringList{};
 }
 
-void tst_Record::command()
+void TestRecord::command()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -498,5 +498,5 @@ void tst_Record::command()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_Record)
+QTEST_GUILESS_MAIN(TestRecord)
 #include "tst_record.moc"

@@ -3,6 +3,7 @@
 // built from, its path, the D.N.I.s that cannot name a file, and a write that either
 // leaves the complete file or keeps what was there.
 #include "core/results_document.h"
+#include "file_size_limit.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray leer(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -30,13 +31,13 @@ QByteArray leer(const QString &path)
     return f.readAll();
 }
 
-bool crear(const QString &path, const QByteArray &bytes)
+bool create(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-results_document::Document documentoVacio()
+results_document::Document emptyDocument()
 {
     results_document::Document d;
     d.title = u"EXAMEN DE MECANOGRAFÍA"_s;
@@ -59,7 +60,7 @@ results_document::Document documentoVacio()
     return d;
 }
 
-results_document::Document documentoEscrito()
+results_document::Document writtenDocument()
 {
     results_document::Document d;
     d.title = u"PRUEBA DE ACCESO 2024"_s;
@@ -87,94 +88,94 @@ results_document::Document documentoEscrito()
 
 Q_DECLARE_METATYPE(results_document::Document)
 
-class TstResultsDocument : public QObject
+class TestResultsDocument : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
-    void componer_data();
-    void componer();
-    void valoresNota_data();
-    void valoresNota();
-    void fechaLarga();
-    void ruta_data();
-    void ruta();
-    void problemaDni_data();
-    void problemaDni();
+    void compose_data();
+    void compose();
+    void gradeValues_data();
+    void gradeValues();
+    void longDateText();
+    void resultsPath_data();
+    void resultsPath();
+    void dniCheck_data();
+    void dniCheck();
     void sameCandidate_data();
     void sameCandidate();
 
-    void escribirCreaLaCarpeta_data();
-    void escribirCreaLaCarpeta();
-    void escribirSinCarpetaPadre();
-    void escribirReemplaza();
-    void escribirEnCarpetaQueEsFichero();
-    void escribirFalloAMitadConservaElAnterior();
+    void writeCreatesTheFolder_data();
+    void writeCreatesTheFolder();
+    void writeWithoutParentFolder();
+    void writeReplaces();
+    void writeUnderAFileNamedAsAFolder();
+    void writeFailingHalfwayKeepsTheOldFile();
     void writesOnlyOverARegularFile_data();
     void writesOnlyOverARegularFile();
 };
 
-void TstResultsDocument::componer_data()
+void TestResultsDocument::compose_data()
 {
-    QTest::addColumn<results_document::Document>("documento");
+    QTest::addColumn<results_document::Document>("document");
     QTest::addColumn<QString>("fixture");
 
-    QTest::newRow("sin texto escrito") << documentoVacio() << u"resultados_vacio.txt"_s;
-    QTest::newRow("varias líneas con acentos") << documentoEscrito() << u"resultados_escrito.txt"_s;
+    QTest::newRow("sin texto escrito") << emptyDocument() << u"resultados_vacio.txt"_s;
+    QTest::newRow("varias líneas con acentos") << writtenDocument() << u"resultados_escrito.txt"_s;
 }
 
-void TstResultsDocument::componer()
+void TestResultsDocument::compose()
 {
-    QFETCH(results_document::Document, documento);
+    QFETCH(results_document::Document, document);
     QFETCH(QString, fixture);
 
-    const QByteArray esperado = leer(QStringLiteral(TEST_DATA_DIR "/") + fixture);
-    QVERIFY(esperado.startsWith("\r\r\n\r\r\n\r\r\n\r\r\n---- "));
-    QCOMPARE(results_document::compose(documento), esperado);
+    const QByteArray expected = readBytes(QStringLiteral(TEST_DATA_DIR "/") + fixture);
+    QVERIFY(expected.startsWith("\r\r\n\r\r\n\r\r\n\r\r\n---- "));
+    QCOMPARE(results_document::compose(document), expected);
 }
 
-void TstResultsDocument::valoresNota_data()
+void TestResultsDocument::gradeValues_data()
 {
-    QTest::addColumn<double>("minimo");
-    QTest::addColumn<double>("aprobado");
-    QTest::addColumn<double>("maximo");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("passMark");
+    QTest::addColumn<double>("maximum");
     QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("referenceView");
 
-    const QLocale es(QLocale::Spanish, QLocale::Spain);
-    QTest::newRow("por defecto, coma") << 4.99 << 5.0 << 10.0 << es << u"4,99;5;10"_s;
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    QTest::newRow("por defecto, coma") << 4.99 << 5.0 << 10.0 << spanish << u"4,99;5;10"_s;
     QTest::newRow("por defecto, punto") << 4.99 << 5.0 << 10.0 << QLocale::c() << u"4.99;5;10"_s;
     QTest::newRow("sin separador de miles")
-        << 12345.5 << 1000000.0 << 0.25 << es << u"12345,5;1000000;0,25"_s;
-    QTest::newRow("negativo y cero") << -1.5 << 0.0 << 7.125 << es << u"-1,5;0;7,125"_s;
+        << 12345.5 << 1000000.0 << 0.25 << spanish << u"12345,5;1000000;0,25"_s;
+    QTest::newRow("negativo y cero") << -1.5 << 0.0 << 7.125 << spanish << u"-1,5;0;7,125"_s;
 }
 
-void TstResultsDocument::valoresNota()
+void TestResultsDocument::gradeValues()
 {
-    QFETCH(double, minimo);
-    QFETCH(double, aprobado);
-    QFETCH(double, maximo);
+    QFETCH(double, minimum);
+    QFETCH(double, passMark);
+    QFETCH(double, maximum);
     QFETCH(QLocale, locale);
-    QFETCH(QString, texto);
+    QFETCH(QString, referenceView);
 
-    QCOMPARE(results_document::gradeValues(minimo, aprobado, maximo, locale), texto);
+    QCOMPARE(results_document::gradeValues(minimum, passMark, maximum, locale), referenceView);
 }
 
-void TstResultsDocument::fechaLarga()
+void TestResultsDocument::longDateText()
 {
     QCOMPARE(
         results_document::longDate(QDate(2024, 5, 15), QLocale(QLocale::Spanish, QLocale::Spain)),
         u"miércoles, 15 de mayo de 2024"_s);
 }
 
-void TstResultsDocument::ruta_data()
+void TestResultsDocument::resultsPath_data()
 {
-    QTest::addColumn<QString>("directorio");
-    QTest::addColumn<QString>("prefijo");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("dni");
-    QTest::addColumn<QString>("ruta");
+    QTest::addColumn<QString>("resultsPath");
 
     QTest::newRow("carpeta con barras invertidas")
         << u"C:\\resultados prueba"_s << u"EXAMEN-"_s << u"12345678Z"_s
@@ -187,25 +188,25 @@ void TstResultsDocument::ruta_data()
         << u"C:\\res\\"_s << u"EXAMEN-"_s << u"1"_s << u"C:/res/EXAMEN-1.txt"_s;
 }
 
-void TstResultsDocument::ruta()
+void TestResultsDocument::resultsPath()
 {
-    QFETCH(QString, directorio);
-    QFETCH(QString, prefijo);
+    QFETCH(QString, folder);
+    QFETCH(QString, prefix);
     QFETCH(QString, dni);
-    QFETCH(QString, ruta);
+    QFETCH(QString, resultsPath);
 
-    QCOMPARE(results_document::path(directorio, prefijo, dni), QDir::toNativeSeparators(ruta));
+    QCOMPARE(results_document::path(folder, prefix, dni), QDir::toNativeSeparators(resultsPath));
 }
 
-void TstResultsDocument::problemaDni_data()
+void TestResultsDocument::dniCheck_data()
 {
     QTest::addColumn<QString>("dni");
-    QTest::addColumn<QString>("problema"); // empty: the D.N.I. is accepted
+    QTest::addColumn<QString>("problem"); // empty: the D.N.I. is accepted
 
-    for (const QString &valido :
+    for (const QString &valid :
          {u"12345678Z"_s, u"X1234567L"_s, u"12.345.678-Z"_s, u"CONSOLA"_s, u"COM10"_s, u"COM0"_s,
           u"ÑÚÑEZ"_s, u"COM4²"_s, u" 123"_s, u"€ŒšŸ"_s}) {
-        QTest::addRow("válido %s", qPrintable(valido)) << valido << QString();
+        QTest::addRow("válido %s", qPrintable(valid)) << valid << QString();
     }
 
     for (const QChar c : u"/\\<>:\"|?*"_s) {
@@ -214,9 +215,9 @@ void TstResultsDocument::problemaDni_data()
             << u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
     }
 
-    const QString dosPuntos = u"El D.N.I. no puede contener «..»."_s;
-    QTest::newRow("solo ..") << u".."_s << dosPuntos;
-    QTest::newRow(".. en medio") << u"12..34"_s << dosPuntos;
+    const QString colon = u"El D.N.I. no puede contener «..»."_s;
+    QTest::newRow("solo ..") << u".."_s << colon;
+    QTest::newRow(".. en medio") << u"12..34"_s << colon;
 
     const QString control = u"El D.N.I. no puede contener caracteres de control."_s;
     QTest::newRow("tabulador") << u"12\t34"_s << control;
@@ -242,49 +243,51 @@ void TstResultsDocument::problemaDni_data()
     QTest::newRow("marca de orden de bytes") << u"\ufeff12345678Z"_s << invisible;
     QTest::newRow("unión de palabras") << u"12345678\u2060Z"_s << invisible;
 
-    const auto caracter = [](const QString &c) {
+    const auto character = [](const QString &c) {
         return u"El D.N.I. no puede contener el carácter «"_s + c + u"»."_s;
     };
-    QTest::newRow("fuera de Windows-1252") << u"1234ł"_s << caracter(u"ł"_s);
-    QTest::newRow("griego") << u"12345678Ω"_s << caracter(u"Ω"_s);
-    QTest::newRow("fuera del plano básico") << u"12\U0001F600"_s << caracter(u"\U0001F600"_s);
-    QTest::newRow("sustituto suelto") << u"12\xd83d"_s << caracter(u"\ufffd"_s);
+    QTest::newRow("fuera de Windows-1252") << u"1234ł"_s << character(u"ł"_s);
+    QTest::newRow("griego") << u"12345678Ω"_s << character(u"Ω"_s);
+    QTest::newRow("fuera del plano básico") << u"12\U0001F600"_s << character(u"\U0001F600"_s);
+    QTest::newRow("sustituto suelto") << u"12\xd83d"_s << character(u"\ufffd"_s);
 
     const QString final = u"El D.N.I. no puede terminar en punto ni en espacio."_s;
     QTest::newRow("punto final") << u"12345678Z."_s << final;
     QTest::newRow("espacio final") << u"12345678Z "_s << final;
     QTest::newRow("espacio y punto finales") << u"123 ."_s << final;
 
-    const auto reservado = [](const char *nombre) {
+    const auto reserved = [](const char *name) {
         return u"El D.N.I. no puede ser un nombre reservado del sistema ("_s +
-               QString::fromUtf8(nombre) + u")."_s;
+               QString::fromUtf8(name) + u")."_s;
     };
-    QTest::newRow("CON") << u"CON"_s << reservado("CON");
-    QTest::newRow("con en minúsculas") << u"con"_s << reservado("CON");
-    QTest::newRow("Con con extensión") << u"Con.txt"_s << reservado("CON");
-    QTest::newRow("NUL con blanco final") << u"NUL "_s << reservado("NUL");
-    QTest::newRow("aux con punto final") << u"aux."_s << reservado("AUX");
-    QTest::newRow("PRN blanco y extensión") << u"PRN .log"_s << reservado("PRN");
-    QTest::newRow("COM1") << u"COM1"_s << reservado("COM1");
-    QTest::newRow("lpt9") << u"lpt9"_s << reservado("LPT9");
-    QTest::newRow("CONIN$") << u"conin$"_s << reservado("CONIN$");
-    QTest::newRow("CONOUT$ con extensión") << u"CONOUT$.txt"_s << reservado("CONOUT$");
-    QTest::newRow("COM superíndice 1") << u"COM¹"_s << reservado("COM¹");
-    QTest::newRow("com superíndice 2") << u"com²"_s << reservado("COM²");
-    QTest::newRow("LPT superíndice 3 con extensión") << u"LPT³.x"_s << reservado("LPT³");
+    QTest::newRow("CON") << u"CON"_s << reserved("CON");
+    QTest::newRow("con en minúsculas") << u"con"_s << reserved("CON");
+    QTest::newRow("Con con extensión") << u"Con.txt"_s << reserved("CON");
+    QTest::newRow("NUL con blanco final") << u"NUL "_s << reserved("NUL");
+    QTest::newRow("aux con punto final") << u"aux."_s << reserved("AUX");
+    QTest::newRow("PRN blanco y extensión") << u"PRN .log"_s << reserved("PRN");
+    QTest::newRow("COM1") << u"COM1"_s << reserved("COM1");
+    QTest::newRow("lpt9") << u"lpt9"_s << reserved("LPT9");
+    QTest::newRow("CONIN$") << u"conin$"_s << reserved("CONIN$");
+    QTest::newRow("CONOUT$ con extensión") << u"CONOUT$.txt"_s << reserved("CONOUT$");
+    QTest::newRow("COM superíndice 1") << u"COM¹"_s << reserved("COM¹");
+    QTest::newRow("com superíndice 2") << u"com²"_s << reserved("COM²");
+    QTest::newRow("LPT superíndice 3 con extensión") << u"LPT³.x"_s << reserved("LPT³");
 }
 
-void TstResultsDocument::problemaDni()
+void TestResultsDocument::dniCheck()
 {
     QFETCH(QString, dni);
-    QFETCH(QString, problema);
+    QFETCH(QString, problem);
 
-    QCOMPARE(results_document::dniProblem(dni).value_or(QString()), problema);
+    const Outcome checked = results_document::checkDni(dni);
+    QCOMPARE(checked.ok(), problem.isEmpty());
+    QCOMPARE(checked.error(), problem);
 }
 
 // Two D.N.I.s are one candidate when only letter case, a compatibility form or what
 // cannot be seen tells them apart.
-void TstResultsDocument::sameCandidate_data()
+void TestResultsDocument::sameCandidate_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -303,7 +306,7 @@ void TstResultsDocument::sameCandidate_data()
     QTest::newRow("a digit more") << u"123456789Z"_s << u"12345678Z"_s << false;
 }
 
-void TstResultsDocument::sameCandidate()
+void TestResultsDocument::sameCandidate()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -314,95 +317,96 @@ void TstResultsDocument::sameCandidate()
     QCOMPARE(results_document::dniKey(a) == results_document::dniKey(b), same);
 }
 
-void TstResultsDocument::escribirCreaLaCarpeta_data()
+void TestResultsDocument::writeCreatesTheFolder_data()
 {
-    QTest::addColumn<QChar>("separador");
+    QTest::addColumn<QChar>("separator");
     QTest::newRow("/") << QChar(u'/');
     QTest::newRow("\\") << QChar(u'\\');
 }
 
 // The folder may come from the settings with either separator; the write must
 // create the very folder the path points into.
-void TstResultsDocument::escribirCreaLaCarpeta()
+void TestResultsDocument::writeCreatesTheFolder()
 {
-    QFETCH(QChar, separador);
+    QFETCH(QChar, separator);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString directorio = tmp.path() + separador + u"resultados prueba"_s;
-    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"12345678Z"_s);
+    const QString folder = tmp.path() + separator + u"resultados prueba"_s;
+    const QString resultsPath = results_document::path(folder, u"EXAMEN-"_s, u"12345678Z"_s);
 
-    const Outcome e = results_document::write(directorio, ruta, "\r\r\nhola\r\n");
+    const Outcome e = results_document::write(folder, resultsPath, "\r\r\nhola\r\n");
     QVERIFY2(e.ok(), qPrintable(e.error()));
     QVERIFY(e.error().isEmpty());
     QVERIFY(QFileInfo(tmp.filePath(u"resultados prueba"_s)).isDir());
-    QCOMPARE(leer(tmp.filePath(u"resultados prueba/EXAMEN-12345678Z.txt"_s)),
+    QCOMPARE(readBytes(tmp.filePath(u"resultados prueba/EXAMEN-12345678Z.txt"_s)),
              QByteArray("\r\r\nhola\r\n"));
 }
 
 // Only the last level is created: a missing parent is a failure, not a new tree.
-void TstResultsDocument::escribirSinCarpetaPadre()
+void TestResultsDocument::writeWithoutParentFolder()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString directorio = tmp.filePath(u"falta/resultados"_s);
-    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
+    const QString folder = tmp.filePath(u"falta/resultados"_s);
+    const QString resultsPath = results_document::path(folder, u"EXAMEN-"_s, u"1"_s);
 
-    const Outcome e = results_document::write(directorio, ruta, "datos");
+    const Outcome e = results_document::write(folder, resultsPath, "datos");
     QVERIFY(!e.ok());
-    QVERIFY2(e.error().contains(QDir::toNativeSeparators(directorio)), qPrintable(e.error()));
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(folder)), qPrintable(e.error()));
     QVERIFY(!QFileInfo::exists(tmp.filePath(u"falta"_s)));
-    QVERIFY(!QFileInfo::exists(ruta));
+    QVERIFY(!QFileInfo::exists(resultsPath));
 }
 
-void TstResultsDocument::escribirReemplaza()
+void TestResultsDocument::writeReplaces()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    const QString resultsPath = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
 
-    QVERIFY(results_document::write(tmp.path(), ruta, "primera prueba, bastante más larga").ok());
-    QVERIFY(results_document::write(tmp.path(), ruta, "segunda").ok());
-    QCOMPARE(leer(ruta), QByteArray("segunda"));
+    QVERIFY(results_document::write(tmp.path(), resultsPath, "primera prueba, bastante más larga")
+                .ok());
+    QVERIFY(results_document::write(tmp.path(), resultsPath, "segunda").ok());
+    QCOMPARE(readBytes(resultsPath), QByteArray("segunda"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"EXAMEN-1.txt"_s});
 }
 
 // Permissions do not stop root, a regular file in place of the folder does.
-void TstResultsDocument::escribirEnCarpetaQueEsFichero()
+void TestResultsDocument::writeUnderAFileNamedAsAFolder()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString directorio = tmp.filePath(u"ocupado"_s);
-    QVERIFY(crear(directorio, "no es una carpeta"));
-    const QString ruta = results_document::path(directorio, u"EXAMEN-"_s, u"1"_s);
+    const QString folder = tmp.filePath(u"ocupado"_s);
+    QVERIFY(create(folder, "no es una carpeta"));
+    const QString resultsPath = results_document::path(folder, u"EXAMEN-"_s, u"1"_s);
 
-    const Outcome e = results_document::write(directorio, ruta, "datos");
+    const Outcome e = results_document::write(folder, resultsPath, "datos");
     QVERIFY(!e.ok());
-    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
-    QCOMPARE(leer(directorio), QByteArray("no es una carpeta"));
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(resultsPath)), qPrintable(e.error()));
+    QCOMPARE(readBytes(folder), QByteArray("no es una carpeta"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"ocupado"_s});
 }
 
 // A write cut short (here by a file size limit) keeps the previous complete file
 // and leaves no temporary file behind.
-void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
+void TestResultsDocument::writeFailingHalfwayKeepsTheOldFile()
 {
 #ifdef Q_OS_UNIX
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
-    QVERIFY(results_document::write(tmp.path(), ruta, "resultado completo anterior").ok());
+    const QString resultsPath = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    QVERIFY(results_document::write(tmp.path(), resultsPath, "resultado completo anterior").ok());
 
     Outcome e;
     {
-        const fixture::LimiteDeTamano limite(4096);
-        e = results_document::write(tmp.path(), ruta, QByteArray(256 * 1024, 'x'));
+        const FileSizeLimit limit(4096);
+        e = results_document::write(tmp.path(), resultsPath, QByteArray(256 * 1024, 'x'));
     }
 
     QVERIFY(!e.ok());
-    QVERIFY2(e.error().contains(QDir::toNativeSeparators(ruta)), qPrintable(e.error()));
-    QCOMPARE(leer(ruta), QByteArray("resultado completo anterior"));
+    QVERIFY2(e.error().contains(QDir::toNativeSeparators(resultsPath)), qPrintable(e.error()));
+    QCOMPARE(readBytes(resultsPath), QByteArray("resultado completo anterior"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"EXAMEN-1.txt"_s});
 #else
@@ -414,7 +418,7 @@ void TstResultsDocument::escribirFalloAMitadConservaElAnterior()
 // would carry the file elsewhere (over another candidate's file, or into a folder that
 // must only be read), and a pipe or a device would be replaced by a file. What lies
 // there is left as it was, and nothing is written anywhere else.
-void TstResultsDocument::writesOnlyOverARegularFile_data()
+void TestResultsDocument::writesOnlyOverARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -429,20 +433,20 @@ void TstResultsDocument::writesOnlyOverARegularFile_data()
     QTest::newRow("folder") << u"folder"_s << u"es una carpeta, no un archivo"_s;
 }
 
-void TstResultsDocument::writesOnlyOverARegularFile()
+void TestResultsDocument::writesOnlyOverARegularFile()
 {
 #ifdef Q_OS_UNIX
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QTemporaryDir tmp;
-    const QString ruta = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
+    const QString resultsPath = results_document::path(tmp.path(), u"EXAMEN-"_s, u"1"_s);
     const QString other = tmp.filePath(u"EXAMEN-2.txt"_s);
-    QVERIFY(crear(other, "resultado de otro candidato"));
-    const QByteArray native = QFile::encodeName(ruta);
+    QVERIFY(create(other, "resultado de otro candidato"));
+    const QByteArray native = QFile::encodeName(resultsPath);
     if (kind == u"link") {
-        QVERIFY(QFile::link(other, ruta));
+        QVERIFY(QFile::link(other, resultsPath));
     } else if (kind == u"dangling link") {
-        QVERIFY(QFile::link(tmp.filePath(u"otro sitio.txt"_s), ruta));
+        QVERIFY(QFile::link(tmp.filePath(u"otro sitio.txt"_s), resultsPath));
     } else if (kind == u"fifo") {
         QCOMPARE(::mkfifo(native.constData(), 0600), 0);
     } else if (kind == u"device") {
@@ -451,19 +455,19 @@ void TstResultsDocument::writesOnlyOverARegularFile()
             QSKIP("Making a device node needs privileges here.");
         }
     } else {
-        QVERIFY(QDir(tmp.path()).mkdir(QFileInfo(ruta).fileName()));
+        QVERIFY(QDir(tmp.path()).mkdir(QFileInfo(resultsPath).fileName()));
     }
     const QStringList before =
         QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
-    const Outcome e = results_document::write(tmp.path(), ruta, "resultado nuevo");
+    const Outcome e = results_document::write(tmp.path(), resultsPath, "resultado nuevo");
     QVERIFY(!e.ok());
     QCOMPARE(e.error(), u"No se pudo escribir el fichero «%1»: %2."_s.arg(
-                            QDir::toNativeSeparators(ruta), reason));
+                            QDir::toNativeSeparators(resultsPath), reason));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              before);
-    QCOMPARE(leer(other), QByteArray("resultado de otro candidato"));
-    const QFileInfo after(ruta);
+    QCOMPARE(readBytes(other), QByteArray("resultado de otro candidato"));
+    const QFileInfo after(resultsPath);
     QCOMPARE(after.isSymLink(), kind.contains(u"link"_s));
     QCOMPARE(after.isDir(), kind == u"folder");
 #else
@@ -471,5 +475,5 @@ void TstResultsDocument::writesOnlyOverARegularFile()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TstResultsDocument)
+QTEST_GUILESS_MAIN(TestResultsDocument)
 #include "tst_results_document.moc"

@@ -52,7 +52,7 @@ QByteArray join(const QList<QByteArray> &lines)
 
 } // namespace
 
-class tst_ResultsReader : public QObject
+class TestResultsReader : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private slots:
     void unreadableFile();
 };
 
-void tst_ResultsReader::readsBackToTheSameBytes_data()
+void TestResultsReader::readsBackToTheSameBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("fixture: typed text") << dataFile(u"resultados_escrito.txt"_s);
@@ -103,7 +103,7 @@ void tst_ResultsReader::readsBackToTheSameBytes_data()
     QTest::newRow("no place") << results_document::compose(elsewhere);
 }
 
-void tst_ResultsReader::readsBackToTheSameBytes()
+void TestResultsReader::readsBackToTheSameBytes()
 {
     QFETCH(QByteArray, bytes);
     const results_reader::Reading r = results_reader::read(bytes);
@@ -111,7 +111,7 @@ void tst_ResultsReader::readsBackToTheSameBytes()
     QCOMPARE(results_document::compose(r.document), bytes);
 }
 
-void tst_ResultsReader::figures()
+void TestResultsReader::figures()
 {
     const results_reader::Reading r = results_reader::read(dataFile(u"resultados_escrito.txt"_s));
     QVERIFY(r.ok());
@@ -140,7 +140,7 @@ void tst_ResultsReader::figures()
     QVERIFY(!failed.figures.passed());
 }
 
-void tst_ResultsReader::brokenFile_data()
+void TestResultsReader::brokenFile_data()
 {
     QTest::addColumn<Mutation>("mutate");
     QTest::addColumn<QByteArray>("replacement"); // whole file, when not empty
@@ -211,7 +211,7 @@ void tst_ResultsReader::brokenFile_data()
         << u"Línea 3: no es un fichero de texto: tiene el byte de control 0x03."_s;
 }
 
-void tst_ResultsReader::brokenFile()
+void TestResultsReader::brokenFile()
 {
     QFETCH(Mutation, mutate);
     QFETCH(QByteArray, replacement);
@@ -233,13 +233,13 @@ void tst_ResultsReader::brokenFile()
 
 // The folder is shared: whatever lies under a results file's name is read with a
 // limit, never waited for, and refused as a whole with why.
-void tst_ResultsReader::unreadableFile_data()
+void TestResultsReader::unreadableFile_data()
 {
     fixture::hostileFileRows();
     QTest::newRow("missing") << u"missing"_s << u"no existe"_s;
 }
 
-void tst_ResultsReader::unreadableFile()
+void TestResultsReader::unreadableFile()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -258,5 +258,5 @@ void tst_ResultsReader::unreadableFile()
              qPrintable(text));
 }
 
-QTEST_GUILESS_MAIN(tst_ResultsReader)
+QTEST_GUILESS_MAIN(TestResultsReader)
 #include "tst_results_reader.moc"

@@ -21,26 +21,26 @@
 using fixture::ProgramDir;
 using namespace Qt::StringLiterals;
 
-class TstSettings : public QObject
+class TestSettings : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
-    void valorIni_data();
-    void valorIni();
-    void ficheroAusente();
-    void ficheroQueNoSirve_data();
-    void ficheroQueNoSirve();
-    void ajustesConvertidos_data();
-    void ajustesConvertidos();
-    void numeroInicial_data();
-    void numeroInicial();
-    void redondeoPar_data();
-    void redondeoPar();
-    void tiempoEntero_data();
-    void tiempoEntero();
+    void iniValue_data();
+    void iniValue();
+    void absentFile();
+    void unusableFile_data();
+    void unusableFile();
+    void convertedSettings_data();
+    void convertedSettings();
+    void leadingNumber_data();
+    void leadingNumber();
+    void roundHalfToEven_data();
+    void roundHalfToEven();
+    void wholeTime_data();
+    void wholeTime();
     void fontSize_data();
     void fontSize();
     void folders_data();
@@ -51,7 +51,7 @@ private slots:
 
 // One INI text, one key: what the reader hands back. Files come from Windows-1252
 // and UTF-8 editors alike: a file is UTF-8 only when all of it is.
-void TstSettings::valorIni_data()
+void TestSettings::iniValue_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("key");
@@ -115,7 +115,7 @@ void TstSettings::valorIni_data()
     // clang-format on
 }
 
-void TstSettings::valorIni()
+void TestSettings::iniValue()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QString, key);
@@ -127,11 +127,11 @@ void TstSettings::valorIni()
              expected);
 }
 
-void TstSettings::ficheroAusente()
+void TestSettings::absentFile()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     QCOMPARE(s.training, false);
     QCOMPARE(s.time, 100);
     QCOMPARE(s.minimumToScore, QStringLiteral("100"));
@@ -158,60 +158,60 @@ void TstSettings::ficheroAusente()
 // A file that is there but gives nothing is told apart from an absent one: the
 // settings are the defaults either way, and only the absent file is silent. Folders,
 // pipes and devices are never opened for reading, so none of them can hang.
-void TstSettings::ficheroQueNoSirve_data()
+void TestSettings::unusableFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("aviso"); // %1: the file; empty: no warning
-    QTest::addColumn<int>("tiempo");
+    QTest::addColumn<QString>("warning"); // %1: the file; empty: no warning
+    QTest::addColumn<int>("time");
 
-    const QString noLeido = QStringLiteral("No se pudo leer el fichero de configuración «%1»: ");
-    const QString porDefecto = QStringLiteral("\r\nSe usan los valores por defecto.");
-    const QString sinSeccion =
+    const QString unread = QStringLiteral("No se pudo leer el fichero de configuración «%1»: ");
+    const QString defaults = QStringLiteral("\r\nSe usan los valores por defecto.");
+    const QString withoutSection =
         QStringLiteral("El fichero de configuración «%1» no tiene la sección [Settings].") +
-        porDefecto;
-    const QString especial =
-        noLeido +
+        defaults;
+    const QString special =
+        unread +
         QStringLiteral("No es un archivo normal, sino un dispositivo, una tubería o un "
                        "socket.") +
-        porDefecto;
+        defaults;
     QTest::newRow("absent") << "absent" << QString() << 100;
     QTest::newRow("readable") << "readable" << QString() << 5;
     QTest::newRow("byte-order mark") << "bom" << QString() << 5;
     QTest::newRow("exactly 64 KiB") << "limit" << QString() << 5;
-    QTest::newRow("no [Settings] section") << "other section" << sinSeccion << 100;
-    QTest::newRow("empty file") << "empty" << sinSeccion << 100;
+    QTest::newRow("no [Settings] section") << "other section" << withoutSection << 100;
+    QTest::newRow("empty file") << "empty" << withoutSection << 100;
     QTest::newRow("one byte over 64 KiB")
-        << "over" << noLeido + QStringLiteral("Es demasiado grande (más de 64 KiB).") + porDefecto
+        << "over" << unread + QStringLiteral("Es demasiado grande (más de 64 KiB).") + defaults
         << 100;
     QTest::newRow("a folder") << "folder"
-                              << noLeido + QStringLiteral("Es una carpeta, no un archivo.") +
-                                     porDefecto
+                              << unread + QStringLiteral("Es una carpeta, no un archivo.") +
+                                     defaults
                               << 100;
 #ifdef Q_OS_UNIX
-    QTest::newRow("a pipe with no writer") << "fifo" << especial << 100;
-    QTest::newRow("an endless device") << "/dev/zero" << especial << 100;
-    QTest::newRow("a link to a pipe") << "link" << especial << 100;
+    QTest::newRow("a pipe with no writer") << "fifo" << special << 100;
+    QTest::newRow("an endless device") << "/dev/zero" << special << 100;
+    QTest::newRow("a link to a pipe") << "link" << special << 100;
 #endif
 }
 
-void TstSettings::ficheroQueNoSirve()
+void TestSettings::unusableFile()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, aviso);
-    QFETCH(int, tiempo);
+    QFETCH(QString, warning);
+    QFETCH(int, time);
 
     QTemporaryDir dir;
     QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
-    const QByteArray valido = "[Settings]\r\ntiempo=5\r\n";
+    const QByteArray valid = "[Settings]\r\ntiempo=5\r\n";
     if (kind == QLatin1String("readable")) {
-        fixture::writeFile(ini, valido);
+        fixture::writeFile(ini, valid);
     } else if (kind == QLatin1String("bom")) {
-        fixture::writeFile(ini, "\xef\xbb\xbf" + valido);
+        fixture::writeFile(ini, "\xef\xbb\xbf" + valid);
     } else if (kind == QLatin1String("limit")) {
-        fixture::writeFile(ini, valido + QByteArray(ini_file::kMaxFileBytes - valido.size(), ' '));
+        fixture::writeFile(ini, valid + QByteArray(ini_file::kMaxFileBytes - valid.size(), ' '));
     } else if (kind == QLatin1String("over")) {
         fixture::writeFile(ini,
-                           valido + QByteArray(ini_file::kMaxFileBytes - valido.size() + 1, ' '));
+                           valid + QByteArray(ini_file::kMaxFileBytes - valid.size() + 1, ' '));
     } else if (kind == QLatin1String("other section")) {
         fixture::writeFile(ini, "[Ajustes]\r\ntiempo=5\r\n");
     } else if (kind == QLatin1String("empty")) {
@@ -230,17 +230,19 @@ void TstSettings::ficheroQueNoSirve()
 #endif
     }
 
-    QString visto = QStringLiteral("sin tocar");
-    const ExamSettings s = exam_settings::read(ini, QLocale(), &visto);
-    QCOMPARE(visto, aviso.isEmpty() ? QString() : aviso.arg(QDir::toNativeSeparators(ini)));
-    QCOMPARE(int(s.time), tiempo);
+    const exam_settings::Reading reading = exam_settings::readFile(ini, QLocale());
+    QCOMPARE(reading.outcome.ok(), warning.isEmpty());
+    QCOMPARE(reading.outcome.error(),
+             warning.isEmpty() ? QString() : warning.arg(QDir::toNativeSeparators(ini)));
+    const ExamSettings &s = reading.settings;
+    QCOMPARE(int(s.time), time);
     QCOMPARE(s.examTitle, QStringLiteral("EXAMEN DE MECANOGRAFÍA"));
     QCOMPARE(ini_file::readValue(ini, QStringLiteral("Settings"), QStringLiteral("tiempo"),
                                  QStringLiteral("DEF")),
-             tiempo == 5 ? QStringLiteral("5") : QStringLiteral("DEF"));
+             time == 5 ? QStringLiteral("5") : QStringLiteral("DEF"));
 }
 
-void TstSettings::ajustesConvertidos_data()
+void TestSettings::convertedSettings_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("field");
@@ -277,7 +279,7 @@ void TstSettings::ajustesConvertidos_data()
     // clang-format on
 }
 
-void TstSettings::ajustesConvertidos()
+void TestSettings::convertedSettings()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, field);
@@ -285,7 +287,7 @@ void TstSettings::ajustesConvertidos()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     const QVariant actual = field == QLatin1String("entrenamiento")    ? QVariant(s.training)
                             : field == QLatin1String("fuente_negrita") ? QVariant(s.fontBold)
                             : field == QLatin1String("gradeMinimum")   ? QVariant(s.gradeMinimum)
@@ -301,7 +303,7 @@ void TstSettings::ajustesConvertidos()
     QCOMPARE(actual, want);
 }
 
-void TstSettings::numeroInicial_data()
+void TestSettings::leadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -321,14 +323,14 @@ void TstSettings::numeroInicial_data()
     QTest::newRow("empty") << "" << 0.0;
 }
 
-void TstSettings::numeroInicial()
+void TestSettings::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(numeric::parseLeadingNumber(text), expected);
 }
 
-void TstSettings::redondeoPar_data()
+void TestSettings::roundHalfToEven_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("expected");
@@ -341,14 +343,14 @@ void TstSettings::redondeoPar_data()
     QTest::newRow("2.5001") << 2.5001 << 3.0;
 }
 
-void TstSettings::redondeoPar()
+void TestSettings::roundHalfToEven()
 {
     QFETCH(double, value);
     QFETCH(double, expected);
     QCOMPARE(numeric::roundHalfEven(value), expected);
 }
 
-void TstSettings::tiempoEntero_data()
+void TestSettings::wholeTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
@@ -363,7 +365,7 @@ void TstSettings::tiempoEntero_data()
     QTest::newRow("too small saturates") << "-40000" << -32768 << false;
 }
 
-void TstSettings::tiempoEntero()
+void TestSettings::wholeTime()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
@@ -373,7 +375,7 @@ void TstSettings::tiempoEntero()
     QCOMPARE(n.ok, ok);
 }
 
-void TstSettings::fontSize_data()
+void TestSettings::fontSize_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -384,7 +386,7 @@ void TstSettings::fontSize_data()
     QTest::newRow("zero") << "0" << 14.25;
 }
 
-void TstSettings::fontSize()
+void TestSettings::fontSize()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
@@ -393,7 +395,7 @@ void TstSettings::fontSize()
 
 // Folders of the settings as the program uses them: relative ones are in the folder of
 // the settings file, whatever folder the program was started from.
-void TstSettings::folders_data()
+void TestSettings::folders_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("examTextDir"); // <ini>: the settings file's folder
@@ -424,7 +426,7 @@ void TstSettings::folders_data()
     // clang-format on
 }
 
-void TstSettings::folders()
+void TestSettings::folders()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, examTextDir);
@@ -450,7 +452,7 @@ void TstSettings::folders()
 
     const QString ini = settingsFolder + u"/Tecleaduras.ini"_s;
     fixture::writeFile(ini, "[Settings]\r\n" + line + "\r\n");
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     const auto expected = [&](QString path) {
         path.replace(u"<ini>"_s, settingsFolder)
             .replace(u"<home>"_s, home)
@@ -463,7 +465,7 @@ void TstSettings::folders()
 
 // The place before the date, and whether the administration password is still the
 // one every copy of the program shares.
-void TstSettings::placeAndPassword_data()
+void TestSettings::placeAndPassword_data()
 {
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<QString>("place");
@@ -482,7 +484,7 @@ void TstSettings::placeAndPassword_data()
         << u"Torvena"_s << true;
 }
 
-void TstSettings::placeAndPassword()
+void TestSettings::placeAndPassword()
 {
     QFETCH(QByteArray, lines);
     QFETCH(QString, place);
@@ -490,10 +492,10 @@ void TstSettings::placeAndPassword()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Tecleaduras.ini"));
     fixture::writeFile(ini, "[Settings]\r\n" + ansi_codec::encode(QString::fromUtf8(lines)));
-    const ExamSettings s = exam_settings::read(ini, QLocale());
+    const ExamSettings s = exam_settings::readFile(ini, QLocale()).settings;
     QCOMPARE(s.place, place);
     QCOMPARE(s.builtInAdminPassword, builtInPassword);
 }
 
-QTEST_GUILESS_MAIN(TstSettings)
+QTEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"

@@ -53,7 +53,7 @@ struct World
 
 } // namespace
 
-class TstSettingsLocation : public QObject
+class TestSettingsLocation : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private slots:
     void describesTheFileInForce();
 };
 
-void TstSettingsLocation::firstFoundWins_data()
+void TestSettingsLocation::firstFoundWins_data()
 {
     QTest::addColumn<QStringList>("present"); // places that hold a Tecleaduras.ini
     QTest::addColumn<QString>("xdg");         // $XDG_CONFIG_HOME: "set", "" or as given
@@ -91,7 +91,7 @@ void TstSettingsLocation::firstFoundWins_data()
         << QStringList{u"etc"_s} << u"set"_s << u"etc"_s << Origin::System;
 }
 
-void TstSettingsLocation::firstFoundWins()
+void TestSettingsLocation::firstFoundWins()
 {
     QFETCH(QStringList, present);
     QFETCH(QString, xdg);
@@ -107,7 +107,7 @@ void TstSettingsLocation::firstFoundWins()
     QCOMPARE(found.origin, origin);
 }
 
-void TstSettingsLocation::commandLineFileMustExist_data()
+void TestSettingsLocation::commandLineFileMustExist_data()
 {
     QTest::addColumn<QString>("given"); // relative to the world's root
     QTest::addColumn<QString>("error"); // empty when the file is taken
@@ -120,7 +120,7 @@ void TstSettingsLocation::commandLineFileMustExist_data()
         << u"«%1», indicado con --ajustes, es una carpeta y no un fichero de ajustes."_s;
 }
 
-void TstSettingsLocation::commandLineFileMustExist()
+void TestSettingsLocation::commandLineFileMustExist()
 {
     QFETCH(QString, given);
     QFETCH(QString, error);
@@ -146,7 +146,7 @@ void TstSettingsLocation::commandLineFileMustExist()
     }
 }
 
-void TstSettingsLocation::relativeCommandLineFileIsMadeAbsolute()
+void TestSettingsLocation::relativeCommandLineFileIsMadeAbsolute()
 {
     // The exam text folder defaults to the settings file's folder: a relative name
     // must not follow a later change of the current folder.
@@ -161,7 +161,7 @@ void TstSettingsLocation::relativeCommandLineFileIsMadeAbsolute()
     QCOMPARE(found.file, world.path(u"etc"_s));
 }
 
-void TstSettingsLocation::describesTheFileInForce()
+void TestSettingsLocation::describesTheFileInForce()
 {
     QCOMPARE(settings_location::describe(u"/etc/tecleaduras/Tecleaduras.ini"_s, true),
              u"Ajustes en uso: /etc/tecleaduras/Tecleaduras.ini"_s);
@@ -170,5 +170,5 @@ void TstSettingsLocation::describesTheFileInForce()
              u"defecto."_s);
 }
 
-QTEST_GUILESS_MAIN(TstSettingsLocation)
+QTEST_GUILESS_MAIN(TestSettingsLocation)
 #include "tst_settings_location.moc"

@@ -10,12 +10,13 @@
 struct FileSizeLimit
 {
     rlimit saved{};
+    void (*savedHandler)(int) = nullptr;
     bool lifted = false;
 
     explicit FileSizeLimit(rlim_t bytes)
     {
         // The signal would end the process; the failing write is what is tested.
-        std::signal(SIGXFSZ, SIG_IGN);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit limited = saved;
         limited.rlim_cur = bytes;
@@ -29,6 +30,7 @@ struct FileSizeLimit
     {
         if (!lifted) {
             setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, savedHandler);
             lifted = true;
         }
     }

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the core and window tests: files written and read back, a
-// program folder with its own settings file, a size limit that makes writes fail as
-// on a full disk, and what a hostile candidate leaves in a shared results folder.
+// program folder with its own settings file, and what a hostile candidate leaves in a
+// shared results folder.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace fixture {
 
@@ -46,30 +41,5 @@ void hostileFileRows();
 // Leaves a thing of `kind` (a row of hostileFileRows) at `path`; a file over the limit
 // is `limit` + 1 bytes long (sparse, so it costs nothing). Fails the test on error.
 void plantHostileFile(const QString &kind, const QString &path, qint64 limit);
-
-#ifdef Q_OS_UNIX
-// While it lives, every write past `bytes` in a file fails with "File too large",
-// as on a full disk; this stops even root.
-struct LimiteDeTamano
-{
-    rlimit antes{};
-    void (*senalAntes)(int) = nullptr;
-    explicit LimiteDeTamano(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &antes);
-        senalAntes = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limite = antes;
-        limite.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeTamano()
-    {
-        setrlimit(RLIMIT_FSIZE, &antes);
-        std::signal(SIGXFSZ, senalAntes);
-    }
-    LimiteDeTamano(const LimiteDeTamano &) = delete;
-    LimiteDeTamano &operator=(const LimiteDeTamano &) = delete;
-};
-#endif
 
 } // namespace fixture

@@ -12,16 +12,16 @@
 
 namespace fixture {
 
-inline const QString kClavePrueba = QStringLiteral("prueba");
+inline const QString kTestPassword = QStringLiteral("prueba");
 
 // A real hash of the test password with libsodium's lowest costs: one pass, 8 KiB.
-inline QString hashBarato()
+inline QString cheapHash()
 {
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    const QByteArray clave = kClavePrueba.toUtf8();
-    if (crypto_pwhash_str(out.data(), clave.constData(),
-                          static_cast<unsigned long long>(clave.size()), crypto_pwhash_OPSLIMIT_MIN,
-                          8192) != 0) {
+    const QByteArray password = kTestPassword.toUtf8();
+    if (crypto_pwhash_str(out.data(), password.constData(),
+                          static_cast<unsigned long long>(password.size()),
+                          crypto_pwhash_OPSLIMIT_MIN, 8192) != 0) {
         return {};
     }
     return QString::fromLatin1(out.data());

@@ -23,7 +23,7 @@ Window::Window(const ProgramDir &dir, bool show)
     }
 }
 
-void Window::segundos(int n)
+void Window::seconds(int n)
 {
     for (int i = 0; i < n; ++i) {
         ms += 1000;

@@ -19,7 +19,7 @@ struct Window
     std::unique_ptr<MainWindow> w;
     explicit Window(const ProgramDir &dir, bool show = true);
     // `n` seconds go by, each ending with the window's tick.
-    void segundos(int n = 1);
+    void seconds(int n = 1);
     template <typename T> T *child(const char *name) const
     {
         return w->findChild<T *>(QLatin1String(name));

@@ -38,37 +38,37 @@
 using fixture::ProgramDir;
 using fixture::Window;
 
-class TstApp : public QObject
+class TestApp : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
-    void avisoAlArrancar_data();
-    void avisoAlArrancar();
+    void warningAtStart_data();
+    void warningAtStart();
 
-    void ventanaPorModo_data();
-    void ventanaPorModo();
-    void controlesYMenu();
-    void tiempoEnCampo_data();
-    void tiempoEnCampo();
-    void umbralesEnCampo_data();
-    void umbralesEnCampo();
-    void versionYFuente();
-    void focoAlActivar();
-    void bloqueoHastaDescargar();
-    void ajustesFueraDelPrograma();
-    void dialogosEnEspanol();
+    void windowPerMode_data();
+    void windowPerMode();
+    void controlsAndMenu();
+    void timeInField_data();
+    void timeInField();
+    void thresholdsInField_data();
+    void thresholdsInField();
+    void versionAndFont();
+    void focusOnActivation();
+    void lockedUntilUnload();
+    void settingsOutsideTheProgram();
+    void dialogsInSpanish();
 };
 
 // The window tells the user once, with the reader's words, while it loads; in exam
 // mode with the administration password every copy of the program shares, it tells
 // the administrator to set one with tecleaduras-clave.
-void TstApp::avisoAlArrancar_data()
+void TestApp::warningAtStart_data()
 {
     QTest::addColumn<QByteArray>("ini"); // empty: no file at all
-    QTest::addColumn<bool>("aviso");
-    QTest::addColumn<bool>("avisoClave");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("passwordWarning");
 
     const QByteArray ownPassword = fixture::kOwnPasswordLine.toLatin1() + "\r\n";
     QTest::newRow("absent file") << QByteArray() << false << true;
@@ -81,38 +81,37 @@ void TstApp::avisoAlArrancar_data()
         << QByteArray("[Settings]\r\ntiempo=5\r\nentrenamiento=true\r\n") << false << false;
 }
 
-void TstApp::avisoAlArrancar()
+void TestApp::warningAtStart()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(bool, aviso);
-    QFETCH(bool, avisoClave);
+    QFETCH(bool, warning);
+    QFETCH(bool, passwordWarning);
 
     ProgramDir dir;
-    const QString fichero = dir.file(QStringLiteral("Tecleaduras.ini"));
-    QVERIFY(QFile::remove(fichero));
+    const QString file = dir.file(QStringLiteral("Tecleaduras.ini"));
+    QVERIFY(QFile::remove(file));
     if (!ini.isEmpty()) {
-        fixture::writeFile(fichero, ini);
+        fixture::writeFile(file, ini);
     }
-    QString esperado;
-    exam_settings::read(fichero, QLocale(), &esperado);
-    QCOMPARE(esperado.isEmpty(), !aviso);
+    const QString expected = exam_settings::readFile(file, QLocale()).outcome.error();
+    QCOMPARE(expected.isEmpty(), !warning);
 
     Window win(dir, false);
-    QStringList cajas;
-    if (aviso) {
-        cajas.append(esperado);
+    QStringList boxes;
+    if (warning) {
+        boxes.append(expected);
     }
-    if (avisoClave) {
-        cajas.append(QStringLiteral("Este puesto está en modo examen con la contraseña de "
+    if (passwordWarning) {
+        boxes.append(QStringLiteral("Este puesto está en modo examen con la contraseña de "
                                     "administración que trae el programa, la misma en todas sus "
                                     "copias.\r\nAntes del examen, ponga una propia: ejecute "
                                     "tecleaduras-clave y copie la línea clave_administracion=… "
                                     "que escribe en la sección [Settings] de «%1».")
-                         .arg(QDir::toNativeSeparators(fichero)));
+                         .arg(QDir::toNativeSeparators(file)));
     }
-    QCOMPARE(win.seam.messages.size(), cajas.size());
-    for (qsizetype i = 0; i < cajas.size(); ++i) {
-        QCOMPARE(win.seam.messages[i].text, cajas[i]);
+    QCOMPARE(win.seam.messages.size(), boxes.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(win.seam.messages[i].text, boxes[i]);
         QCOMPARE(win.seam.messages[i].caption, QStringLiteral("tecleaduras"));
         QCOMPARE(win.seam.messages[i].icon, MessageIcon::Exclamation);
     }
@@ -120,14 +119,14 @@ void TstApp::avisoAlArrancar()
              ini.contains("[Settings]") ? QStringLiteral("05") : QStringLiteral("99"));
 }
 
-void TstApp::ventanaPorModo_data()
+void TestApp::windowPerMode_data()
 {
     QTest::addColumn<bool>("training");
     QTest::newRow("exam") << false;
     QTest::newRow("training") << true;
 }
 
-void TstApp::ventanaPorModo()
+void TestApp::windowPerMode()
 {
     QFETCH(bool, training);
     ProgramDir dir(
@@ -158,7 +157,7 @@ void TstApp::ventanaPorModo()
     QCOMPARE(win.w->settingsPath(), dir.file(QStringLiteral("Tecleaduras.ini")));
 }
 
-void TstApp::controlesYMenu()
+void TestApp::controlsAndMenu()
 {
     ProgramDir dir;
     Window win(dir, false);
@@ -230,18 +229,18 @@ void TstApp::controlesYMenu()
              QStringList({"Ctrl+N", "Ctrl+O", "Ctrl+G", "", "", "Ctrl+I", "", "Ctrl+T", "", ""}));
 
     // The number fields take digits only, as many as their mask has positions.
-    QLineEdit *tiempo = win.child<QLineEdit>("timeLimit");
-    QLineEdit *minimo = win.child<QLineEdit>("minimumToScore");
-    QCOMPARE(tiempo->maxLength(), 2);
-    QCOMPARE(minimo->maxLength(), 3);
+    QLineEdit *time = win.child<QLineEdit>("timeLimit");
+    QLineEdit *minimum = win.child<QLineEdit>("minimumToScore");
+    QCOMPARE(time->maxLength(), 2);
+    QCOMPARE(minimum->maxLength(), 3);
     int pos = 0;
     QString letters = QStringLiteral("a1");
-    QCOMPARE(tiempo->validator()->validate(letters, pos), QValidator::Invalid);
+    QCOMPARE(time->validator()->validate(letters, pos), QValidator::Invalid);
     QString digits = QStringLiteral("123");
-    QCOMPARE(minimo->validator()->validate(digits, pos), QValidator::Acceptable);
+    QCOMPARE(minimum->validator()->validate(digits, pos), QValidator::Acceptable);
 }
 
-void TstApp::tiempoEnCampo_data()
+void TestApp::timeInField_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
@@ -254,7 +253,7 @@ void TstApp::tiempoEnCampo_data()
     // clang-format on
 }
 
-void TstApp::tiempoEnCampo()
+void TestApp::timeInField()
 {
     QFETCH(QString, line);
     QFETCH(QString, shown);
@@ -265,7 +264,7 @@ void TstApp::tiempoEnCampo()
 
 // The three thresholds and the accuracy show the settings' text when it fits the
 // field; otherwise the field's largest value, 0, or nothing.
-void TstApp::umbralesEnCampo_data()
+void TestApp::thresholdsInField_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
@@ -281,7 +280,7 @@ void TstApp::umbralesEnCampo_data()
     // clang-format on
 }
 
-void TstApp::umbralesEnCampo()
+void TestApp::thresholdsInField()
 {
     QFETCH(QString, value);
     QFETCH(QString, shown);
@@ -295,7 +294,7 @@ void TstApp::umbralesEnCampo()
     }
 }
 
-void TstApp::versionYFuente()
+void TestApp::versionAndFont()
 {
     ProgramDir dir({QStringLiteral("tecleaduras_minimo=120"),
                     QStringLiteral("tecleaduras_aprobado=260"),
@@ -319,7 +318,7 @@ void TstApp::versionYFuente()
     }
 }
 
-void TstApp::focoAlActivar()
+void TestApp::focusOnActivation()
 {
     ProgramDir dir;
     Window win(dir);
@@ -338,7 +337,7 @@ void TstApp::focoAlActivar()
     QCOMPARE(QApplication::focusWidget(), name);
 }
 
-void TstApp::bloqueoHastaDescargar()
+void TestApp::lockedUntilUnload()
 {
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
@@ -351,19 +350,19 @@ void TstApp::bloqueoHastaDescargar()
 // Even where the environment names no language (LC_ALL=C, as a service or a remote
 // shell has it) the standard buttons, the file dialog, numbers and dates and the
 // system's error texts (which the results and save messages carry) are Spanish.
-void TstApp::dialogosEnEspanol()
+void TestApp::dialogsInSpanish()
 {
-    const QByteArray antes = qgetenv("LC_ALL");
+    const QByteArray before = qgetenv("LC_ALL");
     qputenv("LC_ALL", "C");
-    const QLocale localeAntes;
-    const auto restaurar = qScopeGuard([&antes, &localeAntes] {
-        qputenv("LC_ALL", antes);
+    const QLocale localeBefore;
+    const auto restore = qScopeGuard([&before, &localeBefore] {
+        qputenv("LC_ALL", before);
         std::setlocale(LC_ALL, "");
-        QLocale::setDefault(localeAntes);
+        QLocale::setDefault(localeBefore);
     });
     QLocale::setDefault(QLocale::c());
-    const auto traduccion = translations::install();
-    QVERIFY(traduccion);
+    const auto translation = translations::install();
+    QVERIFY(translation);
     QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1234,50"));
 
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
@@ -371,71 +370,71 @@ void TstApp::dialogosEnEspanol()
     // The type column of the file dialog's list.
     QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())),
              QStringLiteral("Carpeta"));
-    QFileDialog dialogo;
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    dialogo.setAcceptMode(QFileDialog::AcceptSave);
-    const QLabel *buscarEn = dialogo.findChild<QLabel *>(QStringLiteral("lookInLabel"));
-    QVERIFY(buscarEn);
-    QVERIFY2(!buscarEn->text().contains(QStringLiteral("Look")), qPrintable(buscarEn->text()));
-    const QLabel *tipo = dialogo.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
-    QVERIFY(tipo);
-    QVERIFY2(!tipo->text().contains(QStringLiteral("type")), qPrintable(tipo->text()));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QLabel *findIn = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(findIn);
+    QVERIFY2(!findIn->text().contains(QStringLiteral("Look")), qPrintable(findIn->text()));
+    const QLabel *kind = dialog.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
+    QVERIFY(kind);
+    QVERIFY2(!kind->text().contains(QStringLiteral("type")), qPrintable(kind->text()));
 
     // The program's question box: Qt's standard buttons, in Spanish, No by default.
     QtSeam seam;
-    QStringList botones;
-    QString porDefecto;
+    QStringList buttonList;
+    QString defaults;
     QTimer::singleShot(0, this, [&] {
-        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(caja);
-        for (QAbstractButton *b : caja->buttons()) {
-            botones << b->text();
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton *b : box->buttons()) {
+            buttonList << b->text();
         }
-        porDefecto = caja->defaultButton()->text();
-        caja->defaultButton()->click();
+        defaults = box->defaultButton()->text();
+        box->defaultButton()->click();
     });
-    const MessageAnswer respuesta =
+    const MessageAnswer answer =
         seam.showMessage({QStringLiteral("¿Desea guardarlo?"), QStringLiteral("Guardar"),
                           MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::No});
-    QCOMPARE(respuesta, MessageAnswer::No);
-    botones.sort();
-    QCOMPARE(botones, (QStringList{QStringLiteral("&No"), QStringLiteral("&Sí")}));
-    QCOMPARE(porDefecto, QStringLiteral("&No"));
+    QCOMPARE(answer, MessageAnswer::No);
+    buttonList.sort();
+    QCOMPARE(buttonList, (QStringList{QStringLiteral("&No"), QStringLiteral("&Sí")}));
+    QCOMPARE(defaults, QStringLiteral("&No"));
 
-    QFile lleno(QStringLiteral("/dev/full"));
-    if (!lleno.exists()) {
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.exists()) {
         QSKIP("No /dev/full on this system");
     }
-    QVERIFY(lleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    QCOMPARE(lleno.write("x"), qint64(-1));
-    QVERIFY2(lleno.errorString().contains(QStringLiteral("No queda espacio en el dispositivo")),
-             qPrintable(lleno.errorString()));
+    QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(full.write("x"), qint64(-1));
+    QVERIFY2(full.errorString().contains(QStringLiteral("No queda espacio en el dispositivo")),
+             qPrintable(full.errorString()));
 }
 
-void TstApp::ajustesFueraDelPrograma()
+void TestApp::settingsOutsideTheProgram()
 {
     // An installed program reads settings from another folder (given by the start-up
     // rule): that file wins over the one beside the program, the exam text is looked
     // for beside it, and the credit line's tooltip names it.
-    ProgramDir programa({QStringLiteral("entrenamiento=false")});
-    ProgramDir aula({QStringLiteral("entrenamiento=true")});
-    const QString ini = aula.file(QStringLiteral("Tecleaduras.ini"));
+    ProgramDir program({QStringLiteral("entrenamiento=false")});
+    ProgramDir roomName({QStringLiteral("entrenamiento=true")});
+    const QString ini = roomName.file(QStringLiteral("Tecleaduras.ini"));
     FakeSeam seam;
     {
-        MainWindow w(seam, WindowSettings::read(seam, programa.path(), ini));
+        MainWindow w(seam, WindowSettings::read(seam, program.path(), ini));
         QCOMPARE(w.settingsPath(), ini);
         QVERIFY(w.settings().training);
-        QCOMPARE(w.settings().examTextDir, QDir::toNativeSeparators(aula.path()));
+        QCOMPARE(w.settings().examTextDir, QDir::toNativeSeparators(roomName.path()));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("credit"))->toolTip(),
                  QStringLiteral("Ajustes en uso: ") + QDir::toNativeSeparators(ini));
     }
-    const QString ausente = aula.file(QStringLiteral("no/Tecleaduras.ini"));
-    MainWindow w(seam, WindowSettings::read(seam, programa.path(), ausente));
+    const QString absent = roomName.file(QStringLiteral("no/Tecleaduras.ini"));
+    MainWindow w(seam, WindowSettings::read(seam, program.path(), absent));
     QVERIFY(!w.settings().training);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("credit"))->toolTip(),
              QStringLiteral("No hay fichero de ajustes (%1): se usan los valores por defecto.")
-                 .arg(QDir::toNativeSeparators(ausente)));
+                 .arg(QDir::toNativeSeparators(absent)));
 }
 
-QTEST_MAIN(TstApp)
+QTEST_MAIN(TestApp)
 #include "tst_app.moc"

@@ -45,8 +45,8 @@
 #include <array>
 #include <csignal>
 
-using fixture::hashBarato;
-using fixture::kClavePrueba;
+using fixture::cheapHash;
+using fixture::kTestPassword;
 using fixture::ProgramDir;
 using fixture::Window;
 
@@ -55,10 +55,10 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString kDni = QStringLiteral("12345678Z");
-const QString kPegado = QStringLiteral("ZZPASTE");
+const QString kPasted = QStringLiteral("ZZPASTE");
 
 // Names of the menus on screen; the boxes' own menu is "qt_edit_menu".
-QStringList menusVisibles()
+QStringList visibleMenus()
 {
     QStringList names;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -69,7 +69,7 @@ QStringList menusVisibles()
     return names;
 }
 
-void cerrarMenus()
+void closeMenus()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMenu *>(w) && w->isVisible()) {
@@ -80,84 +80,83 @@ void cerrarMenus()
 }
 
 // Counts the End key presses that reach a widget.
-class ContadorFin : public QObject
+class EndCounter : public QObject
 {
 public:
-    explicit ContadorFin(QWidget *w) { w->installEventFilter(this); }
-    int pulsaciones = 0;
+    explicit EndCounter(QWidget *w) { w->installEventFilter(this); }
+    int keyPresses = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent *>(event)->key() == Qt::Key_End) {
-            ++pulsaciones;
+            ++keyPresses;
         }
         return false;
     }
 };
 
-QPoint enVentana(QWidget *w, QPoint p)
+QPoint inWindow(QWidget *w, QPoint p)
 {
     return w->mapTo(w->window(), p);
 }
 
 // A window in either mode with the candidate identified, its own password hash and
 // a reference text; the test is started on request.
-struct Ventana
+struct LockdownWindow
 {
     ProgramDir dir;
     Window win;
-    QPlainTextEdit *texto;
-    QPlainTextEdit *textoact;
-    QAction *mnu_imprimir;
-    QMenu *mnu_archivo;
+    QPlainTextEdit *referenceView;
+    QPlainTextEdit *typingBox;
+    QAction *printAction;
+    QMenu *fileMenu;
 
-    Ventana(bool entrenamiento, const QStringList &extra)
-        : dir(QStringList{
-                  QStringLiteral("entrenamiento=%1")
-                      .arg(entrenamiento ? QStringLiteral("true") : QStringLiteral("false"))} +
+    LockdownWindow(bool training, const QStringList &extra)
+        : dir(QStringList{QStringLiteral("entrenamiento=%1")
+                              .arg(training ? QStringLiteral("true") : QStringLiteral("false"))} +
               extra),
           win(dir)
     {
-        texto = win.child<QPlainTextEdit>("referenceView");
-        textoact = win.child<QPlainTextEdit>("typingBox");
-        mnu_imprimir = win.child<QAction>("print");
-        mnu_archivo = win.child<QMenu>("fileMenu");
+        referenceView = win.child<QPlainTextEdit>("referenceView");
+        typingBox = win.child<QPlainTextEdit>("typingBox");
+        printAction = win.child<QAction>("print");
+        fileMenu = win.child<QMenu>("fileMenu");
         win.child<QLineEdit>("dni")->setText(kDni);
         win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
     }
 
-    void iniciar(const QString &text)
+    void start(const QString &text)
     {
         win.w->editor().showText(text);
         win.child<QPushButton>("startButton")->click();
-        QVERIFY(textoact->isEnabled());
-        QVERIFY(texto->isReadOnly());
+        QVERIFY(typingBox->isEnabled());
+        QVERIFY(referenceView->isReadOnly());
     }
 
     // A one-letter test typed to its end, once: the results file is written and the
     // results may be printed.
-    void terminarPrueba()
+    void finishTest()
     {
         if (win.w->session().phase() == ExamSession::Phase::Ended) {
             return;
         }
-        iniciar(QStringLiteral("a"));
-        QTest::keyClick(textoact, Qt::Key_A);
-        QVERIFY(!textoact->isEnabled());
+        start(QStringLiteral("a"));
+        QTest::keyClick(typingBox, Qt::Key_A);
+        QVERIFY(!typingBox->isEnabled());
         win.seam.messages.clear();
     }
 
     // One successful print after a test that ended by completion.
-    void imprimir()
+    void print()
     {
-        terminarPrueba();
+        finishTest();
         fixture::writeFile(
             exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"),
             "resultado\r\n");
-        mnu_imprimir->setEnabled(true);
-        mnu_imprimir->trigger();
+        printAction->setEnabled(true);
+        printAction->trigger();
         QCOMPARE(win.w->session().printCount(), 1);
         win.seam.messages.clear();
         win.seam.printed.clear();
@@ -166,116 +165,116 @@ struct Ventana
 
 } // namespace
 
-class TstLockdown : public QObject
+class TestLockdown : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void claveFueraDeMargen();
-    void recuperacionAlArrancar_data();
-    void recuperacionAlArrancar();
+    void passwordOutOfBounds();
+    void recoveryAtStart_data();
+    void recoveryAtStart();
 
-    void menusContextuales_data();
-    void menusContextuales();
-    void menuNormalTrasDescargar();
-    void pulsacionEnTexto_data();
-    void pulsacionEnTexto();
-    void ratonNoSelecciona_data();
-    void ratonNoSelecciona();
-    void clics_data();
-    void clics();
-    void clicArrancaElReloj();
-    void pegado_data();
-    void pegado();
+    void contextMenus_data();
+    void contextMenus();
+    void normalMenuAfterUnload();
+    void keyPressInText_data();
+    void keyPressInText();
+    void mouseDoesNotSelect_data();
+    void mouseDoesNotSelect();
+    void clicks_data();
+    void clicks();
+    void clickStartsTheClock();
+    void pasted_data();
+    void pasted();
     void examFieldsTakeOnlyKeys_data();
     void examFieldsTakeOnlyKeys();
-    void teclaMuerta();
-    void composicionEnTexto_data();
-    void composicionEnTexto();
-    void pegadoEnTexto_data();
-    void pegadoEnTexto();
+    void deadKey();
+    void compositionInText_data();
+    void compositionInText();
+    void pastingInText_data();
+    void pastingInText();
 
-    void cajaDeClave_data();
-    void cajaDeClave();
-    void cierreExamen_data();
-    void cierreExamen();
-    void cierreEntrenamiento_data();
-    void cierreEntrenamiento();
-    void salir_data();
-    void salir();
-    void cierreEntrenamientoEnPrueba();
-    void senalesDeCierre_data();
-    void senalesDeCierre();
-    void repetirPrueba_data();
-    void repetirPrueba();
+    void passwordBox_data();
+    void passwordBox();
+    void closingInExam_data();
+    void closingInExam();
+    void closingInTraining_data();
+    void closingInTraining();
+    void quit_data();
+    void quit();
+    void closingTrainingDuringATest();
+    void closeSignals_data();
+    void closeSignals();
+    void repeatTest_data();
+    void repeatTest();
     void testOfAnotherWorkstation_data();
     void testOfAnotherWorkstation();
     void fullDiskKeepsTheTest_data();
     void fullDiskKeepsTheTest();
 
 private:
-    QString m_hashPrueba;
+    QString m_testHash;
 };
 
-void TstLockdown::initTestCase()
+void TestLockdown::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(sodium_init() >= 0);
-    m_hashPrueba = admin_password::hash(kClavePrueba);
-    QVERIFY(m_hashPrueba.startsWith(QLatin1String("$argon2id$")));
+    m_testHash = admin_password::hash(kTestPassword);
+    QVERIFY(m_testHash.startsWith(QLatin1String("$argon2id$")));
 }
 
 // A hash outside the band is reported when the window loads, and no close is
 // allowed, not even with the password it was made from after a printout.
-void TstLockdown::claveFueraDeMargen()
+void TestLockdown::passwordOutOfBounds()
 {
-    Ventana v(false, {QStringLiteral("clave_administracion=") + hashBarato()});
+    LockdownWindow v(false, {QStringLiteral("clave_administracion=") + cheapHash()});
     QCOMPARE(v.win.seam.messages.size(), 1);
-    const MessageBoxRequest aviso = v.win.seam.messages.first();
-    QCOMPARE(aviso.icon, MessageIcon::Exclamation);
-    QVERIFY2(aviso.text.startsWith(QStringLiteral(
+    const MessageBoxRequest warning = v.win.seam.messages.first();
+    QCOMPARE(warning.icon, MessageIcon::Exclamation);
+    QVERIFY2(warning.text.startsWith(QStringLiteral(
                  "Los parámetros de coste de la clave de administración (m=8, t=1, p=1)")),
-             qPrintable(aviso.text));
-    QVERIFY(aviso.text.contains(
+             qPrintable(warning.text));
+    QVERIFY(warning.text.contains(
         QStringLiteral("«%1»").arg(QDir::toNativeSeparators(v.dir.file("Tecleaduras.ini")))));
-    QVERIFY(aviso.text.endsWith(
+    QVERIFY(warning.text.endsWith(
         QStringLiteral("Mientras no se corrija, el programa no se podrá cerrar en modo examen. "
                        "Genere el valor con tecleaduras-clave.")));
 
-    v.imprimir();
-    v.win.seam.passwords.enqueue(kClavePrueba);
+    v.print();
+    v.win.seam.passwords.enqueue(kTestPassword);
     QVERIFY(!v.win.w->close());
     QVERIFY(v.win.w->isVisible());
 }
 
 // A test cut off by a kill is offered to the administrator at the next start in the
 // same folder: recovered from its journal, set aside, or left for later.
-void TstLockdown::recuperacionAlArrancar_data()
+void TestLockdown::recoveryAtStart_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<QString>("password"); // empty: the box is cancelled
     QTest::addColumn<bool>("recover");     // the answer to the question
     QTest::addColumn<QString>("outcome");  // "results", "aside", "kept"
 
-    QTest::newRow("recovered") << false << QString(kClavePrueba) << true << u"results"_s;
-    QTest::newRow("set aside") << false << QString(kClavePrueba) << false << u"aside"_s;
+    QTest::newRow("recovered") << false << QString(kTestPassword) << true << u"results"_s;
+    QTest::newRow("set aside") << false << QString(kTestPassword) << false << u"aside"_s;
     QTest::newRow("wrong password") << false << u"otra"_s << true << u"kept"_s;
     QTest::newRow("cancelled") << false << QString() << true << u"kept"_s;
     QTest::newRow("training mode asks nothing") << true << QString() << true << u"kept"_s;
 }
 
-void TstLockdown::recuperacionAlArrancar()
+void TestLockdown::recoveryAtStart()
 {
     QFETCH(bool, training);
     QFETCH(QString, password);
     QFETCH(bool, recover);
     QFETCH(QString, outcome);
 
-    Ventana v(training, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    v.iniciar(QStringLiteral("abc def"));
-    QTest::keyClicks(v.textoact, QStringLiteral("abx"));
+    LockdownWindow v(training, {QStringLiteral("clave_administracion=") + m_testHash});
+    v.start(QStringLiteral("abc def"));
+    QTest::keyClicks(v.typingBox, QStringLiteral("abx"));
     v.win.w.reset(); // the program is gone in the middle of the test
     const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
     const QString journal = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".diario"_s;
@@ -336,7 +335,7 @@ void TstLockdown::recuperacionAlArrancar()
             again.seam.passwordPrompts.last().second.contains(QDir::toNativeSeparators(journal)),
             qPrintable(again.seam.passwordPrompts.last().second));
         QVERIFY(!again.child<QPlainTextEdit>("typingBox")->isEnabled());
-        again.seam.passwords.enqueue(kClavePrueba);
+        again.seam.passwords.enqueue(kTestPassword);
         again.child<QPushButton>("startButton")->click();
         QVERIFY(again.child<QPlainTextEdit>("typingBox")->isEnabled());
     }
@@ -345,73 +344,73 @@ void TstLockdown::recuperacionAlArrancar()
 // None of the six plain text boxes offers its own menu, whether asked for by the
 // right button (through the window, as the platform delivers it) or by the
 // keyboard (Shift+F10, the menu key); during a test as well as before it.
-void TstLockdown::menusContextuales_data()
+void TestLockdown::contextMenus_data()
 {
-    QTest::addColumn<QString>("caja");
-    QTest::addColumn<bool>("teclado");
-    QTest::addColumn<bool>("enPrueba");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("duringTest");
 
-    for (const char *caja :
+    for (const char *boxName :
          {"typingBox", "hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
-        for (const bool enPrueba : {false, true}) {
-            const char *when = enPrueba ? "during a test" : "before a test";
-            QTest::addRow("%s, right button, %s", caja, when) << caja << false << enPrueba;
-            QTest::addRow("%s, keyboard, %s", caja, when) << caja << true << enPrueba;
+        for (const bool duringTest : {false, true}) {
+            const char *when = duringTest ? "during a test" : "before a test";
+            QTest::addRow("%s, right button, %s", boxName, when) << boxName << false << duringTest;
+            QTest::addRow("%s, keyboard, %s", boxName, when) << boxName << true << duringTest;
         }
     }
 }
 
-void TstLockdown::menusContextuales()
+void TestLockdown::contextMenus()
 {
-    QFETCH(QString, caja);
-    QFETCH(bool, teclado);
-    QFETCH(bool, enPrueba);
+    QFETCH(QString, boxName);
+    QFETCH(bool, keyboard);
+    QFETCH(bool, duringTest);
 
-    Ventana v(true, {});
-    if (enPrueba) {
-        v.iniciar(QStringLiteral("abc"));
+    LockdownWindow v(true, {});
+    if (duringTest) {
+        v.start(QStringLiteral("abc"));
     }
-    auto *box = v.win.w->findChild<QWidget *>(caja);
+    auto *box = v.win.w->findChild<QWidget *>(boxName);
     QVERIFY(box);
     QVERIFY(box->isVisible());
-    const QPoint centro = box->rect().center();
-    if (teclado) {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, centro, box->mapToGlobal(centro));
+    const QPoint middle = box->rect().center();
+    if (keyboard) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, box->mapToGlobal(middle));
         QApplication::sendEvent(box, &event);
     } else {
-        QTest::mouseClick(v.win.w->windowHandle(), Qt::RightButton, {}, enVentana(box, centro));
+        QTest::mouseClick(v.win.w->windowHandle(), Qt::RightButton, {}, inWindow(box, middle));
     }
     QCoreApplication::processEvents();
-    const QStringList menus = menusVisibles();
-    cerrarMenus();
+    const QStringList menus = visibleMenus();
+    closeMenus();
     QVERIFY2(!menus.contains(QLatin1String("qt_edit_menu")), qPrintable(menus.join(',')));
     // Only the program's own menu, which a right click on the enabled typing box opens.
-    const bool archivo = caja == QLatin1String("typingBox") && enPrueba && !teclado;
-    QCOMPARE(menus, archivo ? QStringList{"fileMenu"} : QStringList{});
+    const bool fileMenuShown = boxName == QLatin1String("typingBox") && duringTest && !keyboard;
+    QCOMPARE(menus, fileMenuShown ? QStringList{"fileMenu"} : QStringList{});
 }
 
 // Once the window is unloaded, the boxes' menu is back: the checks above would see it.
-void TstLockdown::menuNormalTrasDescargar()
+void TestLockdown::normalMenuAfterUnload()
 {
-    Ventana v(true, {});
+    LockdownWindow v(true, {});
     v.win.w->unload();
-    for (const char *caja : {"hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
-        auto *box = v.win.child<QLineEdit>(caja);
-        const QPoint centro = box->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, centro, box->mapToGlobal(centro));
+    for (const char *boxName : {"hits", "errors", "hitsPerMinute", "minutes", "seconds"}) {
+        auto *box = v.win.child<QLineEdit>(boxName);
+        const QPoint middle = box->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, box->mapToGlobal(middle));
         QApplication::sendEvent(box, &event);
         QCoreApplication::processEvents();
-        QVERIFY2(menusVisibles().contains(QLatin1String("qt_edit_menu")), caja);
-        cerrarMenus();
+        QVERIFY2(visibleMenus().contains(QLatin1String("qt_edit_menu")), boxName);
+        closeMenus();
     }
 }
 
 // Any press over the reference text, outside a test too, empties the clipboard and
 // collapses a selection to its start; the right button opens "&Archivo" there.
-void TstLockdown::pulsacionEnTexto_data()
+void TestLockdown::keyPressInText_data()
 {
-    QTest::addColumn<Qt::MouseButton>("boton");
-    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("training");
 
     QTest::newRow("left, training") << Qt::LeftButton << true;
     QTest::newRow("right, training") << Qt::RightButton << true;
@@ -420,65 +419,65 @@ void TstLockdown::pulsacionEnTexto_data()
     QTest::newRow("right, exam") << Qt::RightButton << false;
 }
 
-void TstLockdown::pulsacionEnTexto()
+void TestLockdown::keyPressInText()
 {
-    QFETCH(Qt::MouseButton, boton);
-    QFETCH(bool, entrenamiento);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, training);
 
-    Ventana v(entrenamiento, {});
+    LockdownWindow v(training, {});
     v.win.w->editor().showText(QStringLiteral("uno dos tres\r\ncuatro cinco seis"));
-    QTextCursor sel = v.texto->textCursor();
-    sel.setPosition(15);
-    sel.setPosition(4, QTextCursor::KeepAnchor);
-    v.texto->setTextCursor(sel);
-    const int antes = v.win.seam.clipboardClears;
+    QTextCursor selection = v.referenceView->textCursor();
+    selection.setPosition(15);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    v.referenceView->setTextCursor(selection);
+    const int before = v.win.seam.clipboardClears;
 
-    QTest::mousePress(v.texto->viewport(), boton, {}, QPoint(5, 5));
+    QTest::mousePress(v.referenceView->viewport(), button, {}, QPoint(5, 5));
 
-    QCOMPARE(v.win.seam.clipboardClears, antes + 1);
-    QVERIFY(!v.texto->textCursor().hasSelection());
-    if (boton != Qt::LeftButton) {
-        QCOMPARE(v.texto->textCursor().position(), 4); // where the selection began
+    QCOMPARE(v.win.seam.clipboardClears, before + 1);
+    QVERIFY(!v.referenceView->textCursor().hasSelection());
+    if (button != Qt::LeftButton) {
+        QCOMPARE(v.referenceView->textCursor().position(), 4); // where the selection began
     }
-    QCOMPARE(v.mnu_archivo->isVisible(), boton == Qt::RightButton);
-    if (boton == Qt::RightButton) {
-        QCOMPARE(v.mnu_archivo->pos(), v.texto->viewport()->mapToGlobal(QPoint(5, 5)));
-        QCOMPARE(menusVisibles(), QStringList{"fileMenu"});
+    QCOMPARE(v.fileMenu->isVisible(), button == Qt::RightButton);
+    if (button == Qt::RightButton) {
+        QCOMPARE(v.fileMenu->pos(), v.referenceView->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCOMPARE(visibleMenus(), QStringList{"fileMenu"});
     }
-    cerrarMenus();
-    QTest::mouseRelease(v.texto->viewport(), boton, {}, QPoint(5, 5));
+    closeMenus();
+    QTest::mouseRelease(v.referenceView->viewport(), button, {}, QPoint(5, 5));
 }
 
 // Dragging and double clicking select nothing in the reference text (so nothing can
 // be dragged out of it either); a plain text edit given the same gestures does
 // select, which shows the gestures are real.
-void TstLockdown::ratonNoSelecciona_data()
+void TestLockdown::mouseDoesNotSelect_data()
 {
-    QTest::addColumn<bool>("dobleClic");
+    QTest::addColumn<bool>("doubleClick");
     QTest::newRow("drag") << false;
     QTest::newRow("double click") << true;
 }
 
-void TstLockdown::ratonNoSelecciona()
+void TestLockdown::mouseDoesNotSelect()
 {
-    QFETCH(bool, dobleClic);
+    QFETCH(bool, doubleClick);
 
     const QString text = QStringLiteral("palabra otra palabra y otra más\r\nsegunda línea");
-    Ventana v(true, {});
+    LockdownWindow v(true, {});
     v.win.w->editor().showText(text);
     QPlainTextEdit control;
     control.setPlainText(text);
-    control.resize(v.texto->size());
+    control.resize(v.referenceView->size());
     control.show();
     QVERIFY(QTest::qWaitForWindowExposed(&control));
 
-    for (QPlainTextEdit *edit : {static_cast<QPlainTextEdit *>(v.texto), &control}) {
+    for (QPlainTextEdit *edit : {static_cast<QPlainTextEdit *>(v.referenceView), &control}) {
         QWidget *vp = edit->viewport();
         const QPoint a = edit->cursorRect(QTextCursor(edit->document())).center() + QPoint(2, 0);
-        QTextCursor fin(edit->document());
-        fin.movePosition(QTextCursor::End);
-        const QPoint b = edit->cursorRect(fin).center();
-        if (dobleClic) {
+        QTextCursor end(edit->document());
+        end.movePosition(QTextCursor::End);
+        const QPoint b = edit->cursorRect(end).center();
+        if (doubleClick) {
             QTest::mouseDClick(vp, Qt::LeftButton, {}, a);
         } else {
             QTest::mousePress(vp, Qt::LeftButton, {}, a);
@@ -493,13 +492,13 @@ void TstLockdown::ratonNoSelecciona()
 // Clicks and where they leave the focus and the caret. During a test the focus
 // ends in the typing box with its caret at the end, through the End key the click
 // sends; outside a test a click into the reference text leaves the focus there.
-void TstLockdown::clics_data()
+void TestLockdown::clicks_data()
 {
-    QTest::addColumn<QString>("donde");
-    QTest::addColumn<Qt::MouseButton>("boton");
-    QTest::addColumn<bool>("enPrueba");
-    QTest::addColumn<QString>("foco");
-    QTest::addColumn<int>("teclasFin");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("duringTest");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("endKeys");
 
     QTest::newRow("reference text, during a test")
         << "referenceView" << Qt::LeftButton << true << "typingBox" << 1;
@@ -513,66 +512,66 @@ void TstLockdown::clics_data()
         << "typingBox" << Qt::RightButton << true << "typingBox" << 1;
 }
 
-void TstLockdown::clics()
+void TestLockdown::clicks()
 {
-    QFETCH(QString, donde);
-    QFETCH(Qt::MouseButton, boton);
-    QFETCH(bool, enPrueba);
-    QFETCH(QString, foco);
-    QFETCH(int, teclasFin);
+    QFETCH(QString, where);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, duringTest);
+    QFETCH(QString, focus);
+    QFETCH(int, endKeys);
 
-    Ventana v(true, {});
-    if (enPrueba) {
-        v.iniciar(QStringLiteral("uno\r\ndos tres cuatro"));
-        QTest::keyClicks(v.textoact, QStringLiteral("uno"));
-        QTest::keyClick(v.textoact, Qt::Key_Return);
-        QTest::keyClicks(v.textoact, QStringLiteral("dos"));
+    LockdownWindow v(true, {});
+    if (duringTest) {
+        v.start(QStringLiteral("uno\r\ndos tres cuatro"));
+        QTest::keyClicks(v.typingBox, QStringLiteral("uno"));
+        QTest::keyClick(v.typingBox, Qt::Key_Return);
+        QTest::keyClicks(v.typingBox, QStringLiteral("dos"));
         QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
         // A caret moved elsewhere by the program must come back to the end.
-        QTextCursor c = v.textoact->textCursor();
+        QTextCursor c = v.typingBox->textCursor();
         c.setPosition(1);
-        v.textoact->setTextCursor(c);
+        v.typingBox->setTextCursor(c);
     } else {
         v.win.w->editor().showText(QStringLiteral("uno dos tres"));
     }
-    ContadorFin fin(v.textoact);
-    auto *target = v.win.w->findChild<QPlainTextEdit *>(donde);
+    EndCounter end(v.typingBox);
+    auto *target = v.win.w->findChild<QPlainTextEdit *>(where);
     const QPoint p = target->viewport()->rect().center();
-    const int antes = v.win.seam.clipboardClears;
+    const int before = v.win.seam.clipboardClears;
 
-    QTest::mousePress(target->viewport(), boton, {}, p);
-    if (boton == Qt::RightButton) {
-        QVERIFY(v.mnu_archivo->isVisible());
+    QTest::mousePress(target->viewport(), button, {}, p);
+    if (button == Qt::RightButton) {
+        QVERIFY(v.fileMenu->isVisible());
         QCoreApplication::processEvents();
-        QCOMPARE(fin.pulsaciones, 0); // not while the menu is open
-        v.mnu_archivo->hide();
+        QCOMPARE(end.keyPresses, 0); // not while the menu is open
+        v.fileMenu->hide();
     } else {
-        QTest::mouseRelease(target->viewport(), boton, {}, p);
+        QTest::mouseRelease(target->viewport(), button, {}, p);
     }
     QCoreApplication::processEvents();
 
-    QCOMPARE(fin.pulsaciones, teclasFin);
+    QCOMPARE(end.keyPresses, endKeys);
     QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
-             foco);
-    if (enPrueba) {
-        QVERIFY(v.textoact->textCursor().atEnd());
+             focus);
+    if (duringTest) {
+        QVERIFY(v.typingBox->textCursor().atEnd());
         QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
     }
-    if (donde == QLatin1String("referenceView")) {
-        QCOMPARE(v.win.seam.clipboardClears, antes + (enPrueba ? 2 : 1));
+    if (where == QLatin1String("referenceView")) {
+        QCOMPARE(v.win.seam.clipboardClears, before + (duringTest ? 2 : 1));
     }
 }
 
 // The End key a click sends is the test's first key-down: it starts the clock.
-void TstLockdown::clicArrancaElReloj()
+void TestLockdown::clickStartsTheClock()
 {
-    Ventana v(false, {});
-    v.iniciar(QStringLiteral("abc"));
-    auto *reloj = v.win.w->findChild<QTimer *>(QStringLiteral("tickTimer"));
-    QVERIFY(!reloj->isActive());
-    QTest::mouseClick(v.textoact->viewport(), Qt::LeftButton);
+    LockdownWindow v(false, {});
+    v.start(QStringLiteral("abc"));
+    auto *clock = v.win.w->findChild<QTimer *>(QStringLiteral("tickTimer"));
+    QVERIFY(!clock->isActive());
+    QTest::mouseClick(v.typingBox->viewport(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QVERIFY(reloj->isActive());
+    QVERIFY(clock->isActive());
     QCOMPARE(v.win.w->typedText(), QString());
 }
 
@@ -599,7 +598,7 @@ namespace {
 
 // `box` is a text edit (the events of the mouse and of drops go to its viewport) or
 // a line edit.
-void pegar(Via via, QWidget *box)
+void paste(Via via, QWidget *box)
 {
     auto *area = qobject_cast<QAbstractScrollArea *>(box);
     QWidget *vp = area ? area->viewport() : box;
@@ -621,7 +620,7 @@ void pegar(Via via, QWidget *box)
         break;
     case Via::Drop: {
         QMimeData mime;
-        mime.setText(kPegado);
+        mime.setText(kPasted);
         QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(vp, &enter);
         QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
@@ -634,8 +633,8 @@ void pegar(Via via, QWidget *box)
     case Via::ImTwo:
     case Via::ImLetter: {
         QInputMethodEvent event;
-        event.setCommitString(via == Via::ImCommit ? kPegado
-                              : via == Via::ImTwo  ? kPegado.left(2)
+        event.setCommitString(via == Via::ImCommit ? kPasted
+                              : via == Via::ImTwo  ? kPasted.left(2)
                                                    : QStringLiteral("á"));
         QApplication::sendEvent(box, &event);
         break;
@@ -655,43 +654,43 @@ void pegar(Via via, QWidget *box)
 
 } // namespace
 
-void TstLockdown::pegado_data()
+void TestLockdown::pasted_data()
 {
     QTest::addColumn<Via>("via");
-    QTest::addColumn<bool>("controlPega");
+    QTest::addColumn<bool>("editPastes");
 
-    const bool seleccion = QGuiApplication::clipboard()->supportsSelection();
+    const bool selection = QGuiApplication::clipboard()->supportsSelection();
     QTest::newRow("Ctrl+V") << Via::CtrlV << true;
     QTest::newRow("Shift+Insert") << Via::ShiftInsert << true;
     QTest::newRow("Ctrl+Shift+Insert") << Via::CtrlShiftInsert << false;
-    QTest::newRow("middle click") << Via::MiddleClick << seleccion;
+    QTest::newRow("middle click") << Via::MiddleClick << selection;
     QTest::newRow("drop") << Via::Drop << true;
     QTest::newRow("input method commit") << Via::ImCommit << true;
     QTest::newRow("two-character commit") << Via::ImTwo << true;
 }
 
-void TstLockdown::pegado()
+void TestLockdown::pasted()
 {
     QFETCH(Via, via);
-    QFETCH(bool, controlPega);
+    QFETCH(bool, editPastes);
 
     QClipboard *clipboard = QGuiApplication::clipboard();
-    Ventana v(false, {});
-    v.iniciar(kPegado + QStringLiteral(" ") + kPegado + QStringLiteral("\r\nfin"));
-    clipboard->setText(kPegado, QClipboard::Clipboard);
+    LockdownWindow v(false, {});
+    v.start(kPasted + QStringLiteral(" ") + kPasted + QStringLiteral("\r\nfin"));
+    clipboard->setText(kPasted, QClipboard::Clipboard);
     if (clipboard->supportsSelection()) {
-        clipboard->setText(kPegado, QClipboard::Selection);
+        clipboard->setText(kPasted, QClipboard::Selection);
     }
 
-    pegar(via, v.textoact);
+    paste(via, v.typingBox);
     QCOMPARE(v.win.w->typedText(), QString());
     QCOMPARE(v.win.w->session().hits(), 0);
 
     QPlainTextEdit control;
     control.show();
     QVERIFY(QTest::qWaitForWindowExposed(&control));
-    pegar(via, &control);
-    QCOMPARE(control.toPlainText().startsWith(kPegado.left(2)), controlPega);
+    paste(via, &control);
+    QCOMPARE(control.toPlainText().startsWith(kPasted.left(2)), editPastes);
     clipboard->clear(QClipboard::Clipboard);
 }
 
@@ -700,13 +699,13 @@ void TstLockdown::pegado()
 // Cut/Copy/Paste menu; a letter made with a dead key still comes in. In training mode
 // they take what a plain line edit given the same event takes (nothing, where the
 // platform cannot paste that way).
-void TstLockdown::examFieldsTakeOnlyKeys_data()
+void TestLockdown::examFieldsTakeOnlyKeys_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("training");
     QTest::addColumn<Via>("via");
 
-    const std::pair<const char *, Via> vias[] = {
+    const std::pair<const char *, Via> routes[] = {
         {"Ctrl+V", Via::CtrlV},
         {"Shift+Insert", Via::ShiftInsert},
         {"Ctrl+Shift+Insert", Via::CtrlShiftInsert},
@@ -718,36 +717,36 @@ void TstLockdown::examFieldsTakeOnlyKeys_data()
         {"menu key", Via::MenuKey},
     };
     for (const char *field : {"dni", "name"}) {
-        for (const auto &[name, via] : vias) {
+        for (const auto &[name, via] : routes) {
             QTest::addRow("%s, exam, %s", field, name) << field << false << via;
         }
     }
-    for (const auto &[name, via] : vias) {
+    for (const auto &[name, via] : routes) {
         QTest::addRow("MaskDNI, training, %s", name) << "dni" << true << via;
     }
 }
 
-void TstLockdown::examFieldsTakeOnlyKeys()
+void TestLockdown::examFieldsTakeOnlyKeys()
 {
     QFETCH(QString, field);
     QFETCH(bool, training);
     QFETCH(Via, via);
 
     QClipboard *clipboard = QGuiApplication::clipboard();
-    Ventana v(training, {});
+    LockdownWindow v(training, {});
     auto *box = v.win.w->findChild<QLineEdit *>(field);
     QVERIFY(box);
     QVERIFY(box->isVisible() && box->isEnabled());
     box->setFocus();
     const QString before = box->text();
-    clipboard->setText(kPegado, QClipboard::Clipboard);
+    clipboard->setText(kPasted, QClipboard::Clipboard);
     if (clipboard->supportsSelection()) {
-        clipboard->setText(kPegado, QClipboard::Selection);
+        clipboard->setText(kPasted, QClipboard::Selection);
     }
 
-    pegar(via, box);
-    const QStringList menus = menusVisibles();
-    cerrarMenus();
+    paste(via, box);
+    const QStringList menus = visibleMenus();
+    closeMenus();
 
     // The same size, so that a click or a drop at its centre falls between the same
     // characters.
@@ -756,20 +755,20 @@ void TstLockdown::examFieldsTakeOnlyKeys()
     control.show();
     QVERIFY(QTest::qWaitForWindowExposed(&control));
     control.setFocus();
-    pegar(via, &control);
-    const QStringList controlMenus = menusVisibles();
-    cerrarMenus();
+    paste(via, &control);
+    const QStringList editMenus = visibleMenus();
+    closeMenus();
     clipboard->clear(QClipboard::Clipboard);
 
     // The ways every platform offers do reach a plain line edit.
     const bool menu = via == Via::MenuButton || via == Via::MenuKey;
-    QCOMPARE(controlMenus.contains(QLatin1String("qt_edit_menu")), menu);
+    QCOMPARE(editMenus.contains(QLatin1String("qt_edit_menu")), menu);
     if (via == Via::CtrlV || via == Via::Drop || via == Via::ImCommit) {
-        QVERIFY(control.text().contains(kPegado));
+        QVERIFY(control.text().contains(kPasted));
     }
     if (training || via == Via::ImLetter) {
         QCOMPARE(box->text(), control.text());
-        QCOMPARE(menus, controlMenus);
+        QCOMPARE(menus, editMenus);
     } else {
         QCOMPARE(box->text(), before);
         QCOMPARE(menus, QStringList());
@@ -778,16 +777,16 @@ void TstLockdown::examFieldsTakeOnlyKeys()
 
 // A dead key and a letter arrive as a one-character commit, after a pre-edit that
 // shows nothing in the box: the accented letter is typed like any key.
-void TstLockdown::teclaMuerta()
+void TestLockdown::deadKey()
 {
-    Ventana v(false, {});
-    v.iniciar(QStringLiteral("ámbito"));
+    LockdownWindow v(false, {});
+    v.start(QStringLiteral("ámbito"));
     QInputMethodEvent preedit(QStringLiteral("´"), {});
-    QApplication::sendEvent(v.textoact, &preedit);
+    QApplication::sendEvent(v.typingBox, &preedit);
     QCOMPARE(v.win.w->typedText(), QString());
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("á"));
-    QApplication::sendEvent(v.textoact, &commit);
+    QApplication::sendEvent(v.typingBox, &commit);
     QCOMPARE(v.win.w->typedText(), QStringLiteral("á"));
     QCOMPARE(v.win.w->session().hits(), 2);
 }
@@ -795,43 +794,43 @@ void TstLockdown::teclaMuerta()
 // A dead key and a letter over the reference view: locked (exam mode, a test under
 // way) it takes nothing, so nothing typed there before the start can stand in for the
 // exam text; in the training editor the letter is an edit that must be saved.
-void TstLockdown::composicionEnTexto_data()
+void TestLockdown::compositionInText_data()
 {
-    QTest::addColumn<bool>("entrenamiento");
-    QTest::addColumn<bool>("enPrueba");
-    QTest::addColumn<bool>("entra");
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<bool>("duringTest");
+    QTest::addColumn<bool>("accepted");
     QTest::newRow("exam mode, before the start") << false << false << false;
     QTest::newRow("exam mode, test under way") << false << true << false;
     QTest::newRow("training, test under way") << true << true << false;
     QTest::newRow("training editor") << true << false << true;
 }
 
-void TstLockdown::composicionEnTexto()
+void TestLockdown::compositionInText()
 {
-    QFETCH(bool, entrenamiento);
-    QFETCH(bool, enPrueba);
-    QFETCH(bool, entra);
+    QFETCH(bool, training);
+    QFETCH(bool, duringTest);
+    QFETCH(bool, accepted);
 
-    Ventana v(entrenamiento, {});
-    if (enPrueba) {
-        v.iniciar(QStringLiteral("abc"));
+    LockdownWindow v(training, {});
+    if (duringTest) {
+        v.start(QStringLiteral("abc"));
     }
-    const QString antes = v.win.w->editor().text();
-    v.texto->setFocus();
-    QInputMethodQueryEvent consulta(Qt::ImEnabled);
-    QApplication::sendEvent(v.texto, &consulta);
-    QCOMPARE(consulta.value(Qt::ImEnabled).toBool(), entra);
+    const QString before = v.win.w->editor().text();
+    v.referenceView->setFocus();
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(v.referenceView, &query);
+    QCOMPARE(query.value(Qt::ImEnabled).toBool(), accepted);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("á"));
-    QApplication::sendEvent(v.texto, &commit);
-    QCOMPARE(v.win.w->editor().text(), entra ? antes + QStringLiteral("á") : antes);
-    QCOMPARE(v.win.w->session().textModified(), entra);
+    QApplication::sendEvent(v.referenceView, &commit);
+    QCOMPARE(v.win.w->editor().text(), accepted ? before + QStringLiteral("á") : before);
+    QCOMPARE(v.win.w->session().textModified(), accepted);
 
-    if (!entrenamiento && !enPrueba) {
+    if (!training && !duringTest) {
         // The start still finds a blank view and loads the configured exam text.
         fixture::writeFile(v.dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), "Texto del examen");
         v.win.child<QPushButton>("startButton")->click();
-        QVERIFY(v.textoact->isEnabled());
+        QVERIFY(v.typingBox->isEnabled());
         QCOMPARE(v.win.w->session().expectedText(), QStringLiteral("Texto del examen"));
     }
 }
@@ -839,13 +838,13 @@ void TstLockdown::composicionEnTexto()
 // Outside a test in training mode the reference view is an editor: a paste brings
 // the clipboard's plain text and nothing else. Locked (exam mode, a test under way)
 // it takes nothing.
-void TstLockdown::pegadoEnTexto_data()
+void TestLockdown::pastingInText_data()
 {
-    QTest::addColumn<bool>("entrenamiento");
-    QTest::addColumn<bool>("enPrueba");
-    QTest::addColumn<QString>("contenido");
-    QTest::addColumn<QString>("queda"); // "abc" and the pasted text, or "abc" alone
-    QTest::addColumn<bool>("pegado");
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<bool>("duringTest");
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<QString>("remains"); // "abc" and the pasted text, or "abc" alone
+    QTest::addColumn<bool>("pasted");
     QTest::newRow("text") << true << false << "referenceView"
                           << "abcZZPASTE" << true;
     QTest::newRow("rich text: its plain text") << true << false << "html"
@@ -866,118 +865,118 @@ void TstLockdown::pegadoEnTexto_data()
                                           << "abc" << false;
 }
 
-void TstLockdown::pegadoEnTexto()
+void TestLockdown::pastingInText()
 {
-    QFETCH(bool, entrenamiento);
-    QFETCH(bool, enPrueba);
-    QFETCH(QString, contenido);
-    QFETCH(QString, queda);
-    QFETCH(bool, pegado);
+    QFETCH(bool, training);
+    QFETCH(bool, duringTest);
+    QFETCH(QString, contents);
+    QFETCH(QString, remains);
+    QFETCH(bool, pasted);
 
-    Ventana v(entrenamiento, {fixture::kOwnPasswordLine});
+    LockdownWindow v(training, {fixture::kOwnPasswordLine});
     v.win.w->editor().showText(QStringLiteral("abc"));
-    if (enPrueba) {
-        v.iniciar(QStringLiteral("abc"));
+    if (duringTest) {
+        v.start(QStringLiteral("abc"));
     }
     auto *mime = new QMimeData;
-    if (contenido == QLatin1String("referenceView")) {
-        mime->setText(kPegado);
-    } else if (contenido == QLatin1String("html")) {
+    if (contents == QLatin1String("referenceView")) {
+        mime->setText(kPasted);
+    } else if (contents == QLatin1String("html")) {
         mime->setHtml(QStringLiteral("<b>negrita</b>"));
         mime->setText(QStringLiteral("negrita"));
-    } else if (contenido == QLatin1String("imagen")) {
-        QImage imagen(4, 4, QImage::Format_RGB32);
-        imagen.fill(Qt::red);
-        mime->setImageData(imagen);
-    } else if (contenido == QLatin1String("justo") || contenido == QLatin1String("largo")) {
-        const QString linea = QStringLiteral("x").repeated(99) + QStringLiteral("\r\n");
-        const qsizetype resto = exam_text::kMaxBytes - 3; // "abc" is in the view already
-        QString texto = linea.repeated(resto / linea.size());
-        texto += QStringLiteral("y").repeated(resto - texto.size());
-        if (contenido == QLatin1String("largo")) {
-            texto += u'z';
+    } else if (contents == QLatin1String("imagen")) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        mime->setImageData(image);
+    } else if (contents == QLatin1String("justo") || contents == QLatin1String("largo")) {
+        const QString line = QStringLiteral("x").repeated(99) + QStringLiteral("\r\n");
+        const qsizetype rest = exam_text::kMaxBytes - 3; // "abc" is in the view already
+        QString referenceView = line.repeated(rest / line.size());
+        referenceView += QStringLiteral("y").repeated(rest - referenceView.size());
+        if (contents == QLatin1String("largo")) {
+            referenceView += u'z';
         }
-        mime->setText(texto);
-        if (queda.isNull()) {
-            queda = QStringLiteral("abc") + texto;
+        mime->setText(referenceView);
+        if (remains.isNull()) {
+            remains = QStringLiteral("abc") + referenceView;
         }
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
-    if (contenido == QLatin1String("vaciado")) {
+    if (contents == QLatin1String("vaciado")) {
         clipboard->clear(QClipboard::Clipboard);
     }
-    v.texto->moveCursor(QTextCursor::End);
-    QTest::sendKeyEvent(QTest::Click, v.texto, Qt::Key_V, QString(QChar(0x16)),
+    v.referenceView->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, v.referenceView, Qt::Key_V, QString(QChar(0x16)),
                         Qt::ControlModifier);
     // A test pads the view with six line breaks.
-    const QString visto = v.win.w->editor().text();
-    QCOMPARE(visto.size(), queda.size() + (enPrueba ? 12 : 0));
-    QVERIFY(visto == queda + QStringLiteral("\r\n").repeated(enPrueba ? 6 : 0));
-    const bool aviso = contenido == QLatin1String("largo");
-    QCOMPARE(v.win.seam.messages.size(), aviso ? 1 : 0);
-    if (aviso) {
+    const QString seen = v.win.w->editor().text();
+    QCOMPARE(seen.size(), remains.size() + (duringTest ? 12 : 0));
+    QVERIFY(seen == remains + QStringLiteral("\r\n").repeated(duringTest ? 6 : 0));
+    const bool warning = contents == QLatin1String("largo");
+    QCOMPARE(v.win.seam.messages.size(), warning ? 1 : 0);
+    if (warning) {
         QCOMPARE(v.win.seam.messages.constFirst().text,
                  QStringLiteral("No se ha pegado: el texto pasaría de 1 MB, lo más que puede tener "
                                 "un texto de examen."));
         QCOMPARE(v.win.seam.messages.constFirst().icon, MessageIcon::Exclamation);
     }
-    QCOMPARE(visto.size() > 3 + (enPrueba ? 12 : 0), pegado);
+    QCOMPARE(seen.size() > 3 + (duringTest ? 12 : 0), pasted);
     clipboard->clear(QClipboard::Clipboard);
 }
 
 // The program's password box: its title and prompt, every character shown as "*",
 // the text as typed on OK and nothing on Cancel.
-void TstLockdown::cajaDeClave_data()
+void TestLockdown::passwordBox_data()
 {
-    QTest::addColumn<bool>("aceptar");
+    QTest::addColumn<bool>("accepts");
     QTest::newRow("OK") << true;
     QTest::newRow("Cancel") << false;
 }
 
-void TstLockdown::cajaDeClave()
+void TestLockdown::passwordBox()
 {
-    QFETCH(bool, aceptar);
-    QWidget padre;
-    padre.show();
+    QFETCH(bool, accepts);
+    QWidget parent;
+    parent.show();
     QtSeam seam;
-    seam.setParentWidget(&padre);
-    QString titulo;
-    QString etiqueta;
-    QString mostrado;
+    seam.setParentWidget(&parent);
+    QString title;
+    QString promptLabel;
+    QString shown;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
-        titulo = dialog->windowTitle();
-        etiqueta = dialog->labelText();
+        title = dialog->windowTitle();
+        promptLabel = dialog->labelText();
         auto *edit = dialog->findChild<QLineEdit *>();
         QVERIFY(edit);
         QTest::keyClicks(edit, QStringLiteral("a b"));
-        mostrado = edit->displayText();
-        aceptar ? dialog->accept() : dialog->reject();
+        shown = edit->displayText();
+        accepts ? dialog->accept() : dialog->reject();
     });
-    const std::optional<QString> respuesta = seam.askPassword(
+    const std::optional<QString> answer = seam.askPassword(
         QStringLiteral("tecleaduras"), QStringLiteral("Contraseña de administración"));
-    QCOMPARE(titulo, QStringLiteral("tecleaduras"));
-    QCOMPARE(etiqueta, QStringLiteral("Contraseña de administración"));
-    QCOMPARE(mostrado, QStringLiteral("***"));
-    QCOMPARE(respuesta.has_value(), aceptar);
-    if (aceptar) {
-        QCOMPARE(*respuesta, QStringLiteral("a b"));
+    QCOMPARE(title, QStringLiteral("tecleaduras"));
+    QCOMPARE(promptLabel, QStringLiteral("Contraseña de administración"));
+    QCOMPARE(shown, QStringLiteral("***"));
+    QCOMPARE(answer.has_value(), accepts);
+    if (accepts) {
+        QCOMPARE(*answer, QStringLiteral("a b"));
     }
 }
 
 // Exam mode: every close request asks for the password; the window closes only
 // with the exact password, before any test or after a print; a refusal shows nothing.
-void TstLockdown::cierreExamen_data()
+void TestLockdown::closingInExam_data()
 {
-    QTest::addColumn<QString>("ajuste"); // "hash": the hash of the test password
-    QTest::addColumn<bool>("impreso");
-    QTest::addColumn<bool>("fallida"); // a print was tried and failed
-    QTest::addColumn<bool>("cancelar");
-    QTest::addColumn<QString>("respuesta");
-    QTest::addColumn<bool>("cierra");
-    QTest::addColumn<bool>("terminada"); // a test ended before the close
+    QTest::addColumn<QString>("settingLine"); // "hash": the hash of the test password
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<bool>("failed"); // a print was tried and failed
+    QTest::addColumn<bool>("cancels");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("finished"); // a test ended before the close
 
     QTest::newRow("no test, right password")
         << "hash" << false << false << false << "prueba" << true << false;
@@ -1010,43 +1009,43 @@ void TstLockdown::cierreExamen_data()
     QTest::newRow("print failed, cancel") << "hash" << false << true << true << "" << false << true;
 }
 
-void TstLockdown::cierreExamen()
+void TestLockdown::closingInExam()
 {
-    QFETCH(QString, ajuste);
-    QFETCH(bool, impreso);
-    QFETCH(bool, fallida);
-    QFETCH(bool, cancelar);
-    QFETCH(QString, respuesta);
-    QFETCH(bool, cierra);
-    QFETCH(bool, terminada);
+    QFETCH(QString, settingLine);
+    QFETCH(bool, printed);
+    QFETCH(bool, failed);
+    QFETCH(bool, cancels);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, finished);
 
-    const QString valor = ajuste == QLatin1String("hash") ? m_hashPrueba : ajuste;
-    Ventana v(false, {QStringLiteral("clave_administracion=") + valor});
+    const QString value = settingLine == QLatin1String("hash") ? m_testHash : settingLine;
+    LockdownWindow v(false, {QStringLiteral("clave_administracion=") + value});
     v.win.seam.messages.clear(); // what the window said of the setting when it loaded
-    if (terminada) {
-        v.terminarPrueba();
+    if (finished) {
+        v.finishTest();
     }
-    if (impreso) {
-        v.imprimir();
+    if (printed) {
+        v.print();
     }
-    if (fallida) {
+    if (failed) {
         // The printer refuses the job.
-        v.terminarPrueba();
+        v.finishTest();
         v.win.seam.printOutcomes.enqueue(
             Outcome::failure(QStringLiteral("La impresora rechazó el trabajo.")));
-        v.mnu_imprimir->trigger();
+        v.printAction->trigger();
         QCOMPARE(v.win.seam.messages.size(), 1);
         QCOMPARE(v.win.w->session().printCount(), 0);
         v.win.seam.messages.clear();
     }
-    if (cancelar) {
+    if (cancels) {
         v.win.seam.passwords.enqueue(std::nullopt);
     } else {
-        v.win.seam.passwords.enqueue(respuesta);
+        v.win.seam.passwords.enqueue(answer);
     }
 
-    QCOMPARE(v.win.w->close(), cierra);
-    QCOMPARE(v.win.w->isVisible(), !cierra);
+    QCOMPARE(v.win.w->close(), closes);
+    QCOMPARE(v.win.w->isVisible(), !closes);
     using Prompt = std::pair<QString, QString>;
     QCOMPARE(v.win.seam.passwordPrompts,
              QList<Prompt>{Prompt("tecleaduras", QStringLiteral("Contraseña de administración"))});
@@ -1056,12 +1055,12 @@ void TstLockdown::cierreExamen()
 
 // Training mode: no password, only the unsaved-text question, with the answers of
 // the other commands that drop a text.
-void TstLockdown::cierreEntrenamiento_data()
+void TestLockdown::closingInTraining_data()
 {
-    QTest::addColumn<bool>("modificado");
-    QTest::addColumn<bool>("si");
-    QTest::addColumn<bool>("guarda");
-    QTest::addColumn<bool>("cierra");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<bool>("closes");
 
     QTest::newRow("no changes") << false << false << false << true;
     QTest::newRow("changes, No") << true << false << false << true;
@@ -1069,29 +1068,29 @@ void TstLockdown::cierreEntrenamiento_data()
     QTest::newRow("changes, Yes, saved") << true << true << true << true;
 }
 
-void TstLockdown::cierreEntrenamiento()
+void TestLockdown::closingInTraining()
 {
-    QFETCH(bool, modificado);
-    QFETCH(bool, si);
-    QFETCH(bool, guarda);
-    QFETCH(bool, cierra);
+    QFETCH(bool, modified);
+    QFETCH(bool, yes);
+    QFETCH(bool, saves);
+    QFETCH(bool, closes);
 
-    Ventana v(true, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    LockdownWindow v(true, {QStringLiteral("clave_administracion=") + m_testHash});
     v.win.w->editor().showText(QStringLiteral("referenceView"));
-    if (modificado) {
-        QTest::keyClick(v.texto, Qt::Key_X);
+    if (modified) {
+        QTest::keyClick(v.referenceView, Qt::Key_X);
         QVERIFY(v.win.w->session().textModified());
-        v.win.seam.answers.enqueue(si ? MessageAnswer::Yes : MessageAnswer::No);
+        v.win.seam.answers.enqueue(yes ? MessageAnswer::Yes : MessageAnswer::No);
     }
-    const QString destino = v.dir.file(QStringLiteral("guardado.txt"));
-    if (guarda) {
-        v.win.seam.saveFiles.enqueue(destino);
+    const QString target = v.dir.file(QStringLiteral("guardado.txt"));
+    if (saves) {
+        v.win.seam.saveFiles.enqueue(target);
     }
 
-    QCOMPARE(v.win.w->close(), cierra);
-    QCOMPARE(v.win.w->isVisible(), !cierra);
+    QCOMPARE(v.win.w->close(), closes);
+    QCOMPARE(v.win.w->isVisible(), !closes);
     QVERIFY(v.win.seam.passwordPrompts.isEmpty());
-    if (!modificado) {
+    if (!modified) {
         QVERIFY(v.win.seam.messages.isEmpty());
         return;
     }
@@ -1102,45 +1101,45 @@ void TstLockdown::cierreEntrenamiento()
     QCOMPARE(q.caption, QStringLiteral("Guardar"));
     QCOMPARE(q.buttons, MessageButtons::YesNo);
     QCOMPARE(q.icon, MessageIcon::Information);
-    QCOMPARE(v.win.seam.saveDialogs.size(), si ? 1 : 0);
-    QCOMPARE(QFile::exists(destino), guarda);
-    QCOMPARE(v.win.w->session().textModified(), !guarda);
+    QCOMPARE(v.win.seam.saveDialogs.size(), yes ? 1 : 0);
+    QCOMPARE(QFile::exists(target), saves);
+    QCOMPARE(v.win.w->session().textModified(), !saves);
 }
 
 // "&Salir" closes through the same guard in training mode and does nothing in exam
 // mode, not even ask for the password.
-void TstLockdown::salir_data()
+void TestLockdown::quit_data()
 {
-    QTest::addColumn<bool>("entrenamiento");
+    QTest::addColumn<bool>("training");
     QTest::newRow("training") << true;
     QTest::newRow("exam") << false;
 }
 
-void TstLockdown::salir()
+void TestLockdown::quit()
 {
-    QFETCH(bool, entrenamiento);
+    QFETCH(bool, training);
 
-    Ventana v(entrenamiento, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    if (!entrenamiento) {
-        v.imprimir();
-        v.win.seam.passwords.enqueue(kClavePrueba);
+    LockdownWindow v(training, {QStringLiteral("clave_administracion=") + m_testHash});
+    if (!training) {
+        v.print();
+        v.win.seam.passwords.enqueue(kTestPassword);
     }
     v.win.w->quitCommand();
     QCoreApplication::processEvents();
-    QCOMPARE(v.win.w->isVisible(), !entrenamiento);
+    QCOMPARE(v.win.w->isVisible(), !training);
     QVERIFY(v.win.seam.passwordPrompts.isEmpty());
     QVERIFY(v.win.seam.messages.isEmpty());
 }
 
 // A training test under way with an edited, unsaved text: the close guard offers no
 // save dialog; it says why and keeps the window and the text.
-void TstLockdown::cierreEntrenamientoEnPrueba()
+void TestLockdown::closingTrainingDuringATest()
 {
-    Ventana v(true, {});
+    LockdownWindow v(true, {});
     v.win.w->editor().showText(QStringLiteral("abc"));
-    QTest::keyClick(v.texto, Qt::Key_X);
+    QTest::keyClick(v.referenceView, Qt::Key_X);
     QVERIFY(v.win.w->session().textModified());
-    v.iniciar(v.win.w->editor().text());
+    v.start(v.win.w->editor().text());
     v.win.seam.saveFiles.enqueue(v.dir.file(QStringLiteral("guardado.txt")));
 
     QVERIFY(!v.win.w->close());
@@ -1149,121 +1148,121 @@ void TstLockdown::cierreEntrenamientoEnPrueba()
     QCOMPARE(v.win.seam.messageTexts(),
              QStringList{QStringLiteral("Hay una prueba en curso y el texto modificado aún no se "
                                         "ha guardado.\r\nDetenga la prueba antes de cerrar.")});
-    QVERIFY(v.textoact->isEnabled());
+    QVERIFY(v.typingBox->isEnabled());
     QVERIFY(v.win.w->session().textModified());
 }
 
 // Each of the three signals reaches the event loop as one close request.
-void TstLockdown::senalesDeCierre_data()
+void TestLockdown::closeSignals_data()
 {
-    QTest::addColumn<int>("senal");
+    QTest::addColumn<int>("closeSignal");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
 }
 
-void TstLockdown::senalesDeCierre()
+void TestLockdown::closeSignals()
 {
-    QFETCH(int, senal);
-    CloseSignals senales;
-    QVERIFY(senales.installed());
-    QSignalSpy pedidos(&senales, &CloseSignals::closeRequested);
-    QCOMPARE(::raise(senal), 0);
-    QCOMPARE(::raise(senal), 0);
-    QTRY_COMPARE(pedidos.size(), 2);
-    QCOMPARE(pedidos.at(0).at(0).toInt(), senal);
+    QFETCH(int, closeSignal);
+    CloseSignals sentSignals;
+    QVERIFY(sentSignals.installed());
+    QSignalSpy requested(&sentSignals, &CloseSignals::closeRequested);
+    QCOMPARE(::raise(closeSignal), 0);
+    QCOMPARE(::raise(closeSignal), 0);
+    QTRY_COMPARE(requested.size(), 2);
+    QCOMPARE(requested.at(0).at(0).toInt(), closeSignal);
 }
 
 // Exam mode: a D.N.I. whose results file exists (in any letter case) starts again
 // only with the administration password; a refusal arms nothing and leaves the
 // file alone. Training mode keeps replacing the file without asking.
-void TstLockdown::repetirPrueba_data()
+void TestLockdown::repeatTest_data()
 {
-    QTest::addColumn<bool>("entrenamiento");
-    QTest::addColumn<QString>("fichero");   // results file already there; "" none
-    QTest::addColumn<QString>("respuesta"); // "-": the box is cancelled
-    QTest::addColumn<bool>("pregunta");
-    QTest::addColumn<bool>("inicia");
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<QString>("file");   // results file already there; "" none
+    QTest::addColumn<QString>("answer"); // "-": the box is cancelled
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("starts");
 
-    const QString mismo = QStringLiteral("EXAMEN-") + kDni + QStringLiteral(".txt");
+    const QString same = QStringLiteral("EXAMEN-") + kDni + QStringLiteral(".txt");
     QTest::newRow("exam, no file") << false << ""
                                    << "-" << false << true;
-    QTest::newRow("exam, file, right password") << false << mismo << "prueba" << true << true;
-    QTest::newRow("exam, file, wrong password") << false << mismo << "otra" << true << false;
-    QTest::newRow("exam, file, cancel") << false << mismo << "-" << true << false;
+    QTest::newRow("exam, file, right password") << false << same << "prueba" << true << true;
+    QTest::newRow("exam, file, wrong password") << false << same << "otra" << true << false;
+    QTest::newRow("exam, file, cancel") << false << same << "-" << true << false;
     QTest::newRow("exam, file in other case, cancel")
-        << false << mismo.toLower() << "-" << true << false;
+        << false << same.toLower() << "-" << true << false;
     QTest::newRow("exam, other D.N.I.'s file") << false << "EXAMEN-87654321X.txt"
                                                << "-" << false << true;
-    QTest::newRow("training, file") << true << mismo << "-" << false << true;
+    QTest::newRow("training, file") << true << same << "-" << false << true;
 }
 
-void TstLockdown::repetirPrueba()
+void TestLockdown::repeatTest()
 {
-    QFETCH(bool, entrenamiento);
-    QFETCH(QString, fichero);
-    QFETCH(QString, respuesta);
-    QFETCH(bool, pregunta);
-    QFETCH(bool, inicia);
+    QFETCH(bool, training);
+    QFETCH(QString, file);
+    QFETCH(QString, answer);
+    QFETCH(bool, question);
+    QFETCH(bool, starts);
 
-    Ventana v(entrenamiento, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    const QString ruta = exam_settings::joinPath(v.dir.resultsDir(), fichero);
-    if (!fichero.isEmpty()) {
-        fixture::writeFile(ruta, "anterior\r\n");
+    LockdownWindow v(training, {QStringLiteral("clave_administracion=") + m_testHash});
+    const QString path = exam_settings::joinPath(v.dir.resultsDir(), file);
+    if (!file.isEmpty()) {
+        fixture::writeFile(path, "anterior\r\n");
     }
-    if (respuesta != QLatin1String("-")) {
-        v.win.seam.passwords.enqueue(respuesta);
+    if (answer != QLatin1String("-")) {
+        v.win.seam.passwords.enqueue(answer);
     }
     v.win.w->editor().showText(QStringLiteral("abc"));
     v.win.child<QPushButton>("startButton")->click();
 
-    QCOMPARE(v.win.seam.passwordPrompts.size(), pregunta ? 1 : 0);
-    if (pregunta) {
+    QCOMPARE(v.win.seam.passwordPrompts.size(), question ? 1 : 0);
+    if (question) {
         QCOMPARE(v.win.seam.passwordPrompts.first().first, QStringLiteral("tecleaduras"));
-        QVERIFY(v.win.seam.passwordPrompts.first().second.contains(QDir::toNativeSeparators(ruta)));
+        QVERIFY(v.win.seam.passwordPrompts.first().second.contains(QDir::toNativeSeparators(path)));
         QVERIFY(v.win.seam.passwordPrompts.first().second.endsWith(
             QStringLiteral("contraseña de administración")));
     }
-    QCOMPARE(v.textoact->isEnabled(), inicia);
-    QCOMPARE(v.texto->isReadOnly(), inicia || !entrenamiento);
-    if (inicia) {
+    QCOMPARE(v.typingBox->isEnabled(), starts);
+    QCOMPARE(v.referenceView->isReadOnly(), starts || !training);
+    if (starts) {
         QVERIFY(v.win.seam.messages.isEmpty());
         return;
     }
     QCOMPARE(v.win.seam.messages.size(), 1);
-    const MessageBoxRequest &caja = v.win.seam.messages.first();
-    QCOMPARE(caja.text,
+    const MessageBoxRequest &boxName = v.win.seam.messages.first();
+    QCOMPARE(boxName.text,
              QStringLiteral("No se puede iniciar la prueba: ya existe un resultado del D.N.I. "
                             "%1 en\r\n%2\r\n\r\nSolo el administrador puede autorizar que "
                             "se repita.")
-                 .arg(kDni, QDir::toNativeSeparators(ruta)));
-    QCOMPARE(caja.caption, QStringLiteral("tecleaduras"));
-    QCOMPARE(caja.icon, MessageIcon::Exclamation);
+                 .arg(kDni, QDir::toNativeSeparators(path)));
+    QCOMPARE(boxName.caption, QStringLiteral("tecleaduras"));
+    QCOMPARE(boxName.icon, MessageIcon::Exclamation);
     QVERIFY(v.win.child<QLineEdit>("dni")->isEnabled());
     QVERIFY(v.win.child<QLineEdit>("dni")->hasFocus());
-    QCOMPARE(fixture::readFile(ruta), QByteArray("anterior\r\n"));
+    QCOMPARE(fixture::readFile(path), QByteArray("anterior\r\n"));
 }
 
 // The same D.N.I. is being typed at another workstation that shares the folder, on a
 // share that passes no locks on: its journal changed a moment ago. Nothing starts
 // over it unless the administrator declares that test abandoned.
-void TstLockdown::testOfAnotherWorkstation_data()
+void TestLockdown::testOfAnotherWorkstation_data()
 {
     QTest::addColumn<bool>("declare");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("started");
     QTest::newRow("left alone") << false << QString() << false;
     QTest::newRow("declared with a wrong password") << true << u"otra"_s << false;
-    QTest::newRow("declared abandoned") << true << QString(kClavePrueba) << true;
+    QTest::newRow("declared abandoned") << true << QString(kTestPassword) << true;
 }
 
-void TstLockdown::testOfAnotherWorkstation()
+void TestLockdown::testOfAnotherWorkstation()
 {
     QFETCH(bool, declare);
     QFETCH(QString, password);
     QFETCH(bool, started);
 
-    Ventana v(false, {QStringLiteral("clave_administracion=") + m_hashPrueba});
+    LockdownWindow v(false, {QStringLiteral("clave_administracion=") + m_testHash});
     const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
     const QString journal = journal::pathFor(results);
     {
@@ -1287,7 +1286,7 @@ void TstLockdown::testOfAnotherWorkstation()
     QVERIFY2(said.contains(u"tiene una prueba en curso en el equipo aula-7 desde las"_s),
              qPrintable(said));
     QCOMPARE(v.win.seam.passwordPrompts.size(), declare ? 1 : 0);
-    QCOMPARE(v.textoact->isEnabled(), started);
+    QCOMPARE(v.typingBox->isEnabled(), started);
     if (!started) {
         QCOMPARE(fixture::readFile(journal), before);
         return;
@@ -1306,27 +1305,27 @@ void TstLockdown::testOfAnotherWorkstation()
 // The results folder stops taking writes in the middle of a test: the candidate
 // types on undisturbed, the end says what was not written, the window keeps the whole
 // test, and the administrator writes it again where there is room.
-void TstLockdown::fullDiskKeepsTheTest_data()
+void TestLockdown::fullDiskKeepsTheTest_data()
 {
     QTest::addColumn<bool>("anotherFolder");
     QTest::newRow("results folder once there is room") << false;
     QTest::newRow("another folder") << true;
 }
 
-void TstLockdown::fullDiskKeepsTheTest()
+void TestLockdown::fullDiskKeepsTheTest()
 {
     QFETCH(bool, anotherFolder);
 
-    Ventana v(false, {QStringLiteral("clave_administracion=") + m_hashPrueba});
-    v.iniciar(QStringLiteral("abc def"));
-    QTest::keyClicks(v.textoact, QStringLiteral("ab"));
+    LockdownWindow v(false, {QStringLiteral("clave_administracion=") + m_testHash});
+    v.start(QStringLiteral("abc def"));
+    QTest::keyClicks(v.typingBox, QStringLiteral("ab"));
     const QString results = v.dir.resultsDir() + u"/EXAMEN-"_s + kDni + u".txt"_s;
     QAction *writeAgain = v.win.child<QAction>("writeAgain");
     QVERIFY(!writeAgain->isEnabled());
     {
         FileSizeLimit full(200);
-        QTest::keyClicks(v.textoact, QStringLiteral("c def"));
-        QVERIFY(!v.textoact->isEnabled());
+        QTest::keyClicks(v.typingBox, QStringLiteral("c def"));
+        QVERIFY(!v.typingBox->isEnabled());
         // Nothing was said while the candidate typed; the end says both at once.
         QVERIFY(!v.win.seam.messages.isEmpty());
         const QString said = v.win.seam.messages.first().text;
@@ -1340,9 +1339,9 @@ void TstLockdown::fullDiskKeepsTheTest()
 
         // No print from a file that is not there; after that failed print the password
         // closes, but closing now would lose the test: the administrator is asked first.
-        v.mnu_imprimir->trigger();
+        v.printAction->trigger();
         QVERIFY(v.win.seam.printed.isEmpty());
-        v.win.seam.passwords.enqueue(kClavePrueba);
+        v.win.seam.passwords.enqueue(kTestPassword);
         v.win.seam.answers.enqueue(MessageAnswer::No);
         QVERIFY(!v.win.w->close());
         QVERIFY2(v.win.seam.messages.last().text.contains(u"no está guardado entero"_s),
@@ -1356,7 +1355,7 @@ void TstLockdown::fullDiskKeepsTheTest()
 
     QTemporaryDir other;
     const QString folder = anotherFolder ? other.path() : v.dir.resultsDir();
-    v.win.seam.passwords.enqueue(kClavePrueba);
+    v.win.seam.passwords.enqueue(kTestPassword);
     v.win.seam.texts.enqueue(anotherFolder ? folder : QString());
     writeAgain->trigger();
     QVERIFY2(v.win.seam.messages.last().text.startsWith(u"Guardado."_s),
@@ -1370,9 +1369,9 @@ void TstLockdown::fullDiskKeepsTheTest()
     QVERIFY(fixture::readFile(written).contains("ACIERTOS: 7    ERRORES: 0\r\n"));
 
     // Nothing is held only in memory now: the password alone closes the window.
-    v.win.seam.passwords.enqueue(kClavePrueba);
+    v.win.seam.passwords.enqueue(kTestPassword);
     QVERIFY(v.win.w->close());
 }
 
-QTEST_MAIN(TstLockdown)
+QTEST_MAIN(TestLockdown)
 #include "tst_lockdown.moc"

@@ -24,6 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(Outcome)
+
 namespace {
 
 class FakeRecordDialogs : public RecordDialogs
@@ -32,7 +34,8 @@ public:
     QStringList folders; // answers, in order
     QStringList folderTitles;
     int prints = 0;
-    QByteArray printed; // the pages, painted on a PDF
+    QByteArray printed;                       // the pages, painted on a PDF
+    Outcome printAnswer = Outcome::success(); // what the print dialog and the printer say
 
     QString chooseFolder(const QString &title, const QString &) override
     {
@@ -42,11 +45,14 @@ public:
     Outcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) override
     {
         ++prints;
+        if (printAnswer.isCancelled()) {
+            return printAnswer;
+        }
         QBuffer buffer(&printed);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         paint(writer);
-        return Outcome::success();
+        return printAnswer;
     }
 };
 
@@ -83,7 +89,7 @@ struct Fixture
 
 } // namespace
 
-class tst_RecordWindow : public QObject
+class TestRecordWindow : public QObject
 {
     Q_OBJECT
 
@@ -92,10 +98,11 @@ private slots:
     void exports();
     void refusesAnOutput_data();
     void refusesAnOutput();
+    void prints_data();
     void prints();
 };
 
-void tst_RecordWindow::loadsAFolderAndSorts()
+void TestRecordWindow::loadsAFolderAndSorts()
 {
     Fixture f;
     f.window.show();
@@ -138,7 +145,7 @@ void tst_RecordWindow::loadsAFolderAndSorts()
     QCOMPARE(f.window.folders(), QStringList{f.room});
 }
 
-void tst_RecordWindow::exports()
+void TestRecordWindow::exports()
 {
     Fixture f;
     f.window.setFolders({f.room});
@@ -168,7 +175,7 @@ void tst_RecordWindow::exports()
 
 // An output inside a room's folder, or one that would go anywhere but into a regular
 // file (through a link, into a pipe), is refused with why, and nothing is written.
-void tst_RecordWindow::refusesAnOutput_data()
+void TestRecordWindow::refusesAnOutput_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message"); // %1 the output, %2 the room
@@ -186,7 +193,7 @@ void tst_RecordWindow::refusesAnOutput_data()
                                "dispositivo, una tubería o un socket. Elija otro fichero."_s;
 }
 
-void tst_RecordWindow::refusesAnOutput()
+void TestRecordWindow::refusesAnOutput()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
@@ -210,14 +217,37 @@ void tst_RecordWindow::refusesAnOutput()
              message.contains(u"%2"_s) ? message.arg(output, f.room) : message.arg(output));
 }
 
-void tst_RecordWindow::prints()
+// A cancelled print dialog is not an error: nothing is said. A printer that refuses
+// the job is.
+void TestRecordWindow::prints_data()
 {
-    Fixture f;
-    f.window.setFolders({f.room});
-    QVERIFY(f.window.print());
-    QCOMPARE(f.dialogs.prints, 1);
-    QVERIFY(f.dialogs.printed.startsWith("%PDF-"));
+    QTest::addColumn<Outcome>("answer");
+    QTest::addColumn<QString>("message"); // empty: no box
+
+    QTest::newRow("printed") << Outcome::success() << QString();
+    QTest::newRow("dialog cancelled") << Outcome::cancelled() << QString();
+    QTest::newRow("printer refuses")
+        << Outcome::failure(u"La impresora rechazó el trabajo."_s)
+        << u"No se pudo imprimir el acta: La impresora rechazó el trabajo."_s;
 }
 
-QTEST_MAIN(tst_RecordWindow)
+void TestRecordWindow::prints()
+{
+    QFETCH(Outcome, answer);
+    QFETCH(QString, message);
+    Fixture f;
+    f.window.setFolders({f.room});
+    f.dialogs.printAnswer = answer;
+
+    QCOMPARE(f.window.print(), answer.ok());
+    QCOMPARE(f.dialogs.prints, 1);
+    QCOMPARE(f.dialogs.printed.startsWith("%PDF-"), !answer.isCancelled());
+    QCOMPARE(f.seam.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.seam.messages.front().icon, MessageIcon::Critical);
+        QCOMPARE(f.seam.messages.front().text, message);
+    }
+}
+
+QTEST_MAIN(TestRecordWindow)
 #include "tst_record_window.moc"

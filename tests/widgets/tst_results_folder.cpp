@@ -88,7 +88,7 @@ void cutOffJournal(const QString &path, bool withoutWorkstation = false)
 
 } // namespace
 
-class TstResultsFolder : public QObject
+class TestResultsFolder : public QObject
 {
     Q_OBJECT
 
@@ -105,22 +105,22 @@ private:
     QString m_hash;
 };
 
-void TstResultsFolder::initTestCase()
+void TestResultsFolder::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(sodium_init() >= 0);
-    m_hash = admin_password::hash(fixture::kClavePrueba);
+    m_hash = admin_password::hash(fixture::kTestPassword);
 }
 
 // Whatever lies under a journal's name at the start is named to the administrator in
 // one box, with why; the window comes up and the cut-off tests beside it are offered.
-void TstResultsFolder::startNamesWhatItCannotRead_data()
+void TestResultsFolder::startNamesWhatItCannotRead_data()
 {
     fixture::hostileFileRows();
 }
 
-void TstResultsFolder::startNamesWhatItCannotRead()
+void TestResultsFolder::startNamesWhatItCannotRead()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -147,12 +147,12 @@ void TstResultsFolder::startNamesWhatItCannotRead()
 // At Iniciar, what lies under the journal's name of the typed D.N.I. may be the
 // evidence of a test: it is never waited for, and the test starts only with the
 // administration password; even then nothing is written through it.
-void TstResultsFolder::unreadableJournalNeedsTheAdministrator_data()
+void TestResultsFolder::unreadableJournalNeedsTheAdministrator_data()
 {
     fixture::hostileFileRows();
 }
 
-void TstResultsFolder::unreadableJournalNeedsTheAdministrator()
+void TestResultsFolder::unreadableJournalNeedsTheAdministrator()
 {
     QFETCH(QString, kind);
     ExamWindow v(m_hash);
@@ -171,7 +171,7 @@ void TstResultsFolder::unreadableJournalNeedsTheAdministrator()
     const bool wasLink = before.isSymLink();
     const bool wasFolder = before.isDir();
     const qint64 size = before.size();
-    v.win->seam.passwords.enqueue(fixture::kClavePrueba);
+    v.win->seam.passwords.enqueue(fixture::kTestPassword);
     QVERIFY(v.start(u"12345678Z"_s));
     const QFileInfo kept(v.results(u"EXAMEN-12345678Z.intento-1.diario"_s));
     QCOMPARE(kept.isSymLink(), wasLink);
@@ -185,7 +185,7 @@ void TstResultsFolder::unreadableJournalNeedsTheAdministrator()
 // compatibility form the D.N.I. is typed in; a D.N.I. with a space that cannot be seen
 // is refused; another candidate's journal, or one that does not say where it was
 // written, is still evidence for its own D.N.I. only.
-void TstResultsFolder::oneCandidateWhateverTheForm_data()
+void TestResultsFolder::oneCandidateWhateverTheForm_data()
 {
     QTest::addColumn<QString>("planted"); // "results" or "journal", or "journal, no workstation"
     QTest::addColumn<QString>("name");    // its name in the results folder
@@ -210,7 +210,7 @@ void TstResultsFolder::oneCandidateWhateverTheForm_data()
         << u"El D.N.I. no puede contener espacios especiales ni caracteres invisibles."_s;
 }
 
-void TstResultsFolder::oneCandidateWhateverTheForm()
+void TestResultsFolder::oneCandidateWhateverTheForm()
 {
     QFETCH(QString, planted);
     QFETCH(QString, name);
@@ -237,5 +237,5 @@ void TstResultsFolder::oneCandidateWhateverTheForm()
     }
 }
 
-QTEST_MAIN(TstResultsFolder)
+QTEST_MAIN(TestResultsFolder)
 #include "tst_results_folder.moc"

@@ -4,6 +4,7 @@
 #include "core/ansi_codec.h"
 #include "core/exam_settings.h"
 #include "core/exam_text.h"
+#include "file_size_limit.h"
 #include "widgets/reference_view.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
@@ -29,7 +30,6 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-using fixture::LimiteDeTamano;
 #endif
 using fixture::ProgramDir;
 using fixture::Window;
@@ -43,9 +43,9 @@ const QByteArray kBytes1252 = QByteArray("  \xbf"
                                          "Ca\xf1"
                                          "a y "
                                          "\xe1rbol: 5 \x80!\r\n   ");
-const QString kTexto1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
+const QString kText1252 = QStringLiteral("  ¿Año nuevo?\r\n\r\n¡Caña y árbol: 5 €!\r\n   ");
 
-QString caja(const MessageBoxRequest &m)
+QString box(const MessageBoxRequest &m)
 {
     static const char *const buttons[] = {"Ok", "YesNo"};
     static const char *const icons[] = {"None", "Information", "Exclamation", "Critical",
@@ -56,45 +56,45 @@ QString caja(const MessageBoxRequest &m)
              QLatin1String(icons[int(m.icon)]), QLatin1String(answers[int(m.defaultButton)]));
 }
 
-QString cajaError(const QString &text)
+QString errorBox(const QString &text)
 {
-    return caja({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
-                 MessageAnswer::Ok});
+    return box({text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation,
+                MessageAnswer::Ok});
 }
 
-const QString kPregunta = caja({QStringLiteral("Se ha modificado el texto y aún no se ha "
-                                               "guardado.\r\n¿Desea guardarlo?"),
+const QString kQuestion = box({QStringLiteral("Se ha modificado el texto y aún no se ha "
+                                              "guardado.\r\n¿Desea guardarlo?"),
+                               QStringLiteral("Guardar"), MessageButtons::YesNo,
+                               MessageIcon::Information, MessageAnswer::Yes});
+const QString kOverwrite = box({QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"),
                                 QStringLiteral("Guardar"), MessageButtons::YesNo,
-                                MessageIcon::Information, MessageAnswer::Yes});
-const QString kSobreescribir = caja(
-    {QStringLiteral("El archivo ya existe.\r\n¿Desea sobreescribirlo?"), QStringLiteral("Guardar"),
-     MessageButtons::YesNo, MessageIcon::Exclamation, MessageAnswer::No});
-const QString kRechazo =
-    caja({QStringLiteral("No se puede grabar en el fichero de examen.\r\nElija otro nombre."),
-          QStringLiteral("tecleaduras"), MessageButtons::Ok, MessageIcon::None, MessageAnswer::Ok});
-const QString kErrorGuardar =
-    caja({QStringLiteral("Se produjo un error al guarda."), QStringLiteral("tecleaduras"),
-          MessageButtons::Ok, MessageIcon::Critical, MessageAnswer::Ok});
+                                MessageIcon::Exclamation, MessageAnswer::No});
+const QString kRefusal =
+    box({QStringLiteral("No se puede grabar en el fichero de examen.\r\nElija otro nombre."),
+         QStringLiteral("tecleaduras"), MessageButtons::Ok, MessageIcon::None, MessageAnswer::Ok});
+const QString kSaveError =
+    box({QStringLiteral("Se produjo un error al guarda."), QStringLiteral("tecleaduras"),
+         MessageButtons::Ok, MessageIcon::Critical, MessageAnswer::Ok});
 
-QStringList cajas(const FakeSeam &seam)
+QStringList boxes(const FakeSeam &seam)
 {
     QStringList out;
     for (const MessageBoxRequest &m : seam.messages) {
-        out.append(caja(m));
+        out.append(box(m));
     }
     return out;
 }
 
 // Where the file dialogs start: the documents folder, or the home folder when there
 // is none (the dialog would otherwise offer the missing folder's name as file name).
-QString documentos()
+QString documents()
 {
-    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(carpeta).isDir() ? carpeta : QDir::homePath();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 // A file of `size` bytes that takes no room on disk.
-void ficheroDisperso(const QString &path, qint64 size)
+void sparseFile(const QString &path, qint64 size)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -103,70 +103,70 @@ void ficheroDisperso(const QString &path, qint64 size)
 
 // A training window with file A opened and one letter typed into the reference
 // view, so the text is unsaved.
-struct Editando
+struct EditingFixture
 {
     ProgramDir dir{{QStringLiteral("entrenamiento=true")}};
     Window win{dir};
     QString a = dir.file(QStringLiteral("a.txt"));
     QByteArray bytesA = "texto A\r\nsegunda l\xednea";
-    ReferenceView *texto = win.child<ReferenceView>("referenceView");
+    ReferenceView *referenceView = win.child<ReferenceView>("referenceView");
 
-    Editando()
+    EditingFixture()
     {
         fixture::writeFile(a, bytesA);
         win.seam.openFiles.enqueue(a);
         win.w->editor().openTextFile();
-        texto->moveCursor(QTextCursor::Start);
-        QTest::keyClick(texto, Qt::Key_X, Qt::NoModifier);
+        referenceView->moveCursor(QTextCursor::Start);
+        QTest::keyClick(referenceView, Qt::Key_X, Qt::NoModifier);
         win.seam.messages.clear();
         win.seam.openDialogs.clear();
     }
-    QString editado() const { return QStringLiteral("x") + ansi_codec::decode(bytesA); }
+    QString edited() const { return QStringLiteral("x") + ansi_codec::decode(bytesA); }
 };
 
 } // namespace
 
-class TstTexts : public QObject
+class TestTexts : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
-    void cargarYGuardarIgual_data();
-    void cargarYGuardarIgual();
-    void fallosDeCarga_data();
-    void fallosDeCarga();
-    void abrirCancelado();
-    void teclear_data();
-    void teclear();
+    void loadAndSaveAlike_data();
+    void loadAndSaveAlike();
+    void loadFailures_data();
+    void loadFailures();
+    void openCancelled();
+    void typeText_data();
+    void typeText();
     void everyEditAsksBeforeClosing_data();
     void everyEditAsksBeforeClosing();
-    void comandosDeTexto_data();
-    void comandosDeTexto();
-    void preguntaAntesDeDescartar_data();
-    void preguntaAntesDeDescartar();
-    void reinicio_data();
-    void reinicio();
-    void rechazoFicheroExamen_data();
-    void rechazoFicheroExamen();
-    void sobreescritura_data();
-    void sobreescritura();
-    void guardadoFallido_data();
-    void guardadoFallido();
-    void deshacerYRehacer();
-    void cortarNoPierdeTexto();
+    void textCommands_data();
+    void textCommands();
+    void asksBeforeDiscarding_data();
+    void asksBeforeDiscarding();
+    void restart_data();
+    void restart();
+    void examFileRefused_data();
+    void examFileRefused();
+    void overwriting_data();
+    void overwriting();
+    void failedSave_data();
+    void failedSave();
+    void undoAndRedo();
+    void cutLosesNoText();
 };
 
 // The configured file loaded into the view, saved elsewhere and opened again: the
 // same bytes on disk and the same text in the view.
-void TstTexts::cargarYGuardarIgual_data()
+void TestTexts::loadAndSaveAlike_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kTexto1252 << kBytes1252;
+    QTest::newRow("windows-1252 with CR LF") << kBytes1252 << kText1252 << kBytes1252;
     QTest::newRow("ends in a line break")
         << QByteArray("uno\r\ndos\r\n") << QStringLiteral("uno\r\ndos\r\n")
         << QByteArray("uno\r\ndos\r\n");
@@ -180,7 +180,7 @@ void TstTexts::cargarYGuardarIgual_data()
                                                        "b");
 }
 
-void TstTexts::cargarYGuardarIgual()
+void TestTexts::loadAndSaveAlike()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
@@ -188,99 +188,99 @@ void TstTexts::cargarYGuardarIgual()
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), bytes);
     Window win(dir);
-    const QString examen =
+    const QString exam =
         exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
 
     win.w->editor().loadExamText();
     QCOMPARE(win.w->editor().text(), shown);
-    QCOMPARE(win.w->editor().textFile(), examen);
+    QCOMPARE(win.w->editor().textFile(), exam);
 
-    const QString copia = dir.file(QStringLiteral("copia.txt"));
-    win.seam.saveFiles.enqueue(copia);
+    const QString copy = dir.file(QStringLiteral("copia.txt"));
+    win.seam.saveFiles.enqueue(copy);
     win.w->editor().saveCommand();
-    QCOMPARE(fixture::readFile(copia), saved);
-    QCOMPARE(win.w->editor().textFile(), copia);
+    QCOMPARE(fixture::readFile(copy), saved);
+    QCOMPARE(win.w->editor().textFile(), copy);
 
-    win.seam.openFiles.enqueue(copia);
+    win.seam.openFiles.enqueue(copy);
     win.w->editor().openTextFile();
     QCOMPARE(win.w->editor().text(), shown);
-    QCOMPARE(cajas(win.seam), QStringList());
-    QCOMPARE(fixture::readFile(examen), bytes);
+    QCOMPARE(boxes(win.seam), QStringList());
+    QCOMPARE(fixture::readFile(exam), bytes);
 }
 
 // Each failure shows one box and leaves the view's text, its file name and the
 // unsaved flag as they were.
-void TstTexts::fallosDeCarga_data()
+void TestTexts::loadFailures_data()
 {
     QTest::addColumn<bool>("configured");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
 
-    const QString grande = QStringLiteral("El archivo es demasiado grande.");
+    const QString big = QStringLiteral("El archivo es demasiado grande.");
     QTest::newRow("configured file missing")
         << true << "missing"
         << QStringLiteral("No existe el archivo con el texto a mecanografiar.");
     QTest::newRow("opened file missing")
         << false << "missing" << QStringLiteral("El archivo no existe.");
-    QTest::newRow("configured file too big") << true << "too big" << grande;
-    QTest::newRow("opened file too big") << false << "too big" << grande;
-    const QString carpeta = QStringLiteral("Es una carpeta, no un archivo.");
-    QTest::newRow("configured name is a folder") << true << "folder" << carpeta;
-    QTest::newRow("opened name is a folder") << false << "folder" << carpeta;
+    QTest::newRow("configured file too big") << true << "too big" << big;
+    QTest::newRow("opened file too big") << false << "too big" << big;
+    const QString folder = QStringLiteral("Es una carpeta, no un archivo.");
+    QTest::newRow("configured name is a folder") << true << "folder" << folder;
+    QTest::newRow("opened name is a folder") << false << "folder" << folder;
     const QString nul = QStringLiteral("El texto tiene en la línea 2, columna 4, un carácter que "
                                        "no se puede teclear (U+0000).");
     QTest::newRow("configured text with a NUL") << true << "nul" << nul;
     QTest::newRow("opened text with a NUL") << false << "nul" << nul;
 #ifdef Q_OS_UNIX
-    const QString tuberia = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
-                                           "tubería o un socket.");
-    QTest::newRow("configured name is a pipe") << true << "fifo" << tuberia;
-    QTest::newRow("opened name is a pipe") << false << "fifo" << tuberia;
+    const QString pipe = QStringLiteral("No es un archivo normal, sino un dispositivo, una "
+                                        "tubería o un socket.");
+    QTest::newRow("configured name is a pipe") << true << "fifo" << pipe;
+    QTest::newRow("opened name is a pipe") << false << "fifo" << pipe;
 #endif
 }
 
-void TstTexts::fallosDeCarga()
+void TestTexts::loadFailures()
 {
     QFETCH(bool, configured);
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    Editando e;
-    const QString destino = e.dir.file(QStringLiteral("TEXTOEXAMEN.TXT"));
+    EditingFixture e;
+    const QString target = e.dir.file(QStringLiteral("TEXTOEXAMEN.TXT"));
     if (kind == QLatin1String("too big")) {
-        ficheroDisperso(destino, exam_text::kMaxBytes + 1);
+        sparseFile(target, exam_text::kMaxBytes + 1);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("TEXTOEXAMEN.TXT")));
     } else if (kind == QLatin1String("nul")) {
-        fixture::writeFile(destino, QByteArray("primera\r\nsin\0fin", 16));
+        fixture::writeFile(target, QByteArray("primera\r\nsin\0fin", 16));
 #ifdef Q_OS_UNIX
     } else if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(destino).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
 #endif
     }
 
     if (configured) {
         e.win.w->editor().loadExamText();
     } else {
-        e.win.seam.openFiles.enqueue(destino);
+        e.win.seam.openFiles.enqueue(target);
         e.win.w->editor().openTextFile();
     }
-    QCOMPARE(cajas(e.win.seam), QStringList{cajaError(message)});
-    QCOMPARE(e.win.w->editor().text(), e.editado());
+    QCOMPARE(boxes(e.win.seam), QStringList{errorBox(message)});
+    QCOMPARE(e.win.w->editor().text(), e.edited());
     QCOMPARE(e.win.w->editor().textFile(), e.a);
     QVERIFY(e.win.w->session().textModified());
 }
 
 // The open dialog's settings; cancelling it changes nothing, and it offers the name
 // of the last file chosen in either dialog.
-void TstTexts::abrirCancelado()
+void TestTexts::openCancelled()
 {
-    Editando e;
+    EditingFixture e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     e.win.seam.saveFiles.enqueue(b);
     e.win.w->editor().saveCommand();
     QCOMPARE(e.win.w->editor().textFile(), b);
-    e.texto->moveCursor(QTextCursor::Start);
-    QTest::keyClick(e.texto, Qt::Key_Y, Qt::NoModifier);
+    e.referenceView->moveCursor(QTextCursor::Start);
+    QTest::keyClick(e.referenceView, Qt::Key_Y, Qt::NoModifier);
 
     e.win.w->editor().openTextFile();
     QCOMPARE(e.win.seam.openDialogs.size(), 1);
@@ -288,17 +288,17 @@ void TstTexts::abrirCancelado()
     QCOMPARE(d.title, QStringLiteral("Cargar archivo de texto"));
     QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
     QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(d.directory, documentos());
+    QCOMPARE(d.directory, documents());
     QVERIFY2(QFileInfo(d.directory).isDir(), qPrintable(d.directory));
     QCOMPARE(d.fileName, b);
-    QCOMPARE(cajas(e.win.seam), QStringList());
-    QCOMPARE(e.win.w->editor().text(), QStringLiteral("y") + e.editado());
+    QCOMPARE(boxes(e.win.seam), QStringList());
+    QCOMPARE(e.win.w->editor().text(), QStringLiteral("y") + e.edited());
     QCOMPARE(e.win.w->editor().textFile(), b);
     QVERIFY(e.win.w->session().textModified());
 }
 
 // Only a key that types something marks the text, and only in training mode.
-void TstTexts::teclear_data()
+void TestTexts::typeText_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<int>("key");
@@ -310,7 +310,7 @@ void TstTexts::teclear_data()
     QTest::newRow("exam, letter") << false << int(Qt::Key_A) << false;
 }
 
-void TstTexts::teclear()
+void TestTexts::typeText()
 {
     QFETCH(bool, training);
     QFETCH(int, key);
@@ -327,7 +327,7 @@ void TstTexts::teclear()
 // key other than Ctrl+V carries no character, so only the document itself can tell.
 // The clipboard holds a text; a way of pasting the platform does not offer leaves the
 // text as it was. (The view takes no drops.)
-void TstTexts::everyEditAsksBeforeClosing_data()
+void TestTexts::everyEditAsksBeforeClosing_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("changes");
@@ -347,50 +347,51 @@ void TstTexts::everyEditAsksBeforeClosing_data()
     QTest::newRow("arrow") << "arrow" << false;
 }
 
-void TstTexts::everyEditAsksBeforeClosing()
+void TestTexts::everyEditAsksBeforeClosing()
 {
     QFETCH(QString, edit);
     QFETCH(bool, changes);
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    auto *texto = win.child<ReferenceView>("referenceView");
+    auto *referenceView = win.child<ReferenceView>("referenceView");
     const QString a = dir.file(QStringLiteral("a.txt"));
     fixture::writeFile(a, "texto A");
     win.seam.openFiles.enqueue(a);
     win.w->editor().openTextFile();
-    texto->setFocus();
-    texto->moveCursor(QTextCursor::End);
-    const QString pegado = QStringLiteral("PEGADO");
+    referenceView->setFocus();
+    referenceView->moveCursor(QTextCursor::End);
+    const QString pasted = QStringLiteral("PEGADO");
     QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(pegado, QClipboard::Clipboard);
+    clipboard->setText(pasted, QClipboard::Clipboard);
     if (clipboard->supportsSelection()) {
-        clipboard->setText(pegado, QClipboard::Selection);
+        clipboard->setText(pasted, QClipboard::Selection);
     }
     QString saved = QStringLiteral("texto A");
 
     if (edit == QLatin1String("Ctrl+V")) {
-        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_V, QString(QChar(0x16)),
+        QTest::sendKeyEvent(QTest::Click, referenceView, Qt::Key_V, QString(QChar(0x16)),
                             Qt::ControlModifier);
     } else if (edit == QLatin1String("Shift+Insert")) {
-        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Click, referenceView, Qt::Key_Insert, QString(),
+                            Qt::ShiftModifier);
     } else if (edit == QLatin1String("Ctrl+Shift+Insert")) {
-        QTest::sendKeyEvent(QTest::Click, texto, Qt::Key_Insert, QString(),
+        QTest::sendKeyEvent(QTest::Click, referenceView, Qt::Key_Insert, QString(),
                             Qt::ControlModifier | Qt::ShiftModifier);
     } else if (edit == QLatin1String("middle click")) {
-        QTest::mouseClick(texto->viewport(), Qt::MiddleButton, {},
-                          texto->viewport()->rect().center());
+        QTest::mouseClick(referenceView->viewport(), Qt::MiddleButton, {},
+                          referenceView->viewport()->rect().center());
     } else if (edit == QLatin1String("letter")) {
-        QTest::keyClick(texto, Qt::Key_Y);
+        QTest::keyClick(referenceView, Qt::Key_Y);
     } else if (edit == QLatin1String("undo saved") || edit == QLatin1String("letter undone")) {
-        QTest::keyClick(texto, Qt::Key_Y);
+        QTest::keyClick(referenceView, Qt::Key_Y);
         if (edit == QLatin1String("undo saved")) {
             win.seam.saveFiles.enqueue(a);
             win.w->editor().saveCommand();
             saved += u'y';
         }
-        QTest::keyClick(texto, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(referenceView, Qt::Key_Z, Qt::ControlModifier);
     } else {
-        QTest::keyClick(texto, Qt::Key_Left);
+        QTest::keyClick(referenceView, Qt::Key_Left);
     }
     QCoreApplication::processEvents();
     clipboard->clear(QClipboard::Clipboard);
@@ -400,18 +401,18 @@ void TstTexts::everyEditAsksBeforeClosing()
     win.seam.messages.clear();
     win.seam.answers.enqueue(MessageAnswer::No);
     QVERIFY(win.w->close());
-    QCOMPARE(cajas(win.seam), changes ? QStringList{kPregunta} : QStringList());
+    QCOMPARE(boxes(win.seam), changes ? QStringList{kQuestion} : QStringList());
 }
 
 // No path to a file dialog for the candidate: in exam mode the four text commands
 // are not in the menu at all, and in training mode they are off while a test is
 // armed or running. Their handlers refuse too, as do their shortcuts; once a
 // training test is over they work again.
-void TstTexts::comandosDeTexto_data()
+void TestTexts::textCommands_data()
 {
     QTest::addColumn<bool>("training");
-    QTest::addColumn<int>("fase"); // 0 ready, 1 armed, 2 running, 3 stopped
-    QTest::addColumn<bool>("disponibles");
+    QTest::addColumn<int>("phase"); // 0 ready, 1 armed, 2 running, 3 stopped
+    QTest::addColumn<bool>("available");
 
     QTest::newRow("exam, ready") << false << 0 << false;
     QTest::newRow("exam, armed") << false << 1 << false;
@@ -421,11 +422,11 @@ void TstTexts::comandosDeTexto_data()
     QTest::newRow("training, stopped") << true << 3 << true;
 }
 
-void TstTexts::comandosDeTexto()
+void TestTexts::textCommands()
 {
     QFETCH(bool, training);
-    QFETCH(int, fase);
-    QFETCH(bool, disponibles);
+    QFETCH(int, phase);
+    QFETCH(bool, available);
 
     ProgramDir dir(
         {QStringLiteral("entrenamiento=%1").arg(QLatin1String(training ? "true" : "false"))});
@@ -433,38 +434,38 @@ void TstTexts::comandosDeTexto()
     Window win(dir);
     win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
     win.child<QLineEdit>("name")->setText(QStringLiteral("Ana"));
-    if (fase >= 1) {
+    if (phase >= 1) {
         win.child<QPushButton>("startButton")->click();
     }
-    if (fase >= 2) {
+    if (phase >= 2) {
         QTest::keyClicks(win.child<TypingBox>("typingBox"), QStringLiteral("a"));
     }
-    if (fase >= 3) {
+    if (phase >= 3) {
         win.child<QPushButton>("stopButton")->click();
     }
     win.seam.messages.clear();
-    const QString antes = win.w->editor().text();
-    const QString otro = dir.file(QStringLiteral("otro.txt"));
-    fixture::writeFile(otro, "xyz");
-    const QString copia = dir.file(QStringLiteral("copia.txt"));
+    const QString before = win.w->editor().text();
+    const QString other = dir.file(QStringLiteral("otro.txt"));
+    fixture::writeFile(other, "xyz");
+    const QString copy = dir.file(QStringLiteral("copia.txt"));
 
-    for (const char *nombre : {"newText", "openText", "saveText", "closeText"}) {
-        auto *comando = win.child<QAction>(nombre);
-        QCOMPARE(comando->isVisible(), training);
-        QCOMPARE(comando->isEnabled(), disponibles);
+    for (const char *name : {"newText", "openText", "saveText", "closeText"}) {
+        auto *command = win.child<QAction>(name);
+        QCOMPARE(command->isVisible(), training);
+        QCOMPARE(command->isEnabled(), available);
     }
-    if (disponibles) {
-        win.seam.saveFiles.enqueue(copia);
+    if (available) {
+        win.seam.saveFiles.enqueue(copy);
         win.w->editor().saveCommand();
         QCOMPARE(win.seam.saveDialogs.size(), 1);
-        QCOMPARE(fixture::readFile(copia), QByteArray("abc"));
+        QCOMPARE(fixture::readFile(copy), QByteArray("abc"));
         return;
     }
 
-    win.seam.openFiles.enqueue(otro);
-    win.seam.saveFiles.enqueue(copia);
-    for (const Qt::Key tecla : {Qt::Key_N, Qt::Key_O, Qt::Key_G}) {
-        QTest::keyClick(win.w.get(), tecla, Qt::ControlModifier);
+    win.seam.openFiles.enqueue(other);
+    win.seam.saveFiles.enqueue(copy);
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_G}) {
+        QTest::keyClick(win.w.get(), key, Qt::ControlModifier);
     }
     win.w->editor().newCommand();
     win.w->editor().openCommand();
@@ -473,14 +474,14 @@ void TstTexts::comandosDeTexto()
 
     QCOMPARE(win.seam.openDialogs.size(), 0);
     QCOMPARE(win.seam.saveDialogs.size(), 0);
-    QCOMPARE(cajas(win.seam), QStringList());
-    QCOMPARE(win.w->editor().text(), antes);
-    QVERIFY(!QFile::exists(copia));
+    QCOMPARE(boxes(win.seam), QStringList());
+    QCOMPARE(win.w->editor().text(), before);
+    QVERIFY(!QFile::exists(copy));
 }
 
 // The unsaved-text question before "&Nuevo", "&Cerrar" and "&Abrir": No drops the
 // edits, Yes saves first and the command goes on only if the text got saved.
-void TstTexts::preguntaAntesDeDescartar_data()
+void TestTexts::asksBeforeDiscarding_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");
@@ -499,13 +500,13 @@ void TstTexts::preguntaAntesDeDescartar_data()
     QTest::newRow("abrir, yes, save failed") << "openText" << yes << "no/c.txt" << false;
 }
 
-void TstTexts::preguntaAntesDeDescartar()
+void TestTexts::asksBeforeDiscarding()
 {
     QFETCH(QString, command);
     QFETCH(int, answer);
     QFETCH(QString, saveAs);
     QFETCH(bool, goesOn);
-    Editando e;
+    EditingFixture e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     fixture::writeFile(b, "texto B");
     const QString c = saveAs.isEmpty() ? QString() : e.dir.file(saveAs);
@@ -516,15 +517,15 @@ void TstTexts::preguntaAntesDeDescartar()
     e.win.child<QAction>(command.toLatin1().constData())->trigger();
 
     QVERIFY(!e.win.seam.messages.isEmpty());
-    QCOMPARE(caja(e.win.seam.messages.constFirst()), kPregunta);
+    QCOMPARE(box(e.win.seam.messages.constFirst()), kQuestion);
     QCOMPARE(e.win.seam.saveDialogs.size(), answer == int(MessageAnswer::Yes) ? 1 : 0);
     const bool saved = !c.isEmpty() && QFileInfo::exists(c);
     if (saved) {
-        QCOMPARE(ansi_codec::decode(fixture::readFile(c)), e.editado());
+        QCOMPARE(ansi_codec::decode(fixture::readFile(c)), e.edited());
     }
     if (!goesOn) {
         QCOMPARE(e.win.seam.openDialogs.size(), 0);
-        QCOMPARE(e.win.w->editor().text(), e.editado());
+        QCOMPARE(e.win.w->editor().text(), e.edited());
         QVERIFY(e.win.w->session().textModified());
         return;
     }
@@ -537,13 +538,13 @@ void TstTexts::preguntaAntesDeDescartar()
         QCOMPARE(e.win.w->editor().text(), QString());
         QCOMPARE(e.win.w->editor().textFile(), saved ? c : e.a);
     }
-    QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
+    QCOMPARE(boxes(e.win.seam), QStringList{kQuestion});
 }
 
 // After "&Nuevo", "&Cerrar" or "&Abrir" the window is ready for a new text: the view
 // editable with the caret at the start, the typing box empty, the start button and
 // the parameters enabled even with no candidate, the status label in the error red.
-void TstTexts::reinicio_data()
+void TestTexts::restart_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("shown");
@@ -553,29 +554,29 @@ void TstTexts::reinicio_data()
     QTest::newRow("abrir") << "openText" << QStringLiteral("texto B\r\n");
 }
 
-void TstTexts::reinicio()
+void TestTexts::restart()
 {
     QFETCH(QString, command);
     QFETCH(QString, shown);
-    Editando e;
+    EditingFixture e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     fixture::writeFile(b, "texto B\n");
-    auto *textoact = e.win.child<TypingBox>("typingBox");
-    auto *cmdIniciar = e.win.child<QPushButton>("startButton");
-    auto *mnuAbrir = e.win.child<QAction>("openText");
+    auto *typingBox = e.win.child<TypingBox>("typingBox");
+    auto *startButton = e.win.child<QPushButton>("startButton");
+    auto *openAction = e.win.child<QAction>("openText");
     auto *lblError = e.win.child<QLabel>("status");
-    const QList<QLineEdit *> campos = {
+    const QList<QLineEdit *> fieldList = {
         e.win.child<QLineEdit>("timeLimit"), e.win.child<QLineEdit>("minimumToScore"),
         e.win.child<QLineEdit>("minimumToPass"), e.win.child<QLineEdit>("maximum"),
         e.win.child<QLineEdit>("accuracyToPass")};
     // The window as a test leaves it.
-    textoact->setPlainText(QStringLiteral("escrito"));
-    e.texto->setReadOnly(true);
-    e.texto->moveCursor(QTextCursor::End);
-    cmdIniciar->setEnabled(false);
-    mnuAbrir->setEnabled(false);
-    for (QLineEdit *campo : campos) {
-        campo->setEnabled(false);
+    typingBox->setPlainText(QStringLiteral("escrito"));
+    e.referenceView->setReadOnly(true);
+    e.referenceView->moveCursor(QTextCursor::End);
+    startButton->setEnabled(false);
+    openAction->setEnabled(false);
+    for (QLineEdit *field : fieldList) {
+        field->setEnabled(false);
     }
     e.win.seam.answers.enqueue(MessageAnswer::No);
     e.win.seam.openFiles.enqueue(b);
@@ -585,27 +586,27 @@ void TstTexts::reinicio()
         e.win.child<QAction>(command.toLatin1().constData())->trigger();
     }
 
-    QCOMPARE(cajas(e.win.seam), QStringList{kPregunta});
+    QCOMPARE(boxes(e.win.seam), QStringList{kQuestion});
     QCOMPARE(e.win.w->editor().text(), shown);
     QVERIFY(!e.win.w->session().textModified());
     QCOMPARE(e.win.w->initialText(), QString());
     QCOMPARE(e.win.w->editor().textFile(), shown.isEmpty() ? e.a : b);
-    QVERIFY(!e.texto->isReadOnly());
-    QCOMPARE(e.texto->textCursor().position(), 0);
-    QVERIFY(!e.texto->textCursor().hasSelection());
+    QVERIFY(!e.referenceView->isReadOnly());
+    QCOMPARE(e.referenceView->textCursor().position(), 0);
+    QVERIFY(!e.referenceView->textCursor().hasSelection());
     QCOMPARE(e.win.w->typedText(), QString());
     QVERIFY(e.win.child<QLineEdit>("dni")->text().isEmpty());
-    QVERIFY(cmdIniciar->isEnabled());
-    QVERIFY(mnuAbrir->isEnabled());
-    for (QLineEdit *campo : campos) {
-        QVERIFY2(campo->isEnabled(), qPrintable(campo->objectName()));
+    QVERIFY(startButton->isEnabled());
+    QVERIFY(openAction->isEnabled());
+    for (QLineEdit *field : fieldList) {
+        QVERIFY2(field->isEnabled(), qPrintable(field->objectName()));
     }
     QCOMPARE(lblError->palette().color(QPalette::WindowText), QColor(231, 3, 0));
 }
 
 // The configured exam file is never written, whatever the letter case of the name
 // chosen; the dialog comes back pre-filled with the file the text came from.
-void TstTexts::rechazoFicheroExamen_data()
+void TestTexts::examFileRefused_data()
 {
     QTest::addColumn<QString>("variant");
 
@@ -614,46 +615,46 @@ void TstTexts::rechazoFicheroExamen_data()
     QTest::newRow("whole path in upper case") << "upper";
 }
 
-void TstTexts::rechazoFicheroExamen()
+void TestTexts::examFileRefused()
 {
     QFETCH(QString, variant);
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     fixture::writeFile(dir.file(QStringLiteral("TEXTOEXAMEN.TXT")), kBytes1252);
     Window win(dir);
-    const QString examen =
+    const QString exam =
         exam_settings::joinPath(win.w->settings().examTextDir, QStringLiteral("TEXTOEXAMEN.TXT"));
     win.w->editor().loadExamText();
     QTest::keyClick(win.child<ReferenceView>("referenceView"), Qt::Key_X, Qt::NoModifier);
 
-    QString elegido = examen;
+    QString chosen = exam;
     if (variant == QLatin1String("lower")) {
-        elegido = dir.file(QStringLiteral("textoexamen.txt"));
+        chosen = dir.file(QStringLiteral("textoexamen.txt"));
     } else if (variant == QLatin1String("upper")) {
-        elegido = examen.toUpper();
+        chosen = exam.toUpper();
     }
-    const QString otro = dir.file(QStringLiteral("otro.txt"));
-    win.seam.saveFiles << elegido << otro;
+    const QString other = dir.file(QStringLiteral("otro.txt"));
+    win.seam.saveFiles << chosen << other;
     win.w->editor().saveCommand();
 
-    QCOMPARE(cajas(win.seam), QStringList{kRechazo});
+    QCOMPARE(boxes(win.seam), QStringList{kRefusal});
     QCOMPARE(win.seam.saveDialogs.size(), 2);
     for (const FileDialogRequest &d : std::as_const(win.seam.saveDialogs)) {
         QCOMPARE(d.title, QStringLiteral("Guardar archivo de texto"));
         QCOMPARE(d.filter, QStringLiteral("Archivos de texto (*.txt)"));
         QCOMPARE(d.defaultSuffix, QStringLiteral("txt"));
-        QCOMPARE(d.directory, documentos());
-        QCOMPARE(d.fileName, examen);
+        QCOMPARE(d.directory, documents());
+        QCOMPARE(d.fileName, exam);
     }
-    QCOMPARE(fixture::readFile(examen), kBytes1252);
+    QCOMPARE(fixture::readFile(exam), kBytes1252);
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("textoexamen.txt"))));
-    QCOMPARE(fixture::readFile(otro), "x" + kBytes1252);
-    QCOMPARE(win.w->editor().textFile(), otro);
+    QCOMPARE(fixture::readFile(other), "x" + kBytes1252);
+    QCOMPARE(win.w->editor().textFile(), other);
     QVERIFY(!win.w->session().textModified());
 }
 
 // Another existing file is overwritten only after Yes; No brings the dialog back.
 // The file the text came from is overwritten without a question.
-void TstTexts::sobreescritura_data()
+void TestTexts::overwriting_data()
 {
     QTest::addColumn<QStringList>("chosen"); // "a", "b" or "" (cancel)
     QTest::addColumn<int>("questions");
@@ -665,12 +666,12 @@ void TstTexts::sobreescritura_data()
     QTest::newRow("current file asks nothing") << QStringList{"a"} << 0 << "a";
 }
 
-void TstTexts::sobreescritura()
+void TestTexts::overwriting()
 {
     QFETCH(QStringList, chosen);
     QFETCH(int, questions);
     QFETCH(QString, savedTo);
-    Editando e;
+    EditingFixture e;
     const QString b = e.dir.file(QStringLiteral("b.txt"));
     fixture::writeFile(b, "texto B");
     for (const QString &c : chosen) {
@@ -681,21 +682,21 @@ void TstTexts::sobreescritura()
 
     e.win.w->editor().saveCommand();
 
-    QCOMPARE(cajas(e.win.seam), QStringList(questions, kSobreescribir));
+    QCOMPARE(boxes(e.win.seam), QStringList(questions, kOverwrite));
     QCOMPARE(e.win.seam.saveDialogs.size(), chosen.size());
     for (const FileDialogRequest &d : std::as_const(e.win.seam.saveDialogs)) {
         QCOMPARE(d.fileName, e.a);
     }
-    const QByteArray editado = ansi_codec::encode(e.editado());
-    QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? editado : e.bytesA);
-    QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? editado : "texto B");
+    const QByteArray edited = ansi_codec::encode(e.edited());
+    QCOMPARE(fixture::readFile(e.a), savedTo == QLatin1String("a") ? edited : e.bytesA);
+    QCOMPARE(fixture::readFile(b), savedTo == QLatin1String("b") ? edited : "texto B");
     QCOMPARE(e.win.w->session().textModified(), savedTo.isEmpty());
     QCOMPARE(e.win.w->editor().textFile(), savedTo == QLatin1String("b") ? b : e.a);
 }
 
 // A save that fails shows the one message, does not show the dialog again, leaves
 // the files on disk as they were and keeps the text unsaved.
-void TstTexts::guardadoFallido_data()
+void TestTexts::failedSave_data()
 {
     QTest::addColumn<QString>("name"); // "a" is the file the text came from
 
@@ -706,80 +707,80 @@ void TstTexts::guardadoFallido_data()
 #endif
 }
 
-void TstTexts::guardadoFallido()
+void TestTexts::failedSave()
 {
     QFETCH(QString, name);
-    Editando e;
+    EditingFixture e;
     const bool current = name == QLatin1String("a");
     e.win.seam.saveFiles.enqueue(current ? e.a : e.dir.file(name));
     {
 #ifdef Q_OS_UNIX
-        std::optional<LimiteDeTamano> limite;
+        std::optional<FileSizeLimit> limit;
         if (current) {
-            limite.emplace(4);
+            limit.emplace(4);
         }
 #endif
         e.win.w->editor().saveCommand();
     }
 
-    QCOMPARE(cajas(e.win.seam), QStringList{kErrorGuardar});
+    QCOMPARE(boxes(e.win.seam), QStringList{kSaveError});
     QCOMPARE(e.win.seam.saveDialogs.size(), 1);
     QCOMPARE(fixture::readFile(e.a), e.bytesA);
     QVERIFY(!QFileInfo::exists(e.dir.file(name)));
-    QStringList ficheros = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
-    ficheros.sort();
-    QCOMPARE(ficheros, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
+    QStringList files = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, QStringList({QStringLiteral("Tecleaduras.ini"), QStringLiteral("a.txt")}));
     QVERIFY(e.win.w->session().textModified());
     QCOMPARE(e.win.w->editor().textFile(), e.a);
 }
 
 namespace {
 
-void pulsarCombinacion(QWidget *w, QKeySequence::StandardKey accion, int cual = 0)
+void pressCombination(QWidget *w, QKeySequence::StandardKey menuAction, int which = 0)
 {
-    const QKeyCombination tecla = QKeySequence::keyBindings(accion).at(cual)[0];
-    QTest::keyClick(w, tecla.key(), tecla.keyboardModifiers());
+    const QKeyCombination key = QKeySequence::keyBindings(menuAction).at(which)[0];
+    QTest::keyClick(w, key.key(), key.keyboardModifiers());
 }
 
 } // namespace
 
 // The training editor undoes and redoes the edits; a test empties the history, so
 // neither its padding nor an edit from before it can be undone during or after it.
-void TstTexts::deshacerYRehacer()
+void TestTexts::undoAndRedo()
 {
-    Editando e;
+    EditingFixture e;
     const QString original = ansi_codec::decode(e.bytesA);
-    pulsarCombinacion(e.texto, QKeySequence::Undo);
+    pressCombination(e.referenceView, QKeySequence::Undo);
     QCOMPARE(e.win.w->editor().text(), original);
-    pulsarCombinacion(e.texto, QKeySequence::Redo);
-    QCOMPARE(e.win.w->editor().text(), e.editado());
+    pressCombination(e.referenceView, QKeySequence::Redo);
+    QCOMPARE(e.win.w->editor().text(), e.edited());
 
     e.win.child<QPushButton>("startButton")->click();
-    const QString conRelleno = e.win.w->editor().text();
-    QVERIFY(conRelleno.startsWith(e.editado()) && conRelleno != e.editado());
-    pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->editor().text(), conRelleno);
+    const QString padded = e.win.w->editor().text();
+    QVERIFY(padded.startsWith(e.edited()) && padded != e.edited());
+    pressCombination(e.referenceView, QKeySequence::Undo);
+    QCOMPARE(e.win.w->editor().text(), padded);
 
     e.win.child<QPushButton>("stopButton")->click();
-    QCOMPARE(e.win.w->editor().text(), e.editado());
-    pulsarCombinacion(e.texto, QKeySequence::Undo);
-    QCOMPARE(e.win.w->editor().text(), e.editado());
-    QVERIFY(!e.texto->document()->isUndoAvailable());
+    QCOMPARE(e.win.w->editor().text(), e.edited());
+    pressCombination(e.referenceView, QKeySequence::Undo);
+    QCOMPARE(e.win.w->editor().text(), e.edited());
+    QVERIFY(!e.referenceView->document()->isUndoAvailable());
 }
 
 // Cut has nowhere to put the text (the clipboard is kept empty): every cut key
 // leaves the selection where it is.
-void TstTexts::cortarNoPierdeTexto()
+void TestTexts::cutLosesNoText()
 {
-    Editando e;
-    const QList<QKeySequence> teclas = QKeySequence::keyBindings(QKeySequence::Cut);
-    QVERIFY(!teclas.isEmpty());
-    for (int i = 0; i < teclas.size(); ++i) {
-        e.texto->selectAll();
-        pulsarCombinacion(e.texto, QKeySequence::Cut, i);
-        QVERIFY2(e.win.w->editor().text() == e.editado(), qPrintable(teclas.at(i).toString()));
+    EditingFixture e;
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Cut);
+    QVERIFY(!keys.isEmpty());
+    for (int i = 0; i < keys.size(); ++i) {
+        e.referenceView->selectAll();
+        pressCombination(e.referenceView, QKeySequence::Cut, i);
+        QVERIFY2(e.win.w->editor().text() == e.edited(), qPrintable(keys.at(i).toString()));
     }
 }
 
-QTEST_MAIN(TstTexts)
+QTEST_MAIN(TestTexts)
 #include "tst_texts.moc"

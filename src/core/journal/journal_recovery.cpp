@@ -376,9 +376,10 @@ Outcome markIncomplete(const QString &notesPath, const QString &journalPath, boo
         journals.removeAll(path);
     }
     QDir().mkpath(QFileInfo(notesPath).path());
-    if (const auto why = writeWhole(notesPath, journals.join(u'\n').toUtf8() + '\n')) {
+    if (const Outcome written = writeWhole(notesPath, journals.join(u'\n').toUtf8() + '\n');
+        !written) {
         return Outcome::failure(u"No se pudo anotar el diario incompleto en «%1»: %2"_s.arg(
-            QDir::toNativeSeparators(notesPath), *why));
+            QDir::toNativeSeparators(notesPath), written.error()));
     }
     return {};
 }

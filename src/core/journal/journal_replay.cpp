@@ -298,8 +298,7 @@ QString resultsPathFor(const QString &journalPath)
     return info.dir().filePath(stem + u".txt"_s);
 }
 
-std::optional<QString> recoveredResultsPath(const QString &journalPath, const Replay &r,
-                                            QString *why)
+RecoveredPath recoveredResultsPath(const QString &journalPath, const Replay &r)
 {
     const QFileInfo info(journalPath);
     QString stem = info.fileName();
@@ -309,14 +308,13 @@ std::optional<QString> recoveredResultsPath(const QString &journalPath, const Re
     const QString dni = r.session ? r.session->dni() : QString();
     if (dni.isEmpty() || stem.size() < dni.size() ||
         !results_document::sameDni(stem.right(dni.size()), dni)) {
-        if (why) {
-            *why =
+        return {
+            {},
+            Outcome::failure(
                 u"El diario «%1» es de otro D.N.I. (%2) que el de su nombre: no se recupera."_s.arg(
-                    QDir::toNativeSeparators(journalPath), dni);
-        }
-        return std::nullopt;
+                    QDir::toNativeSeparators(journalPath), dni))};
     }
-    return info.dir().filePath(stem.chopped(dni.size()) + dni + u".txt"_s);
+    return {info.dir().filePath(stem.chopped(dni.size()) + dni + u".txt"_s), Outcome::success()};
 }
 
 QString problemText(const QString &path, const Problem &p)
@@ -413,12 +411,11 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
             u"El diario «%1» ya registra el fichero de resultados de la "
             "prueba: no hay nada que recuperar."_s.arg(QDir::toNativeSeparators(journalPath)));
     }
-    QString why;
-    const std::optional<QString> named = recoveredResultsPath(journalPath, r, &why);
-    if (!named) {
-        return Outcome::failure(why);
+    const RecoveredPath named = recoveredResultsPath(journalPath, r);
+    if (!named.outcome) {
+        return named.outcome;
     }
-    const QString &resultsPath = *named;
+    const QString &resultsPath = named.path;
     if (writtenPath) {
         *writtenPath = resultsPath;
     }

@@ -91,12 +91,17 @@ bool linesHoldText(const QStringList &lines, const QString &typed);
 
 // The results file that belongs to a journal: same folder, same stem, ".txt".
 QString resultsPathFor(const QString &journalPath);
+struct RecoveredPath
+{
+    QString path;
+    Outcome outcome;
+};
+
 // The results file a recovery writes for the test of `replay`, read from the journal at
 // `journalPath`: named after the D.N.I. inside the journal, in the journal's folder,
-// with the prefix of the results file its header names. None, with the reason in
-// `why`, when the journal's own name is not that of the same candidate.
-std::optional<QString> recoveredResultsPath(const QString &journalPath, const Replay &replay,
-                                            QString *why);
+// with the prefix of the results file its header names. A failure, and no path, when
+// the journal's own name is not that of the same candidate.
+RecoveredPath recoveredResultsPath(const QString &journalPath, const Replay &replay);
 
 struct Verification
 {

@@ -56,9 +56,9 @@ Outcome FileSink::open(const QString &path, Opening opening)
                 u"El diario «%1» ya existe: una prueba nueva empieza un diario propio y nunca "
                 "escribe en el de otra."_s.arg(QDir::toNativeSeparators(path)));
         }
-        if (const auto why = writeProblem(path)) {
+        if (const Outcome writable = checkWritable(path); !writable) {
             return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
-                QDir::toNativeSeparators(m_path), *why));
+                QDir::toNativeSeparators(m_path), writable.error()));
         }
         return failure("abrir", cause);
     }
@@ -67,9 +67,10 @@ Outcome FileSink::open(const QString &path, Opening opening)
     };
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close();
+        const Outcome writable = checkWritable(path);
         return Outcome::failure(u"No se pudo abrir el diario «%1»: %2."_s.arg(
             QDir::toNativeSeparators(m_path),
-            writeProblem(path).value_or(u"no es un archivo normal"_s)));
+            writable ? u"no es un archivo normal"_s : writable.error()));
     }
     if (Outcome locked = lock(); !locked) {
         close();
@@ -321,9 +322,9 @@ Outcome Writer::writeCopy(const QString &folder, QString *writtenPath) const
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(m_sink.path()).absoluteFilePath()) {
         return Outcome::failure(u"La copia del diario no puede ir en su propia carpeta."_s);
     }
-    if (const auto why = writeWhole(target, m_run)) {
+    if (const Outcome written = writeWhole(target, m_run); !written) {
         return Outcome::failure(u"No se pudo escribir la copia del diario «%1»: %2"_s.arg(
-            QDir::toNativeSeparators(target), *why));
+            QDir::toNativeSeparators(target), written.error()));
     }
     return {};
 }

@@ -340,10 +340,11 @@ QByteArray csv(const std::vector<Candidate> &candidates)
     return csv::table(headers(), rows);
 }
 
-std::optional<QString> outputProblem(const QString &output, const QStringList &folders)
+Outcome checkOutput(const QString &output, const QStringList &folders)
 {
-    if (const auto why = writeProblem(output)) {
-        return u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(native(output), *why);
+    if (const Outcome writable = checkWritable(output); !writable) {
+        return Outcome::failure(u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(
+            native(output), writable.error()));
     }
     const QString target = resolvedFolder(QFileInfo(output).absolutePath());
     const QString file = resolvedFolder(output);
@@ -351,12 +352,13 @@ std::optional<QString> outputProblem(const QString &output, const QStringList &f
         const QString input = resolvedFolder(folder);
         for (const QString &candidate : {target, file}) {
             if (candidate == input || candidate.startsWith(input + u'/')) {
-                return u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
-                       "Elija otro sitio para el fichero."_s.arg(native(output), native(folder));
+                return Outcome::failure(
+                    u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
+                    "Elija otro sitio para el fichero."_s.arg(native(output), native(folder)));
             }
         }
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace record

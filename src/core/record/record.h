@@ -5,6 +5,7 @@
 // the table written as a CSV for a Spanish spreadsheet. The folders are only read.
 #pragma once
 
+#include "core/outcome.h"
 #include "core/results_reader.h"
 
 #include <QByteArray>
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace record {
@@ -113,9 +113,10 @@ void sort(std::vector<Candidate> &candidates, Order order);
 // The table as CSV: UTF-8 with BOM, ';', decimal comma, CR LF, one header row.
 QByteArray csv(const std::vector<Candidate> &candidates);
 
-// Why `output` may not be written: it lies inside one of the input folders, or it is a
-// link, a device, a pipe or anything but a regular file.
-std::optional<QString> outputProblem(const QString &output, const QStringList &folders);
+// Whether the record may be written to `output`; a failure says why not: it lies
+// inside one of the input folders, or it is a link, a device, a pipe or anything but a
+// regular file.
+Outcome checkOutput(const QString &output, const QStringList &folders);
 
 // Texts of the table shared by the CSV, the PDF and the window.
 QString number(double value); // two decimals, decimal comma, no grouping

@@ -20,7 +20,7 @@ Outcome QtRecordDialogs::printPages(const std::function<void(QPagedPaintDevice &
     printer.setDocName(QStringLiteral("Acta de la prueba"));
     QPrintDialog dialog(&printer, m_parent);
     if (dialog.exec() != QDialog::Accepted) {
-        return Outcome::failure({});
+        return Outcome::cancelled();
     }
     paint(printer);
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {

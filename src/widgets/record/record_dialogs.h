@@ -21,8 +21,8 @@ public:
 
     // The chosen folder, or an empty text when the dialog was cancelled.
     virtual QString chooseFolder(const QString &title, const QString &start) = 0;
-    // Lets the user pick a printer, then paints the pages on it. Cancelled is not ok
-    // and has no error.
+    // Lets the user pick a printer, then paints the pages on it; Outcome::cancelled()
+    // when the user closed the dialog.
     virtual Outcome printPages(const std::function<void(QPagedPaintDevice &)> &paint) = 0;
 };
 

@@ -218,8 +218,8 @@ QString RecordWindow::askOutput(const QString &title, const QString &filter, con
     if (QFileInfo(path).suffix().isEmpty()) {
         path += u'.' + suffix;
     }
-    if (const auto why = record::outputProblem(path, m_folders)) {
-        error(*why);
+    if (const Outcome usable = record::checkOutput(path, m_folders); !usable) {
+        error(usable.error());
         return {};
     }
     m_lastOutput = path;
@@ -228,8 +228,9 @@ QString RecordWindow::askOutput(const QString &title, const QString &filter, con
 
 bool RecordWindow::save(const QString &path, const QByteArray &bytes)
 {
-    if (const auto why = writeWhole(path, bytes)) {
-        error(u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path), *why));
+    if (const Outcome written = writeWhole(path, bytes); !written) {
+        error(u"No se pudo escribir «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                     written.error()));
         return false;
     }
     statusBar()->showMessage(u"Guardado «%1»."_s.arg(QDir::toNativeSeparators(path)));
@@ -262,7 +263,7 @@ bool RecordWindow::print()
 {
     const Outcome outcome = m_dialogs.printPages(
         [this](QPagedPaintDevice &device) { record_pages::paint(device, m_record, order()); });
-    if (!outcome.ok() && !outcome.error().isEmpty()) {
+    if (!outcome.ok() && !outcome.isCancelled()) {
         error(u"No se pudo imprimir el acta: %1"_s.arg(outcome.error()));
     }
     if (outcome.ok()) {

@@ -43,10 +43,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kTitulo = QStringLiteral("tecleaduras");
+const QString kTitle = QStringLiteral("tecleaduras");
 
 // Types `text` into `w` as key events; "\r" is the Enter key.
-void teclear(QWidget *w, const QString &text)
+void typeText(QWidget *w, const QString &text)
 {
     for (QChar c : text) {
         if (c == u'\r') {
@@ -67,7 +67,7 @@ void teclear(QWidget *w, const QString &text)
     }
 }
 
-void pulsar(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text)
+void sendKey(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
@@ -81,7 +81,7 @@ void commit(QWidget *w, const QString &text)
 }
 
 // The results file byte for byte against a fixture whose date is written @FECHA@.
-void compararConFixture(const QString &written, const QString &fixtureName)
+void compareWithFixture(const QString &written, const QString &fixtureName)
 {
     QByteArray expected = fixture::readFile(QStringLiteral(TEST_DATA_DIR "/") + fixtureName);
     QVERIFY(!expected.isEmpty());
@@ -96,21 +96,21 @@ void compararConFixture(const QString &written, const QString &fixtureName)
 
 // A window with the exam text in its reference view and, in exam mode, an identified
 // candidate; the start button has been pressed.
-struct Prueba
+struct TypingFixture
 {
     ProgramDir dir;
     Window win;
-    QPlainTextEdit *textoact;
-    QPlainTextEdit *texto;
-    Prueba(const QString &text, bool training, const QStringList &extra = {})
+    QPlainTextEdit *typingBox;
+    QPlainTextEdit *referenceView;
+    TypingFixture(const QString &text, bool training, const QStringList &extra = {})
         : dir(QStringList{training ? QStringLiteral("entrenamiento=true")
                                    : QStringLiteral("entrenamiento=false"),
                           QStringLiteral("tiempo=5"), fixture::kOwnPasswordLine} +
               extra),
           win(dir)
     {
-        textoact = win.child<QPlainTextEdit>("typingBox");
-        texto = win.child<QPlainTextEdit>("referenceView");
+        typingBox = win.child<QPlainTextEdit>("typingBox");
+        referenceView = win.child<QPlainTextEdit>("referenceView");
         win.w->editor().showText(text);
         win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
         win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
@@ -126,55 +126,55 @@ struct Prueba
 
 } // namespace
 
-class TstEngine : public QObject
+class TestTypingTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
-    void filtroKeyDown_data();
-    void filtroKeyDown();
+    void keyDownFilter_data();
+    void keyDownFilter();
 
-    void habilitarIniciar();
-    void enterEnDni();
-    void rechazos_data();
-    void rechazos();
-    void armado();
+    void startButtonEnabling();
+    void enterInDni();
+    void refusals_data();
+    void refusals();
+    void armed();
 
-    void secuenciaAb();
-    void pruebaCompletaConSaltos();
-    void teclasQueNoEditan();
+    void sequenceAb();
+    void wholeTestWithLineBreaks();
+    void keysThatDoNotEdit();
     void superTypesNothing_data();
     void superTypesNothing();
-    void acentoPorComposicion();
-    void desplazamientoAnticipado();
-    void marcaConSeleccion();
-    void textoNegroSobreBlancoConTemaOscuro();
-    void loQueSeVeTrasCadaTecla();
-    void unaTeclaRepintaSusLineas();
-    void lineasDeVisualizacion();
-    void parrafoLargoEnTrozos_data();
-    void parrafoLargoEnTrozos();
+    void accentByComposition();
+    void scrollingAhead();
+    void markWithSelection();
+    void blackTextOnWhiteUnderADarkTheme();
+    void whatShowsAfterEachKey();
+    void aKeyRepaintsItsLines();
+    void displayLines();
+    void longParagraphInPieces_data();
+    void longParagraphInPieces();
 
-    void finPorTiempo();
-    void finPorDetener();
-    void estadoTrasFinal_data();
-    void estadoTrasFinal();
-    void resultadosEnVivo();
-    void relojNoCuentaTicks_data();
-    void relojNoCuentaTicks();
+    void endByTime();
+    void endByStop();
+    void stateAfterTheEnd_data();
+    void stateAfterTheEnd();
+    void liveResults();
+    void clockDoesNotCountTicks_data();
+    void clockDoesNotCountTicks();
 
-    void ficheroConLineasEnvueltas();
-    void ficheroConCifrasDeCuatroDigitos();
-    void reexamenReemplazaFichero();
-    void carpetaSinEscritura();
+    void fileWithWrappedLines();
+    void fileWithFourDigitFigures();
+    void retakeReplacesTheFile();
+    void folderWithoutWriteAccess();
     void historyHeldByAnotherProgram();
-    void examenSinDiario();
-    void resultadosEnLaCarpetaDeDatos();
-    void diarioLeeElRelojEnLosTicks();
+    void examWithoutJournal();
+    void resultsInTheDataFolder();
+    void journalReadsTheClockAtTicks();
 };
 
-void TstEngine::filtroKeyDown_data()
+void TestTypingTest::keyDownFilter_data()
 {
     QTest::addColumn<int>("keyCode");
     QTest::addColumn<int>("shift");
@@ -196,7 +196,7 @@ void TstEngine::filtroKeyDown_data()
     QTest::newRow("Shift+Insert") << 45 << 1 << false;
 }
 
-void TstEngine::filtroKeyDown()
+void TestTypingTest::keyDownFilter()
 {
     QFETCH(int, keyCode);
     QFETCH(int, shift);
@@ -204,7 +204,7 @@ void TstEngine::filtroKeyDown()
     QCOMPARE(keystroke::isDiscardedKeyDown(keyCode, shift), discarded);
 }
 
-void TstEngine::habilitarIniciar()
+void TestTypingTest::startButtonEnabling()
 {
     ProgramDir dir;
     Window win(dir);
@@ -227,7 +227,7 @@ void TstEngine::habilitarIniciar()
     QVERIFY(tw.child<QPushButton>("startButton")->isEnabled());
 }
 
-void TstEngine::enterEnDni()
+void TestTypingTest::enterInDni()
 {
     ProgramDir dir;
     Window win(dir);
@@ -242,7 +242,7 @@ void TstEngine::enterEnDni()
 
 // Field contents given as "name=value"; the message shown and the field that gets
 // the focus ("" when the focus does not move).
-void TstEngine::rechazos_data()
+void TestTypingTest::refusals_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<QString>("text");
@@ -288,7 +288,7 @@ void TstEngine::rechazos_data()
                                    << "dni";
 }
 
-void TstEngine::rechazos()
+void TestTypingTest::refusals()
 {
     QFETCH(bool, training);
     QFETCH(QString, text);
@@ -317,7 +317,7 @@ void TstEngine::rechazos()
     if (message != QLatin1String("*")) {
         QCOMPARE(shown.text, message);
     }
-    QCOMPARE(shown.caption, kTitulo);
+    QCOMPARE(shown.caption, kTitle);
     QCOMPARE(shown.buttons, MessageButtons::Ok);
     QWidget *expectedFocus =
         focus.isEmpty() ? before : win.child<QWidget>(focus.toLatin1().constData());
@@ -327,18 +327,18 @@ void TstEngine::rechazos()
     QVERIFY(!win.child<QPushButton>("stopButton")->isEnabled());
 }
 
-void TstEngine::armado()
+void TestTypingTest::armed()
 {
-    Prueba p(QStringLiteral("Uno\r\ndos"), true);
+    TypingFixture p(QStringLiteral("Uno\r\ndos"), true);
     QCOMPARE(p.win.w->session().expectedText(), QStringLiteral("Uno\r\ndos"));
     QCOMPARE(p.win.w->initialText(), QStringLiteral("Uno\r\ndos"));
     QCOMPARE(p.win.w->editor().text(),
              QStringLiteral("Uno\r\ndos") + QStringLiteral("\r\n").repeated(6));
-    QVERIFY(p.texto->isReadOnly());
-    QCOMPARE(p.texto->verticalScrollBar()->value(), 0);
-    QVERIFY(p.textoact->isEnabled());
-    QVERIFY(p.textoact->toPlainText().isEmpty());
-    QTRY_COMPARE(QApplication::focusWidget(), p.textoact);
+    QVERIFY(p.referenceView->isReadOnly());
+    QCOMPARE(p.referenceView->verticalScrollBar()->value(), 0);
+    QVERIFY(p.typingBox->isEnabled());
+    QVERIFY(p.typingBox->toPlainText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), p.typingBox);
     QCOMPARE(p.label("status"), QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
     QVERIFY(!p.win.child<QTimer>("tickTimer")->isActive());
     QVERIFY(p.win.child<QPushButton>("stopButton")->isEnabled());
@@ -352,51 +352,51 @@ void TstEngine::armado()
     QCOMPARE(p.win.w->session().limits().timeMinutes, 5);
 }
 
-void TstEngine::secuenciaAb()
+void TestTypingTest::sequenceAb()
 {
-    Prueba p(QStringLiteral("Ab"), false);
+    TypingFixture p(QStringLiteral("Ab"), false);
     auto *timer = p.win.child<QTimer>("tickTimer");
-    teclear(p.textoact, QStringLiteral("a"));
+    typeText(p.typingBox, QStringLiteral("a"));
     QVERIFY(timer->isActive());
     QCOMPARE(p.win.w->session().errors(), 0);
     QCOMPARE(p.label("status"), QStringLiteral("¡¡¡ ERROR !!!"));
     QCOMPARE(p.win.child<QLabel>("status")->palette().color(QPalette::WindowText),
              QColor(231, 3, 0));
-    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 192, 192));
-    teclear(p.textoact, QStringLiteral("A"));
+    QCOMPARE(p.referenceView->viewport()->palette().color(QPalette::Base), QColor(255, 192, 192));
+    typeText(p.typingBox, QStringLiteral("A"));
     QCOMPARE(p.win.w->session().hits(), 2);
     QCOMPARE(p.label("status"), QString());
-    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
-    teclear(p.textoact, QStringLiteral("xy"));
+    QCOMPARE(p.referenceView->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("A"));
+    typeText(p.typingBox, QStringLiteral("xy"));
     QCOMPARE(p.win.w->session().errors(), 1);
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("A"));
-    teclear(p.textoact, QStringLiteral("b"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("A"));
+    typeText(p.typingBox, QStringLiteral("b"));
     QCOMPARE(p.win.w->session().hits(), 3);
     QCOMPARE(p.win.w->session().errors(), 1);
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("Ab"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("Ab"));
     QCOMPARE(p.win.seam.beeps, 3);
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Texto completado"));
-    QCOMPARE(p.win.seam.messages.constLast().caption, kTitulo);
+    QCOMPARE(p.win.seam.messages.constLast().caption, kTitle);
     QVERIFY(!timer->isActive());
-    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(!p.typingBox->isEnabled());
 }
 
-void TstEngine::pruebaCompletaConSaltos()
+void TestTypingTest::wholeTestWithLineBreaks()
 {
     const QString text = QStringLiteral("Sí, señor.\r\n¿Qué?\r\n");
-    Prueba p(text, false);
-    teclear(p.textoact, QStringLiteral("Sí, señor."));
-    pulsar(p.textoact, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); // a space at line end
-    teclear(p.textoact, QStringLiteral("\r"));
+    TypingFixture p(text, false);
+    typeText(p.typingBox, QStringLiteral("Sí, señor."));
+    sendKey(p.typingBox, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); // a space at line end
+    typeText(p.typingBox, QStringLiteral("\r"));
     QCOMPARE(p.win.w->session().errors(), 1);
-    pulsar(p.textoact, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-    pulsar(p.textoact, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    sendKey(p.typingBox, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    sendKey(p.typingBox, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
     QCOMPARE(p.win.w->session().errors(), 2);
-    teclear(p.textoact, QStringLiteral("¿Qué?"));
-    QVERIFY(p.textoact->isEnabled()); // the final line break is still to be typed
-    teclear(p.textoact, QStringLiteral("\r"));
-    QVERIFY(!p.textoact->isEnabled());
+    typeText(p.typingBox, QStringLiteral("¿Qué?"));
+    QVERIFY(p.typingBox->isEnabled()); // the final line break is still to be typed
+    typeText(p.typingBox, QStringLiteral("\r"));
+    QVERIFY(!p.typingBox->isEnabled());
     QCOMPARE(p.win.w->typedText(), text);
     // S 2, í 2, , 1, space 1, s 1, e 1, ñ 2, o 1, r 1, . 1, Enter 1, ¿ 2, Q 2, u 1, é 2, ? 1, Enter
     // 1
@@ -407,43 +407,43 @@ void TstEngine::pruebaCompletaConSaltos()
     QCOMPARE(p.win.w->editor().text(), text);
 }
 
-void TstEngine::teclasQueNoEditan()
+void TestTypingTest::keysThatDoNotEdit()
 {
-    Prueba p(QStringLiteral("abcd"), false);
+    TypingFixture p(QStringLiteral("abcd"), false);
     auto *timer = p.win.child<QTimer>("tickTimer");
-    pulsar(p.textoact, Qt::Key_Shift, Qt::ShiftModifier, QString());
+    sendKey(p.typingBox, Qt::Key_Shift, Qt::ShiftModifier, QString());
     QVERIFY(timer->isActive());
     QCOMPARE(p.label("status"), QString());
     QCOMPARE(p.win.w->session().errors(), 0);
-    teclear(p.textoact, QStringLiteral("ab"));
+    typeText(p.typingBox, QStringLiteral("ab"));
     for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_End,
                     Qt::Key_Delete, Qt::Key_Insert}) {
-        pulsar(p.textoact, key, Qt::NoModifier, QString());
+        sendKey(p.typingBox, key, Qt::NoModifier, QString());
     }
-    pulsar(p.textoact, Qt::Key_Insert, Qt::ShiftModifier, QString());
-    pulsar(p.textoact, Qt::Key_Left, Qt::ShiftModifier, QString());
+    sendKey(p.typingBox, Qt::Key_Insert, Qt::ShiftModifier, QString());
+    sendKey(p.typingBox, Qt::Key_Left, Qt::ShiftModifier, QString());
     // X11 gives these the text of the plain key; with Ctrl or Alt alone they type nothing.
-    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
-    pulsar(p.textoact, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
-    teclear(p.textoact, QStringLiteral("c"));
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
-    QCOMPARE(p.textoact->textCursor().position(), 3);
+    sendKey(p.typingBox, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    sendKey(p.typingBox, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
+    typeText(p.typingBox, QStringLiteral("c"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(p.typingBox->textCursor().position(), 3);
     QCOMPARE(p.win.w->session().errors(), 0);
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
-    pulsar(p.textoact, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
+    sendKey(p.typingBox, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
     QCOMPARE(p.win.w->session().errors(), 1);
-    pulsar(p.textoact, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
-    pulsar(p.textoact, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("abc"));
+    sendKey(p.typingBox, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r")); // not an Enter
+    sendKey(p.typingBox, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(p.win.seam.beeps, 2);
-    pulsar(p.textoact, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
-    QVERIFY(!p.textoact->isEnabled());
+    sendKey(p.typingBox, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
+    QVERIFY(!p.typingBox->isEnabled());
 }
 
 // With Super held a key types nothing, whatever else is held and whatever text X11
 // gives it: no hit, no error, no beep and no key in the journal. The plain key
 // after it is typed, which shows the fixture judges keys.
-void TstEngine::superTypesNothing_data()
+void TestTypingTest::superTypesNothing_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -460,73 +460,74 @@ void TstEngine::superTypesNothing_data()
     QTest::newRow("Super+b, a wrong letter") << int(Qt::Key_B) << super << "b";
 }
 
-void TstEngine::superTypesNothing()
+void TestTypingTest::superTypesNothing()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, text);
-    Prueba p(QStringLiteral("a1@\r\nA"), false);
+    TypingFixture p(QStringLiteral("a1@\r\nA"), false);
     const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
 
-    pulsar(p.textoact, key, Qt::KeyboardModifiers(modifiers), text);
+    sendKey(p.typingBox, key, Qt::KeyboardModifiers(modifiers), text);
     QCOMPARE(p.win.w->typedText(), QString());
     QCOMPARE(p.win.w->session().hits(), 0);
     QCOMPARE(p.win.w->session().errors(), 0);
     QCOMPARE(p.win.seam.beeps, 0);
     QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 0);
 
-    teclear(p.textoact, QStringLiteral("a"));
+    typeText(p.typingBox, QStringLiteral("a"));
     QCOMPARE(p.win.w->typedText(), QStringLiteral("a"));
     QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 1);
 }
 
-void TstEngine::acentoPorComposicion()
+void TestTypingTest::accentByComposition()
 {
-    Prueba p(QStringLiteral("á€x"), false);
+    TypingFixture p(QStringLiteral("á€x"), false);
     auto *timer = p.win.child<QTimer>("tickTimer");
-    commit(p.textoact, QStringLiteral("á"));
+    commit(p.typingBox, QStringLiteral("á"));
     QVERIFY(timer->isActive()); // a composed letter as first key starts the clock
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("á"));
     QCOMPARE(p.win.w->session().hits(), 2);
-    commit(p.textoact, QStringLiteral("€x")); // more than one character: refused
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á"));
-    commit(p.textoact, QStringLiteral("中")); // no Windows-1252 code: a wrong key
+    commit(p.typingBox, QStringLiteral("€x")); // more than one character: refused
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("á"));
+    commit(p.typingBox, QStringLiteral("中")); // no Windows-1252 code: a wrong key
     QCOMPARE(p.win.w->session().errors(), 1);
-    commit(p.textoact, QStringLiteral("€"));
-    QCOMPARE(p.textoact->toPlainText(), QStringLiteral("á€"));
+    commit(p.typingBox, QStringLiteral("€"));
+    QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("á€"));
     QCOMPARE(p.win.w->session().hits(), 4);
 }
 
-void TstEngine::desplazamientoAnticipado()
+void TestTypingTest::scrollingAhead()
 {
     QStringList lines;
     for (int i = 0; i < 40; ++i) {
         lines << QStringLiteral("l%1").arg(i, 2, 10, QLatin1Char('0'));
     }
     const QString text = lines.join(QStringLiteral("\r\n"));
-    Prueba p(text, false);
-    p.texto->setFixedHeight(p.texto->fontMetrics().lineSpacing() * 5);
+    TypingFixture p(text, false);
+    p.referenceView->setFixedHeight(p.referenceView->fontMetrics().lineSpacing() * 5);
     QTest::qWait(0);
-    auto *bar = p.texto->verticalScrollBar();
+    auto *bar = p.referenceView->verticalScrollBar();
     for (int i = 0; i < 5; ++i) {
-        teclear(p.textoact, lines.at(i) + u'\r');
+        typeText(p.typingBox, lines.at(i) + u'\r');
     }
-    teclear(p.textoact, lines.at(5));
+    typeText(p.typingBox, lines.at(5));
     // The next character is still on line 5: nothing moved on lines 0 to 5.
     QCOMPARE(bar->value(), 0);
-    teclear(p.textoact, QStringLiteral("\r"));
+    typeText(p.typingBox, QStringLiteral("\r"));
     QCOMPARE(p.win.w->view().lastLine(), 6);
     // Line 8 has come into view.
-    const int top = p.texto->cursorForPosition(QPoint(2, 2)).blockNumber();
+    const int top = p.referenceView->cursorForPosition(QPoint(2, 2)).blockNumber();
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
-    QVERIFY(p.texto->cursorRect(p.texto->textCursor()).bottom() <= p.texto->viewport()->height());
-    QCOMPARE(p.texto->textCursor().blockNumber(), 8);
-    QVERIFY(!p.texto->textCursor().hasSelection()); // nothing stays highlighted
+    QVERIFY(p.referenceView->cursorRect(p.referenceView->textCursor()).bottom() <=
+            p.referenceView->viewport()->height());
+    QCOMPARE(p.referenceView->textCursor().blockNumber(), 8);
+    QVERIFY(!p.referenceView->textCursor().hasSelection()); // nothing stays highlighted
     const int scrolled = bar->value();
-    teclear(p.textoact, QStringLiteral("l06"));
+    typeText(p.typingBox, QStringLiteral("l06"));
     QCOMPARE(bar->value(), scrolled); // once per line
     // The typed part is marked in the view.
-    QCOMPARE(static_cast<ReferenceView *>(p.texto)->markEnd(), 6 * 4 + 3);
+    QCOMPARE(static_cast<ReferenceView *>(p.referenceView)->markEnd(), 6 * 4 + 3);
 }
 
 // A dark desktop theme does not reach the reference text: black on white when the
@@ -536,82 +537,83 @@ void TstEngine::desplazamientoAnticipado()
 // no line left stale, no mark or character painted on the wrong line. The mark
 // itself must end where the typed text ends: blue underline up to the end of the
 // mark on its line, nothing blue after it.
-void TstEngine::loQueSeVeTrasCadaTecla()
+void TestTypingTest::whatShowsAfterEachKey()
 {
-    const int parpadeo = QApplication::cursorFlashTime();
+    const int blink = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0); // the caret stays shown between two pictures
-    const auto restaurar = qScopeGuard([parpadeo] { QApplication::setCursorFlashTime(parpadeo); });
+    const auto restore = qScopeGuard([blink] { QApplication::setCursorFlashTime(blink); });
     QString text;
     while (text.size() < 900) {
         text += QStringLiteral("La señora Núñez tramitó 1.375 solicitudes del Área; ");
     }
     text += QStringLiteral("fin.\r\nSegunda línea, corta.");
-    Prueba p(text, true);
-    QWidget *ventana = p.win.w.get();
-    const auto comoSeVe = [ventana](QWidget *vista) {
-        const QPixmap todo = ventana->screen()->grabWindow(ventana->winId());
-        return todo.copy(QRect(vista->mapTo(ventana, QPoint()), vista->size()))
+    TypingFixture p(text, true);
+    QWidget *window = p.win.w.get();
+    const auto asShown = [window](QWidget *view) {
+        const QPixmap whole = window->screen()->grabWindow(window->winId());
+        return whole.copy(QRect(view->mapTo(window, QPoint()), view->size()))
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
     // A view drawn from scratch: a change of palette makes the reference view forget
     // the glyphs it keeps drawn, so the picture owes nothing to earlier keys.
-    const auto repintadoCompleto = [](QWidget *vista) {
-        QWidget *caja = vista->parentWidget();
-        const QPalette antes = caja->palette();
-        QPalette otra = antes;
-        otra.setColor(QPalette::Link, QColor(1, 2, 3));
-        caja->setPalette(otra);
-        caja->setPalette(antes);
-        return vista->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto fullRepaint = [](QWidget *view) {
+        QWidget *box = view->parentWidget();
+        const QPalette before = box->palette();
+        QPalette other = before;
+        other.setColor(QPalette::Link, QColor(1, 2, 3));
+        box->setPalette(other);
+        box->setPalette(before);
+        return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
+    const auto blue = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
 
-    int correctas = 0;
+    int correctCount = 0;
     for (const QChar c : text) {
         if (c == u'\n') {
             continue;
         }
-        const bool errar = ++correctas % 7 == 0;
-        if (errar) {
-            teclear(p.textoact, QStringLiteral("#"));
+        const bool mistype = ++correctCount % 7 == 0;
+        if (mistype) {
+            typeText(p.typingBox, QStringLiteral("#"));
             QCoreApplication::processEvents();
-            QCOMPARE(comoSeVe(p.texto->viewport()), repintadoCompleto(p.texto->viewport()));
+            QCOMPARE(asShown(p.referenceView->viewport()),
+                     fullRepaint(p.referenceView->viewport()));
         }
-        teclear(p.textoact, QString(c));
+        typeText(p.typingBox, QString(c));
         QCoreApplication::processEvents();
-        for (QWidget *vista : {p.texto->viewport(), p.textoact->viewport()}) {
-            const QImage visto = comoSeVe(vista);
-            if (visto != repintadoCompleto(vista)) {
+        for (QWidget *view : {p.referenceView->viewport(), p.typingBox->viewport()}) {
+            const QImage seen = asShown(view);
+            if (seen != fullRepaint(view)) {
                 QFAIL(qPrintable(
-                    u"after key %1 the %2 shows what a full repaint does not"_s.arg(correctas).arg(
-                        vista->parent()->objectName())));
+                    u"after key %1 the %2 shows what a full repaint does not"_s.arg(correctCount)
+                        .arg(view->parent()->objectName())));
             }
         }
-        if (!errar && c != u'\r' && correctas % 5 == 0) {
+        if (!mistype && c != u'\r' && correctCount % 5 == 0) {
             // The mark covers the typed text and ends after its last character.
-            const int marca = static_cast<ReferenceView *>(p.texto)->markEnd();
-            QCOMPARE(p.texto->toPlainText().left(marca),
-                     static_cast<TypingBox *>(p.textoact)
+            const int mark = static_cast<ReferenceView *>(p.referenceView)->markEnd();
+            QCOMPARE(p.referenceView->toPlainText().left(mark),
+                     static_cast<TypingBox *>(p.typingBox)
                          ->typedRawText()
                          .replace(QChar::ParagraphSeparator, u'\n'));
-            QTextCursor fin(p.texto->document());
-            fin.setPosition(marca);
-            const QRect caret = p.texto->cursorRect(fin);
-            const QImage visto = comoSeVe(p.texto->viewport());
-            bool antes = false;
-            bool despues = false;
-            for (int y = caret.top(); y <= caret.bottom() + 2 && y < visto.height(); ++y) {
-                for (int x = 0; x < visto.width(); ++x) {
-                    if (azul(visto.pixel(x, y))) {
-                        (x < caret.left() ? antes : despues) |=
+            QTextCursor end(p.referenceView->document());
+            end.setPosition(mark);
+            const QRect caret = p.referenceView->cursorRect(end);
+            const QImage seen = asShown(p.referenceView->viewport());
+            bool before = false;
+            bool after = false;
+            for (int y = caret.top(); y <= caret.bottom() + 2 && y < seen.height(); ++y) {
+                for (int x = 0; x < seen.width(); ++x) {
+                    if (blue(seen.pixel(x, y))) {
+                        (x < caret.left() ? before : after) |=
                             x < caret.left() - 1 || x > caret.left() + 1;
                     }
                 }
             }
-            QVERIFY2(antes || caret.left() < 8,
-                     qPrintable(u"no mark before key %1"_s.arg(correctas)));
-            QVERIFY2(!despues, qPrintable(u"mark after key %1"_s.arg(correctas)));
+            QVERIFY2(before || caret.left() < 8,
+                     qPrintable(u"no mark before key %1"_s.arg(correctCount)));
+            QVERIFY2(!after, qPrintable(u"mark after key %1"_s.arg(correctCount)));
         }
     }
 }
@@ -619,28 +621,28 @@ void TstEngine::loQueSeVeTrasCadaTecla()
 namespace {
 
 // The union of the regions painted in the watched widgets since the last take().
-class Pintado : public QObject
+class PaintCounter : public QObject
 {
 public:
-    explicit Pintado(std::initializer_list<QWidget *> widgets)
+    explicit PaintCounter(std::initializer_list<QWidget *> widgets)
     {
         for (QWidget *w : widgets) {
             w->installEventFilter(this);
         }
     }
-    QRegion take(QWidget *w) { return std::exchange(m_regiones[w], QRegion()); }
+    QRegion take(QWidget *w) { return std::exchange(m_regions[w], QRegion()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            m_regiones[watched] += static_cast<QPaintEvent *>(event)->region();
+            m_regions[watched] += static_cast<QPaintEvent *>(event)->region();
         }
         return false;
     }
 
 private:
-    QHash<QObject *, QRegion> m_regiones;
+    QHash<QObject *, QRegion> m_regions;
 };
 
 } // namespace
@@ -648,58 +650,59 @@ private:
 // A correct key that does not start a new line repaints, in each view, the cells
 // around the character it changed, not the line nor the view, and leaves an empty
 // status line alone.
-void TstEngine::unaTeclaRepintaSusLineas()
+void TestTypingTest::aKeyRepaintsItsLines()
 {
     const QString text = QStringLiteral("Área de gestión, señoría; ").repeated(12);
-    Prueba p(text, true);
-    QWidget *estado = p.win.child<QLabel>("status");
-    Pintado pintado{p.texto->viewport(), p.textoact->viewport(), estado};
-    const int linea = p.textoact->fontMetrics().lineSpacing();
-    const int celda = p.textoact->fontMetrics().horizontalAdvance(u'M');
-    int comprobadas = 0;
+    TypingFixture p(text, true);
+    QWidget *state = p.win.child<QLabel>("status");
+    PaintCounter painted{p.referenceView->viewport(), p.typingBox->viewport(), state};
+    const int line = p.typingBox->fontMetrics().lineSpacing();
+    const int cell = p.typingBox->fontMetrics().horizontalAdvance(u'M');
+    int checkedCount = 0;
     for (int i = 0; i < text.size(); ++i) {
-        const int lineasAntes = text_lines::lineCount(p.textoact);
-        const int lineaMarca = text_lines::lineOfDocumentPosition(
-            p.texto, static_cast<ReferenceView *>(p.texto)->markEnd());
-        teclear(p.textoact, text.mid(i, 1));
+        const int linesBefore = text_lines::lineCount(p.typingBox);
+        const int markLine = text_lines::lineOfDocumentPosition(
+            p.referenceView, static_cast<ReferenceView *>(p.referenceView)->markEnd());
+        typeText(p.typingBox, text.mid(i, 1));
         QCoreApplication::processEvents();
-        const QRegion caja = pintado.take(p.textoact->viewport());
-        const QRegion vista = pintado.take(p.texto->viewport());
-        const QRegion etiqueta = pintado.take(estado);
-        const bool mismasLineas =
-            text_lines::lineCount(p.textoact) == lineasAntes &&
+        const QRegion box = painted.take(p.typingBox->viewport());
+        const QRegion view = painted.take(p.referenceView->viewport());
+        const QRegion statusLine = painted.take(state);
+        const bool sameLines =
+            text_lines::lineCount(p.typingBox) == linesBefore &&
             text_lines::lineOfDocumentPosition(
-                p.texto, static_cast<ReferenceView *>(p.texto)->markEnd()) == lineaMarca;
-        if (i < 2 || !mismasLineas) {
+                p.referenceView, static_cast<ReferenceView *>(p.referenceView)->markEnd()) ==
+                markLine;
+        if (i < 2 || !sameLines) {
             continue; // the first keys clear the status line; a new line may repaint more
         }
-        ++comprobadas;
+        ++checkedCount;
         // In each view the line it changed, and of that line the cells around the new
         // character, not the whole line.
-        for (const auto &[nombre, pintada] : {std::pair{"typing box", caja.boundingRect()},
-                                              {"reference view", vista.boundingRect()}}) {
-            QVERIFY2(pintada.height() <= 2 * linea && pintada.width() <= 4 * celda,
+        for (const auto &[name, painted] : {std::pair{"typing box", box.boundingRect()},
+                                            {"reference view", view.boundingRect()}}) {
+            QVERIFY2(painted.height() <= 2 * line && painted.width() <= 4 * cell,
                      qPrintable(u"key %1: %2 painted %3×%4 px"_s.arg(i)
-                                    .arg(QLatin1StringView(nombre))
-                                    .arg(pintada.width())
-                                    .arg(pintada.height())));
+                                    .arg(QLatin1StringView(name))
+                                    .arg(painted.width())
+                                    .arg(painted.height())));
         }
-        QVERIFY2(etiqueta.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
+        QVERIFY2(statusLine.isEmpty(), qPrintable(u"key %1 repainted the status line"_s.arg(i)));
     }
-    QVERIFY(comprobadas > text.size() / 2);
+    QVERIFY(checkedCount > text.size() / 2);
 }
 
 // With a selection in the read-only view (a Shift+click the lockdown has not undone
 // yet) or in the editor, Qt paints the text and the mark is drawn over it: still
 // blue up to its end and nothing blue after it, in both views.
-void TstEngine::marcaConSeleccion()
+void TestTypingTest::markWithSelection()
 {
     ReferenceView view;
     view.resize(500, 120);
     view.setPlainText(QStringLiteral("Área de gestión, señoría; trámites."));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const auto azul = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
+    const auto blue = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 90 && qGreen(px) < 90; };
     for (const bool readOnly : {true, false}) {
         view.setReadOnly(readOnly);
         view.markUpTo(0);
@@ -716,7 +719,7 @@ void TstEngine::marcaConSeleccion()
         int after = 0;
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = 0; x < picture.width(); ++x) {
-                if (azul(picture.pixel(x, y))) {
+                if (blue(picture.pixel(x, y))) {
                     ++(x <= markRight + 1 ? before : after);
                 }
             }
@@ -726,39 +729,39 @@ void TstEngine::marcaConSeleccion()
     }
 }
 
-void TstEngine::textoNegroSobreBlancoConTemaOscuro()
+void TestTypingTest::blackTextOnWhiteUnderADarkTheme()
 {
-    const QPalette antes = QApplication::palette();
-    QPalette oscuro = antes;
-    oscuro.setColor(QPalette::Window, QColor(40, 40, 40));
-    oscuro.setColor(QPalette::WindowText, Qt::white);
-    oscuro.setColor(QPalette::Base, QColor(30, 30, 30));
-    oscuro.setColor(QPalette::Text, Qt::white);
-    QApplication::setPalette(oscuro);
-    const auto restaurar = qScopeGuard([&antes] { QApplication::setPalette(antes); });
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
 
     ProgramDir dir({QStringLiteral("entrenamiento=true")});
     Window win(dir);
-    const auto *texto = win.child<QPlainTextEdit>("referenceView");
-    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-        QCOMPARE(texto->palette().color(grupo, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(texto->palette().color(grupo, QPalette::Base), QColor(Qt::white));
+    const auto *referenceView = win.child<QPlainTextEdit>("referenceView");
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(referenceView->palette().color(group, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(referenceView->palette().color(group, QPalette::Base), QColor(Qt::white));
     }
 
-    Prueba p(QStringLiteral("MMMMMMMM\r\nHHHHHHHH"), false);
+    TypingFixture p(QStringLiteral("MMMMMMMM\r\nHHHHHHHH"), false);
     QVERIFY(QTest::qWaitForWindowExposed(p.win.w.get()));
-    const QImage imagen = p.texto->viewport()->grab().toImage();
-    int oscuros = 0;
-    for (int y = 0; y < imagen.height(); ++y) {
-        for (int x = 0; x < imagen.width(); ++x) {
-            oscuros += qGray(imagen.pixel(x, y)) < 64 ? 1 : 0;
+    const QImage image = p.referenceView->viewport()->grab().toImage();
+    int darkPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            darkPixels += qGray(image.pixel(x, y)) < 64 ? 1 : 0;
         }
     }
-    QCOMPARE(imagen.pixelColor(imagen.width() - 2, imagen.height() - 2), QColor(Qt::white));
-    QVERIFY2(oscuros > 20, qPrintable(QString::number(oscuros)));
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(Qt::white));
+    QVERIFY2(darkPixels > 20, qPrintable(QString::number(darkPixels)));
 }
 
-void TstEngine::lineasDeVisualizacion()
+void TestTypingTest::displayLines()
 {
     ProgramDir dir;
     Window win(dir);
@@ -783,10 +786,10 @@ void TstEngine::lineasDeVisualizacion()
     QCOMPARE(text_lines::lineStart(box, n + 1), -1);
 }
 
-void TstEngine::parrafoLargoEnTrozos_data()
+void TestTypingTest::longParagraphInPieces_data()
 {
-    QTest::addColumn<int>("cambio");
-    QTest::addColumn<int>("lineasVisibles");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("visibleLines");
     QTest::newRow("as typed") << 0 << 5;
     QTest::newRow("narrower") << 1 << 5;
     QTest::newRow("wider") << 2 << 5;
@@ -798,10 +801,10 @@ void TstEngine::parrafoLargoEnTrozos_data()
 // The typing box keeps a long paragraph as several blocks; its display lines, the
 // lines the results file reads and its text must be those of one block, also after
 // the width or the font changed.
-void TstEngine::parrafoLargoEnTrozos()
+void TestTypingTest::longParagraphInPieces()
 {
-    QFETCH(int, cambio);
-    QFETCH(int, lineasVisibles);
+    QFETCH(int, change);
+    QFETCH(int, visibleLines);
     QString text;
     for (int i = 0; text.size() < 1600; ++i) {
         text += QStringLiteral("Área %1 de gestión, señoría; ").arg(i);
@@ -817,23 +820,23 @@ void TstEngine::parrafoLargoEnTrozos()
         e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40,
-                        e->fontMetrics().lineSpacing() * lineasVisibles + 16);
+                        e->fontMetrics().lineSpacing() * visibleLines + 16);
         layout->addWidget(e);
     }
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     for (const QChar c : text) {
-        const bool salto = c == QChar::ParagraphSeparator;
-        box->appendTyped(salto ? QStringView(u"\r\n") : QStringView(&c, 1));
+        const bool lineBreak = c == QChar::ParagraphSeparator;
+        box->appendTyped(lineBreak ? QStringView(u"\r\n") : QStringView(&c, 1));
         QTextCursor cursor(plain->document());
         cursor.movePosition(QTextCursor::End);
-        salto ? cursor.insertBlock() : cursor.insertText(QString(c));
+        lineBreak ? cursor.insertBlock() : cursor.insertText(QString(c));
     }
     QVERIFY2(box->document()->blockCount() > 4, "the paragraphs were not cut");
     for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
-        if (cambio == 1 || cambio == 2) {
-            e->setFixedWidth(e->width() * (cambio == 1 ? 2 : 3) / 2 - 7 * (cambio == 1));
-        } else if (cambio == 3) {
+        if (change == 1 || change == 2) {
+            e->setFixedWidth(e->width() * (change == 1 ? 2 : 3) / 2 - 7 * (change == 1));
+        } else if (change == 3) {
             QFont f = e->font();
             f.setPointSizeF(f.pointSizeF() * 1.3);
             e->setFont(f);
@@ -858,7 +861,7 @@ void TstEngine::parrafoLargoEnTrozos()
              text_lines::lineText(plain, text_lines::lineCount(plain)));
 }
 
-void TstEngine::finPorTiempo()
+void TestTypingTest::endByTime()
 {
     ProgramDir dir({QStringLiteral("tiempo=1"), fixture::kOwnPasswordLine});
     Window win(dir);
@@ -867,12 +870,12 @@ void TstEngine::finPorTiempo()
     win.child<QLineEdit>("name")->setText(QStringLiteral("Ana"));
     win.w->startTest();
     auto *box = win.child<QPlainTextEdit>("typingBox");
-    teclear(box, QStringLiteral("abc"));
+    typeText(box, QStringLiteral("abc"));
     auto *timer = win.child<QTimer>("tickTimer");
-    win.segundos(59);
+    win.seconds(59);
     QVERIFY(timer->isActive());
     QVERIFY(win.seam.messages.isEmpty());
-    win.segundos(1);
+    win.seconds(1);
     QVERIFY(!timer->isActive());
     QCOMPARE(win.w->session().seconds(), 60);
     QCOMPARE(win.seam.messages.size(), 1);
@@ -885,9 +888,9 @@ void TstEngine::finPorTiempo()
     QCOMPARE(win.child<QLineEdit>("seconds")->text(), QStringLiteral("0"));
 }
 
-void TstEngine::finPorDetener()
+void TestTypingTest::endByStop()
 {
-    Prueba p(QStringLiteral("abc"), true);
+    TypingFixture p(QStringLiteral("abc"), true);
     p.win.child<QPushButton>("stopButton")->click();
     QCOMPARE(p.win.seam.messages.constLast().text, QStringLiteral("Detenido por el usuario."));
     QCOMPARE(p.box("hits"), QStringLiteral("0"));
@@ -901,7 +904,7 @@ void TstEngine::finPorDetener()
 }
 
 // How each ending leaves the window, in each mode.
-void TstEngine::estadoTrasFinal_data()
+void TestTypingTest::stateAfterTheEnd_data()
 {
     QTest::addColumn<bool>("training");
     QTest::addColumn<QString>("ending");
@@ -916,28 +919,28 @@ void TstEngine::estadoTrasFinal_data()
     }
 }
 
-void TstEngine::estadoTrasFinal()
+void TestTypingTest::stateAfterTheEnd()
 {
     QFETCH(bool, training);
     QFETCH(QString, ending);
-    Prueba p(QStringLiteral("ab"), training);
+    TypingFixture p(QStringLiteral("ab"), training);
     if (ending == QLatin1String("completed")) {
-        teclear(p.textoact, QStringLiteral("ab"));
+        typeText(p.typingBox, QStringLiteral("ab"));
     } else if (ending == QLatin1String("time")) {
-        teclear(p.textoact, QStringLiteral("a"));
-        p.win.segundos(5 * 60);
+        typeText(p.typingBox, QStringLiteral("a"));
+        p.win.seconds(5 * 60);
     } else {
         p.win.child<QPushButton>("stopButton")->click();
     }
     QVERIFY(!p.win.child<QTimer>("tickTimer")->isActive());
-    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(!p.typingBox->isEnabled());
     QVERIFY(!p.win.child<QPushButton>("stopButton")->isEnabled());
     QVERIFY(p.win.child<QGroupBox>("figures")->isVisible());
     QCOMPARE(p.win.child<QAction>("print")->isEnabled(), ending != QLatin1String("stopped"));
     QCOMPARE(p.win.w->editor().text(), QStringLiteral("ab"));
-    QCOMPARE(p.texto->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
-    QVERIFY(static_cast<ReferenceView *>(p.texto)->markEnd() == 0 || !training);
-    QCOMPARE(p.texto->isReadOnly(), !training);
+    QCOMPARE(p.referenceView->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QVERIFY(static_cast<ReferenceView *>(p.referenceView)->markEnd() == 0 || !training);
+    QCOMPARE(p.referenceView->isReadOnly(), !training);
     QCOMPARE(p.win.child<QPushButton>("startButton")->isEnabled(), training);
     QCOMPARE(p.win.child<QAction>("openText")->isEnabled(), training);
     for (const char *name :
@@ -953,130 +956,131 @@ void TstEngine::estadoTrasFinal()
     }
 }
 
-void TstEngine::resultadosEnVivo()
+void TestTypingTest::liveResults()
 {
-    Prueba p(QStringLiteral("abcdefghij"), true);
-    teclear(p.textoact, QStringLiteral("abc"));
-    p.win.segundos(1);
+    TypingFixture p(QStringLiteral("abcdefghij"), true);
+    typeText(p.typingBox, QStringLiteral("abc"));
+    p.win.seconds(1);
     QCOMPARE(p.box("hits"), QStringLiteral("3"));
     QCOMPARE(p.box("seconds"), QStringLiteral("1"));
     QCOMPARE(p.label("exactRate"), QStringLiteral("180,00"));
     QCOMPARE(p.label("speedGrade"), QString()); // grades only at the end
-    teclear(p.textoact, QStringLiteral("d"));
-    p.win.segundos(1);
+    typeText(p.typingBox, QStringLiteral("d"));
+    p.win.seconds(1);
     QCOMPARE(p.box("hits"), QStringLiteral("4"));
     QCOMPARE(p.box("hitsPerMinute"), QStringLiteral("120,00"));
 
-    Prueba e(QStringLiteral("abcdefghij"), false);
-    teclear(e.textoact, QStringLiteral("abc"));
-    e.win.segundos(1);
+    TypingFixture e(QStringLiteral("abcdefghij"), false);
+    typeText(e.typingBox, QStringLiteral("abc"));
+    e.win.seconds(1);
     QCOMPARE(e.box("hits"), QString());
     QVERIFY(!e.win.child<QGroupBox>("figures")->isVisible());
 }
 
 // The seconds of a test come from the clock, whichever way the test ends and however
-// many ticks came: "ab" of "abcd" is typed at 0 ms, the clock moves on by `espera`
+// many ticks came: "ab" of "abcd" is typed at 0 ms, the clock moves on by `wait`
 // with no tick, then one thing happens.
-void TstEngine::relojNoCuentaTicks_data()
+void TestTypingTest::clockDoesNotCountTicks_data()
 {
     QTest::addColumn<bool>("training");
-    QTest::addColumn<qint64>("espera");
-    QTest::addColumn<QString>("accion");
-    QTest::addColumn<int>("segundos");
-    QTest::addColumn<QString>("mensaje");
-    QTest::addColumn<QString>("escrito");
-    const QString enCurso;
-    const QString tiempo = QStringLiteral("Finalizó el tiempo");
+    QTest::addColumn<qint64>("wait");
+    QTest::addColumn<QString>("menuAction");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("written");
+    const QString running;
+    const QString time = QStringLiteral("Finalizó el tiempo");
     QTest::newRow("stalled, then a tick")
-        << true << qint64(20500) << "tick" << 20 << enCurso << "ab";
+        << true << qint64(20500) << "tick" << 20 << running << "ab";
     QTest::newRow("late tick past the limit")
-        << false << qint64(301700) << "tick" << 300 << tiempo << "ab";
+        << false << qint64(301700) << "tick" << 300 << time << "ab";
     QTest::newRow("completed between ticks")
         << false << qint64(1700) << "cd" << 1 << QStringLiteral("Texto completado") << "abcd";
-    QTest::newRow("key after the limit") << false << qint64(300000) << "c" << 300 << tiempo << "ab";
+    QTest::newRow("key after the limit") << false << qint64(300000) << "c" << 300 << time << "ab";
     QTest::newRow("composed key after the limit")
-        << false << qint64(315000) << "commit" << 300 << tiempo << "ab";
+        << false << qint64(315000) << "commit" << 300 << time << "ab";
     QTest::newRow("stopped") << true << qint64(12345) << "stop" << 12
                              << QStringLiteral("Detenido por el usuario.") << "ab";
 }
 
-void TstEngine::relojNoCuentaTicks()
+void TestTypingTest::clockDoesNotCountTicks()
 {
     QFETCH(bool, training);
-    QFETCH(qint64, espera);
-    QFETCH(QString, accion);
-    QFETCH(int, segundos);
-    QFETCH(QString, mensaje);
-    QFETCH(QString, escrito);
-    Prueba p(QStringLiteral("abcd"), training); // a limit of 5 minutes
-    teclear(p.textoact, QStringLiteral("ab"));
-    p.win.ms += espera;
-    if (accion == QLatin1String("tick")) {
+    QFETCH(qint64, wait);
+    QFETCH(QString, menuAction);
+    QFETCH(int, seconds);
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    TypingFixture p(QStringLiteral("abcd"), training); // a limit of 5 minutes
+    typeText(p.typingBox, QStringLiteral("ab"));
+    p.win.ms += wait;
+    if (menuAction == QLatin1String("tick")) {
         p.win.w->tick();
-    } else if (accion == QLatin1String("stop")) {
+    } else if (menuAction == QLatin1String("stop")) {
         p.win.child<QPushButton>("stopButton")->click();
-    } else if (accion == QLatin1String("commit")) {
-        commit(p.textoact, QStringLiteral("c"));
+    } else if (menuAction == QLatin1String("commit")) {
+        commit(p.typingBox, QStringLiteral("c"));
     } else {
-        teclear(p.textoact, accion);
+        typeText(p.typingBox, menuAction);
     }
-    QCOMPARE(int(p.win.w->session().seconds()), segundos);
+    QCOMPARE(int(p.win.w->session().seconds()), seconds);
     QCOMPARE(p.win.seam.messages.isEmpty() ? QString() : p.win.seam.messages.constLast().text,
-             mensaje);
-    QCOMPARE(p.win.seam.messages.size(), mensaje.isEmpty() ? 0 : 1);
-    QCOMPARE(p.win.w->typedText(), escrito);
-    QCOMPARE(p.textoact->isEnabled(), mensaje.isEmpty());
-    QCOMPARE(p.box("seconds"), QString::number(segundos % 60));
-    QCOMPARE(p.box("minutes"), QString::number(segundos / 60));
-    if (!mensaje.isEmpty()) {
+             message);
+    QCOMPARE(p.win.seam.messages.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(p.win.w->typedText(), written);
+    QCOMPARE(p.typingBox->isEnabled(), message.isEmpty());
+    QCOMPARE(p.box("seconds"), QString::number(seconds % 60));
+    QCOMPARE(p.box("minutes"), QString::number(seconds / 60));
+    if (!message.isEmpty()) {
         QVERIFY(QFile::exists(p.resultsFile()));
     }
 }
 
 // The typed text goes into the file as the typing box shows it: one line per
 // wrapped piece. The box is made 20 characters wide so that the wrap points are known.
-void TstEngine::ficheroConLineasEnvueltas()
+void TestTypingTest::fileWithWrappedLines()
 {
     const QString text = QStringLiteral("Escribir a máquina es un oficio antiguo.");
-    Prueba p(text, false);
-    const QFontMetricsF fm(p.textoact->font());
-    p.textoact->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p.textoact->setFixedWidth(qCeil(fm.horizontalAdvance(QStringLiteral("x")) * 20.5 +
-                                    2 * p.textoact->document()->documentMargin() +
-                                    2 * p.textoact->frameWidth()));
+    TypingFixture p(text, false);
+    const QFontMetricsF fm(p.typingBox->font());
+    p.typingBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p.typingBox->setFixedWidth(qCeil(fm.horizontalAdvance(QStringLiteral("x")) * 20.5 +
+                                     2 * p.typingBox->document()->documentMargin() +
+                                     2 * p.typingBox->frameWidth()));
     QTest::qWait(0);
-    teclear(p.textoact, text.left(text.size() - 1));
-    p.win.segundos(30);
-    teclear(p.textoact, QStringLiteral("x."));
-    QVERIFY(!p.textoact->isEnabled());
+    typeText(p.typingBox, text.left(text.size() - 1));
+    p.win.seconds(30);
+    typeText(p.typingBox, QStringLiteral("x."));
+    QVERIFY(!p.typingBox->isEnabled());
 
-    compararConFixture(p.resultsFile(), u"resultados_envuelto.txt"_s);
+    compareWithFixture(p.resultsFile(), u"resultados_envuelto.txt"_s);
 }
 
 // Figures of four digits are grouped on screen and in the file ("1.260,00"); whole
 // counters are not. Limits with leading zeros go into the file as the settings wrote
 // them.
-void TstEngine::ficheroConCifrasDeCuatroDigitos()
+void TestTypingTest::fileWithFourDigitFigures()
 {
     const QString text = QStringLiteral("abcdefghijklmnopqrstu");
-    Prueba p(text, false, {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
-    teclear(p.textoact, text.left(20));
-    p.win.segundos(1);
-    teclear(p.textoact, text.right(1));
-    QVERIFY(!p.textoact->isEnabled());
+    TypingFixture p(text, false,
+                    {u"tecleaduras_minimo=050"_s, u"porcentaje_exactitud_aprobado=092"_s});
+    typeText(p.typingBox, text.left(20));
+    p.win.seconds(1);
+    typeText(p.typingBox, text.right(1));
+    QVERIFY(!p.typingBox->isEnabled());
     QCOMPARE(p.box("hitsPerMinute"), u"1.260,00"_s);
     QCOMPARE(p.label("exactRate"), u"1.260,00"_s);
-    compararConFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
+    compareWithFixture(p.resultsFile(), u"resultados_cuatro_cifras.txt"_s);
 }
 
-void TstEngine::reexamenReemplazaFichero()
+void TestTypingTest::retakeReplacesTheFile()
 {
-    Prueba p(QStringLiteral("abc"), true);
-    teclear(p.textoact, QStringLiteral("ab"));
+    TypingFixture p(QStringLiteral("abc"), true);
+    typeText(p.typingBox, QStringLiteral("ab"));
     p.win.child<QPushButton>("stopButton")->click();
     QVERIFY(fixture::readFile(p.resultsFile()).contains("\r\nab\r\n\r\n"));
     p.win.child<QPushButton>("startButton")->click();
-    teclear(p.textoact, QStringLiteral("a"));
+    typeText(p.typingBox, QStringLiteral("a"));
     p.win.child<QPushButton>("stopButton")->click();
     const QByteArray again = fixture::readFile(p.resultsFile());
     QVERIFY(again.contains("*\r\na\r\n\r\n*"));
@@ -1087,12 +1091,13 @@ void TstEngine::reexamenReemplazaFichero()
                           QStringLiteral("EXAMEN-12345678Z.txt")}));
 }
 
-void TstEngine::carpetaSinEscritura()
+void TestTypingTest::folderWithoutWriteAccess()
 {
     ProgramDir probe;
     const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
-    Prueba p(QStringLiteral("abc"), true, {QStringLiteral("directorio_resultados=") + missing});
-    teclear(p.textoact, QStringLiteral("ab"));
+    TypingFixture p(QStringLiteral("abc"), true,
+                    {QStringLiteral("directorio_resultados=") + missing});
+    typeText(p.typingBox, QStringLiteral("ab"));
     p.win.child<QPushButton>("stopButton")->click();
     QList<MessageBoxRequest> shown = p.win.seam.messages;
     QCOMPARE(shown.size(), 3);
@@ -1104,7 +1109,7 @@ void TstEngine::carpetaSinEscritura()
              qPrintable(shown.at(0).text));
     shown.removeFirst();
     QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
-    QCOMPARE(shown.at(0).caption, kTitulo);
+    QCOMPARE(shown.at(0).caption, kTitle);
     QVERIFY2(shown.at(0).text.contains(QDir::toNativeSeparators(missing)),
              qPrintable(shown.at(0).text));
     QVERIFY(shown.at(0).text.startsWith(QStringLiteral("No se ha podido guardar el resultado")));
@@ -1118,9 +1123,9 @@ void TstEngine::carpetaSinEscritura()
 // window: the last key ends the test at once (the driver's wait on the lock took
 // seconds), the results file is written, the window says once that the test will be
 // kept when the history is free, and it is saved, once, after the lock is released.
-void TstEngine::historyHeldByAnotherProgram()
+void TestTypingTest::historyHeldByAnotherProgram()
 {
-    Prueba p(QStringLiteral("ab"), true);
+    TypingFixture p(QStringLiteral("ab"), true);
     const QString path = p.dir.file(QStringLiteral("historial.sqlite"));
     {
         history::Store made;
@@ -1137,9 +1142,9 @@ void TstEngine::historyHeldByAnotherProgram()
 
     QElapsedTimer clock;
     clock.start();
-    teclear(p.textoact, QStringLiteral("ab"));
+    typeText(p.typingBox, QStringLiteral("ab"));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(!p.typingBox->isEnabled());
     QVERIFY(QFileInfo::exists(p.resultsFile()));
     QCOMPARE(p.win.seam.messageTexts(),
              QStringList({QStringLiteral("Otro programa tiene ocupado el historial de "
@@ -1158,12 +1163,12 @@ void TstEngine::historyHeldByAnotherProgram()
 
 // The journal holds a clock reading per tick, not per key: every reading is synced
 // to the disk, and a key must not wait for that.
-void TstEngine::diarioLeeElRelojEnLosTicks()
+void TestTypingTest::journalReadsTheClockAtTicks()
 {
-    Prueba p(QStringLiteral("abcdefghij"), false);
-    teclear(p.textoact, QStringLiteral("abcd"));
-    p.win.segundos(2);
-    teclear(p.textoact, QStringLiteral("efg"));
+    TypingFixture p(QStringLiteral("abcdefghij"), false);
+    typeText(p.typingBox, QStringLiteral("abcd"));
+    p.win.seconds(2);
+    typeText(p.typingBox, QStringLiteral("efg"));
     const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
     const QByteArray lines = fixture::readFile(journal);
     QCOMPARE(lines.count("\ntecla\t"), 7);
@@ -1172,11 +1177,12 @@ void TstEngine::diarioLeeElRelojEnLosTicks()
 
 // An exam does not start without its journal: nothing of it could be recovered or
 // checked afterwards.
-void TstEngine::examenSinDiario()
+void TestTypingTest::examWithoutJournal()
 {
     ProgramDir probe;
     const QString missing = probe.file(QStringLiteral("no-existe/resultados"));
-    Prueba p(QStringLiteral("abc"), false, {QStringLiteral("directorio_resultados=") + missing});
+    TypingFixture p(QStringLiteral("abc"), false,
+                    {QStringLiteral("directorio_resultados=") + missing});
     const QList<MessageBoxRequest> &shown = p.win.seam.messages;
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).icon, MessageIcon::Critical);
@@ -1185,20 +1191,20 @@ void TstEngine::examenSinDiario()
                  "empezar.")),
              qPrintable(shown.at(0).text));
     QVERIFY(shown.at(0).text.contains(QDir::toNativeSeparators(missing)));
-    QVERIFY(!p.textoact->isEnabled());
+    QVERIFY(!p.typingBox->isEnabled());
     QVERIFY(p.win.child<QPushButton>("startButton")->isEnabled());
     QCOMPARE(p.win.w->session().phase(), ExamSession::Phase::Ready);
     // A journal that can be written again lets the same candidate start.
     QVERIFY(QDir().mkpath(missing));
     p.win.child<QPushButton>("startButton")->click();
-    QVERIFY(p.textoact->isEnabled());
+    QVERIFY(p.typingBox->isEnabled());
     QVERIFY(QFileInfo::exists(missing + QStringLiteral("/EXAMEN-12345678Z.diario")));
 }
 
 // The settings the package ships keep a training test's results in the user's data
 // folder, which a new account may not have yet; the file ends with the place the
 // settings name.
-void TstEngine::resultadosEnLaCarpetaDeDatos()
+void TestTypingTest::resultsInTheDataFolder()
 {
     QTemporaryDir root;
     const QString data = root.filePath(QStringLiteral("datos"));
@@ -1208,12 +1214,12 @@ void TstEngine::resultadosEnLaCarpetaDeDatos()
     });
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
 
-    Prueba p(QStringLiteral("ab"), true,
-             {QStringLiteral("directorio_resultados=$XDG_DATA_HOME/tecleaduras/resultados"),
-              QStringLiteral("lugar=Villanueva")});
+    TypingFixture p(QStringLiteral("ab"), true,
+                    {QStringLiteral("directorio_resultados=$XDG_DATA_HOME/tecleaduras/resultados"),
+                     QStringLiteral("lugar=Villanueva")});
     QVERIFY(p.win.seam.messages.isEmpty());
-    teclear(p.textoact, QStringLiteral("ab"));
-    QVERIFY(!p.textoact->isEnabled());
+    typeText(p.typingBox, QStringLiteral("ab"));
+    QVERIFY(!p.typingBox->isEnabled());
     const QByteArray written =
         fixture::readFile(data + QStringLiteral("/tecleaduras/resultados/EXAMEN-12345678Z.txt"));
     QVERIFY2(written.endsWith(
@@ -1223,5 +1229,5 @@ void TstEngine::resultadosEnLaCarpetaDeDatos()
              written.right(60).constData());
 }
 
-QTEST_MAIN(TstEngine)
-#include "tst_engine.moc"
+QTEST_MAIN(TestTypingTest)
+#include "tst_typing_test.moc"
