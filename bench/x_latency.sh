@@ -35,7 +35,7 @@ while (($#)); do
         --rounds) rounds=$2; shift 2 ;;
         --also) also+=("$2"); shift 2 ;;
         --) shift; other=("$@"); break ;;
-        *) sed -n '2,23p' "${BASH_SOURCE[0]}" >&2; exit 2 ;;
+        *) sed -n '2,20p' "${BASH_SOURCE[0]}" >&2; exit 2 ;;
     esac
 done
 
