@@ -9,7 +9,10 @@
 //
 // It prints one row of a Markdown table; x_latency.sh brings up the X server, the
 // window manager and the programs, and prints the header. --bare measures a tiny
-// Xlib window of this program that draws each key: the limit of this path.
+// Xlib window of this program that draws each key: the limit of this path; --qt-floor
+// measures bench_x_latency_floor, the least a Qt 6 Widgets window does for a key: the
+// floor of the toolkit. --samples keeps each key's latency, and --percentiles reads
+// such files back, so that rows measured in turns can be pooled.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -63,12 +67,33 @@ void sleepMs(double ms)
     std::exit(1);
 }
 
-// utime + stime of a process in milliseconds; -1 when it cannot be read.
+// The CPU time of a process in milliseconds: the time on a CPU of each of its threads
+// as the scheduler counts it, in nanoseconds (/proc/PID/task/*/schedstat); where the
+// kernel has no such counts, utime + stime in clock ticks of 10 ms. -1 when neither
+// can be read.
 double cpuMs(pid_t pid)
 {
+    if (pid <= 0) {
+        return -1;
+    }
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    double onCpuNs = 0;
+    bool counted = false;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) {
+            onCpuNs += static_cast<double>(ns);
+            counted = true;
+        }
+    }
+    if (counted) {
+        return onCpuNs / 1e6;
+    }
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (pid <= 0 || !std::getline(in, line)) {
+    if (!std::getline(in, line)) {
         return -1;
     }
     // The command name may hold blanks and parentheses: fields count from the last ')'.
@@ -356,6 +381,7 @@ struct Options
     pid_t pid = 0;
     std::string textFile;
     std::string label = "?";
+    std::string samplesFile; // each timed key's latency is appended here, one a line
     long from = 0;
     long fast = 0;
     int keys = 300;
@@ -510,9 +536,12 @@ public:
                 sleepMs(50);
             }
         }
-        for (double cpu = -2; cpu != cpuMs(pid);) {
-            cpu = cpuMs(pid);
+        // Settled: less than a millisecond of CPU in 300 ms (a caret's blink or a
+        // clock's tick may still come).
+        for (double before = -1e9, after = cpuMs(pid); after - before >= 1;) {
+            before = after;
             settle(300, 60000);
+            after = cpuMs(pid);
         }
         return again;
     }
@@ -669,6 +698,15 @@ int run(Display *dpy, const Options &o)
             seen.push_back(l);
         }
     }
+    if (!o.samplesFile.empty()) {
+        std::ofstream out(o.samplesFile, std::ios::app);
+        for (double l : seen) {
+            out << l << '\n';
+        }
+        if (!out) {
+            fail("cannot write " + o.samplesFile);
+        }
+    }
     std::printf("| %s | %.2f | %.2f | %.2f | %.3f | %.1f | %d | %d | %d | %d |", o.label.c_str(),
                 percentile(seen, 50), percentile(seen, 95), percentile(seen, 99), cpuPerKey,
                 idleCpu, o.keys, noDamage, unchanged, refusedKeys);
@@ -739,11 +777,47 @@ int bareWindow()
     }
 }
 
+// The 50th, 95th and 99th percentiles and the count of the latencies kept in the
+// files (--samples): the rows of several turns pooled.
+int printPercentiles(const std::vector<std::string> &files)
+{
+    std::vector<double> all;
+    for (const std::string &file : files) {
+        std::istringstream in(readFile(file));
+        for (double l = 0; in >> l;) {
+            all.push_back(l);
+        }
+    }
+    std::printf("%.2f %.2f %.2f %zu\n", percentile(all, 50), percentile(all, 95),
+                percentile(all, 99), all.size());
+    return all.empty() ? 1 : 0;
+}
+
+// Runs the meter on a window of a child process: this program's own bare window, or
+// the Qt floor beside it.
+int runOnChild(Display *dpy, Options o, const char *path, const char *argument)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        fail("cannot fork");
+    }
+    if (child == 0) {
+        execl(path, path, argument, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    o.pid = child;
+    const int status = run(dpy, o);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return status;
+}
+
 void usage()
 {
     std::fputs("usage: bench_x_latency [--window ID | --pid PID] [--text FILE] [options]\n"
-               "       bench_x_latency --bare [options]\n"
+               "       bench_x_latency --bare | --qt-floor [options]\n"
                "       bench_x_latency --make-text SAMPLE BYTES lines|paragraph OUT\n"
+               "       bench_x_latency --percentiles FILE...\n"
                "  --text FILE       exam text (Windows-1252); its next characters are typed\n"
                "  --from N          characters of the text already typed (default 0)\n"
                "  --fast N          type N characters at full speed first, not measured\n"
@@ -753,7 +827,8 @@ void usage()
                "  --refused-at X,Y  a point of the window that turns pink on a refused key\n"
                "  --gap MIN,MAX     milliseconds between keys (default 60,120)\n"
                "  --idle S          seconds of idle CPU before the first key (default 5)\n"
-               "  --label TEXT      first cells of the printed row\n",
+               "  --label TEXT      first cells of the printed row\n"
+               "  --samples FILE    append each timed key's latency (ms) to FILE\n",
                stderr);
 }
 
@@ -763,6 +838,7 @@ int main(int argc, char *argv[])
 {
     Options o;
     bool bare = false;
+    bool qtFloor = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -775,10 +851,14 @@ int main(int argc, char *argv[])
         };
         if (a == "--make-text" && args.size() == i + 5) {
             return makeText(args[i + 1], std::stol(args[i + 2]), args[i + 3], args[i + 4]);
+        } else if (a == "--percentiles" && args.size() > i + 1) {
+            return printPercentiles({args.begin() + static_cast<long>(i) + 1, args.end()});
         } else if (a == "--bare-window") {
             return bareWindow();
         } else if (a == "--bare") {
             bare = true;
+        } else if (a == "--qt-floor") {
+            qtFloor = true;
         } else if (a == "--window") {
             o.window = std::stoul(value(), nullptr, 0);
         } else if (a == "--pid") {
@@ -797,6 +877,8 @@ int main(int argc, char *argv[])
             o.idleS = std::stod(value());
         } else if (a == "--label") {
             o.label = value();
+        } else if (a == "--samples") {
+            o.samplesFile = value();
         } else if (a == "--area" || a == "--gap" || a == "--refused-at") {
             std::istringstream in(value());
             std::vector<double> n;
@@ -823,26 +905,26 @@ int main(int argc, char *argv[])
     if (!dpy) {
         fail("cannot open the display");
     }
-    if (!bare) {
-        if (o.window == None && o.pid == 0) {
-            usage();
-            return 2;
-        }
-        if (o.pid == 0) {
-            o.pid = static_cast<pid_t>(
-                cardinalProperty(dpy, o.window, XInternAtom(dpy, "_NET_WM_PID", False))
-                    .value_or(0));
-        }
-        return run(dpy, o);
+    if (bare) {
+        return runOnChild(dpy, o, "/proc/self/exe", "--bare-window");
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", argv[0], "--bare-window", static_cast<char *>(nullptr));
-        _exit(127);
+    if (qtFloor) { // built beside this program
+        std::string self(4096, '\0');
+        const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+        if (n <= 0) {
+            fail("cannot find this program's folder");
+        }
+        self.resize(static_cast<std::size_t>(n));
+        const std::string floor = self.substr(0, self.rfind('/') + 1) + "bench_x_latency_floor";
+        return runOnChild(dpy, o, floor.c_str(), nullptr);
     }
-    o.pid = child;
-    const int status = run(dpy, o);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    return status;
+    if (o.window == None && o.pid == 0) {
+        usage();
+        return 2;
+    }
+    if (o.pid == 0) {
+        o.pid = static_cast<pid_t>(
+            cardinalProperty(dpy, o.window, XInternAtom(dpy, "_NET_WM_PID", False)).value_or(0));
+    }
+    return run(dpy, o);
 }
