@@ -292,7 +292,7 @@ void MainWindow::connectParts()
     referenceView->onPaste = [this](qsizetype length) { return m_editor->pasteAllowed(length); };
     m_dniEdit->installEventFilter(this);
 
-    const auto inProgress = [this] { return testInProgress(); };
+    const auto inProgress = [this] { return testArmedOrRunning(); };
     m_editor->testInProgress = inProgress;
     m_closeGuard->testInProgress = inProgress;
     m_mouseLockdown = std::make_unique<MouseLockdown>(m_seam, *m_view, m_fileMenu);
@@ -514,7 +514,7 @@ QString MainWindow::typedText() const
 
 // A test runs (armed or under way) exactly while the typing box is enabled and the
 // reference view is locked.
-bool MainWindow::testInProgress() const
+bool MainWindow::testArmedOrRunning() const
 {
     return m_view->typingBox()->isEnabled() && m_view->referenceView()->isReadOnly();
 }

@@ -87,7 +87,7 @@ private:
     void connectParts();
     void updateStartEnabled();
     void resetReferenceFormat();
-    bool testInProgress() const;
+    bool testArmedOrRunning() const;
     // The open, new, save and close commands, and the statistics: only in training
     // mode, and never while a test is armed or running.
     void setTextCommandsEnabled(bool enabled);
