@@ -85,7 +85,7 @@ QPixmap keyboardPicture()
     return pixmap;
 }
 
-// The time field holds two digits and the others three. A setting that fits is shown
+// The threshold fields hold three digits. A setting that fits is shown
 // as read ("050" stays "050", and the results file copies it); one that does not fit
 // shows as the largest value its field holds; a text that is no whole number leaves
 // the field empty, so that starting a test names the field to fill in.
@@ -391,11 +391,10 @@ void MainWindow::load()
     m_view->referenceView()->setReadOnly(!e);
     setLimitFieldsEnabled(e);
 
-    m_timeEdit->setText(QStringLiteral("%1").arg(fitToField(QString::number(m_settings.time), 2), 2,
-                                                 QLatin1Char('0')));
-    if (m_timeEdit->text().trimmed().isEmpty()) {
-        m_timeEdit->clear();
-    }
+    // The settings' time is a number already (read once, with the settings): written
+    // with two digits, 5 as 05, and a time the field cannot hold as the nearest it can.
+    m_timeEdit->setText(
+        QStringLiteral("%1").arg(std::clamp<int>(m_settings.time, 0, 99), 2, 10, QLatin1Char('0')));
     m_minimumToScoreEdit->setText(fitToField(m_settings.minimumToScore, 3));
     m_minimumToPassEdit->setText(fitToField(m_settings.minimumToPass, 3));
     m_maximumEdit->setText(fitToField(m_settings.maximum, 3));

@@ -32,11 +32,11 @@ def by_keys(*keys):
 def right_click(where):
     def run(s, letter):
         width, height = s.geometry(s.main_window)
-        x, y = ((int(width * 0.25), int(height * 0.25)) if where == "texto"
+        x, y = ((int(width * 0.25), int(height * 0.25)) if where == "reference"
                 else e2e.typing_box_point(s))
         s.click(s.main_window, x, y, 3)
         # The typing box is disabled outside a test and pops up nothing then.
-        if where == "texto" or s.phase != "exam mode before the test":
+        if where == "reference" or s.phase != "exam mode before the test":
             s.wait_until(s.popups, f"the pop-up menu of a right click on {where}")
         s.key(letter)
     return run
@@ -54,8 +54,8 @@ PATHS = [(f"Ctrl+{k.upper()}", by_keys(f"ctrl+{k}")) for k in "nogi"]
 for name, opener in (("Alt+A", menu_bar(["alt+a"])),
                      ("Alt, Return", menu_bar(["alt", "Return"])),
                      ("F10, Return", menu_bar(["F10", "Return"])),
-                     ("right click texto", right_click("texto")),
-                     ("right click textoact", right_click("textoact"))):
+                     ("right click the reference view", right_click("reference")),
+                     ("right click the typing box", right_click("typing"))):
     PATHS += [(f"{name}, {letter}", lambda s, o=opener, l=letter: o(s, l)) for letter in LETTERS]
 
 

@@ -722,7 +722,7 @@ void TestLockdown::examFieldsTakeOnlyKeys_data()
         }
     }
     for (const auto &[name, via] : routes) {
-        QTest::addRow("MaskDNI, training, %s", name) << "dni" << true << via;
+        QTest::addRow("dni, training, %s", name) << "dni" << true << via;
     }
 }
 

@@ -49,11 +49,11 @@ struct PrintFixture
     ProgramDir dir;
     Window win;
     QAction *print;
-    QLabel *lblError;
+    QLabel *statusLabel;
     QString path;
 
     explicit PrintFixture(bool write = true)
-        : win(dir), print(win.child<QAction>("print")), lblError(win.child<QLabel>("status")),
+        : win(dir), print(win.child<QAction>("print")), statusLabel(win.child<QLabel>("status")),
           path(exam_settings::joinPath(dir.resultsDir(), QStringLiteral("EXAMEN-") + kDni + ".txt"))
     {
         // A one-letter test typed to its end writes the results file; the file is
@@ -114,7 +114,7 @@ void TestPrinting::firstPrint()
     PrintFixture p;
     QStringList state;
     p.win.seam.onPrint = [&](const QString &) {
-        state.append(p.lblError->text() + (p.print->isEnabled() ? " on" : " off"));
+        state.append(p.statusLabel->text() + (p.print->isEnabled() ? " on" : " off"));
     };
 
     p.print->trigger();
@@ -132,7 +132,7 @@ void TestPrinting::firstPrint()
     QCOMPARE(box.icon, MessageIcon::Information);
     QCOMPARE(p.count(), 1);
     QVERIFY(p.print->isEnabled());
-    QCOMPARE(p.lblError->text(), QString());
+    QCOMPARE(p.statusLabel->text(), QString());
 }
 
 // Each later print asks first, with "vez" after one print and "veces" after more.
@@ -190,7 +190,7 @@ void TestPrinting::reprintRefused()
     QVERIFY(p.win.seam.printed.isEmpty());
     QCOMPARE(p.count(), 1);
     QVERIFY(p.print->isEnabled());
-    QCOMPARE(p.lblError->text(), QString());
+    QCOMPARE(p.statusLabel->text(), QString());
 }
 
 // The count is one byte: it stops at 255 instead of going back to 0, which would
@@ -279,7 +279,7 @@ void TestPrinting::failures()
     QCOMPARE(p.count(), 0);
     QVERIFY(p.win.w->session().printFailed());
     QVERIFY(p.print->isEnabled());
-    QCOMPARE(p.lblError->text(), QString());
+    QCOMPARE(p.statusLabel->text(), QString());
 
     QFile::remove(p.path);
     fixture::writeFile(p.path, kResults);

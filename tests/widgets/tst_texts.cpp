@@ -564,7 +564,7 @@ void TestTexts::restart()
     auto *typingBox = e.win.child<TypingBox>("typingBox");
     auto *startButton = e.win.child<QPushButton>("startButton");
     auto *openAction = e.win.child<QAction>("openText");
-    auto *lblError = e.win.child<QLabel>("status");
+    auto *statusLabel = e.win.child<QLabel>("status");
     const QList<QLineEdit *> fieldList = {
         e.win.child<QLineEdit>("timeLimit"), e.win.child<QLineEdit>("minimumToScore"),
         e.win.child<QLineEdit>("minimumToPass"), e.win.child<QLineEdit>("maximum"),
@@ -601,7 +601,7 @@ void TestTexts::restart()
     for (QLineEdit *field : fieldList) {
         QVERIFY2(field->isEnabled(), qPrintable(field->objectName()));
     }
-    QCOMPARE(lblError->palette().color(QPalette::WindowText), QColor(231, 3, 0));
+    QCOMPARE(statusLabel->palette().color(QPalette::WindowText), QColor(231, 3, 0));
 }
 
 // The configured exam file is never written, whatever the letter case of the name
