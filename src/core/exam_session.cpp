@@ -224,12 +224,15 @@ keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
         readTime(ms);
         return Verdict::TooLate;
     }
+    // The key-down filter's answer for a key that the rule does not judge: Home, the
+    // arrows, the Windows keys and a key held with Ctrl alone or Alt alone do nothing.
+    const bool discarded =
+        !press.committed && keystroke::isDiscardedKeyDown(keystroke::keyCodeOf(press.key),
+                                                          keystroke::shiftMaskOf(press.modifiers));
+    const Verdict untyped = discarded ? Verdict::Discarded : Verdict::Passed;
     const int code = keystroke::characterCodeOf(press);
     if (code == keystroke::kNoCharacter) {
-        const bool discarded = !press.committed && keystroke::isDiscardedKeyDown(
-                                                       keystroke::keyCodeOf(press.key),
-                                                       keystroke::shiftMaskOf(press.modifiers));
-        return discarded ? Verdict::Discarded : Verdict::Passed;
+        return untyped;
     }
     const Qt::KeyboardModifiers held = keystroke::heldOf(press.modifiers);
     const KeyVerdict verdict =
@@ -240,7 +243,7 @@ keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
         return Verdict::TooLate;
     }
     if (!verdict.judged) {
-        return Verdict::Passed;
+        return untyped;
     }
     if (!verdict.accepted) {
         return Verdict::Refused;

@@ -6,6 +6,7 @@
 
 #include "core/ansi_codec.h"
 
+#include <QHash>
 #include <QList>
 #include <QTest>
 
@@ -143,6 +144,59 @@ QString typeKeys(ExamSession &session, const QList<Key> &keys, qint64 ms = 0)
     return pattern;
 }
 
+// A key as the typing box hands it, from a short name: "Shift", "Home", "Left",
+// "PageUp", "End", "Delete", "Enter", "Ctrl+V", "Alt+x", "Super+b", "AltGr+@",
+// "commit:TEXT" (an input method's commit), or a character typed alone.
+keystroke::Press pressOf(const QString &name)
+{
+    using P = keystroke::Press;
+    static const QHash<QString, P> named{
+        {u"Shift"_s, {Qt::Key_Shift, Qt::ShiftModifier, {}, false}},
+        {u"Home"_s, {Qt::Key_Home, {}, {}, false}},
+        {u"Left"_s, {Qt::Key_Left, {}, {}, false}},
+        {u"PageUp"_s, {Qt::Key_PageUp, {}, {}, false}},
+        {u"End"_s, {Qt::Key_End, {}, {}, false}},
+        {u"Delete"_s, {Qt::Key_Delete, {}, u"\x7f"_s, false}},
+        {u"Enter"_s, {Qt::Key_Return, {}, u"\r"_s, false}},
+        {u"Ctrl+V"_s, {Qt::Key_V, Qt::ControlModifier, u"\x16"_s, false}},
+        {u"Alt+x"_s, {Qt::Key_X, Qt::AltModifier, u"x"_s, false}},
+        {u"Super+b"_s, {Qt::Key_B, Qt::MetaModifier, u"b"_s, false}},
+        {u"AltGr+@"_s, {Qt::Key_At, Qt::GroupSwitchModifier, u"@"_s, false}},
+    };
+    if (named.contains(name)) {
+        return named.value(name);
+    }
+    if (name.startsWith(u"commit:"_s)) {
+        return {0, {}, name.mid(7), true};
+    }
+    const QChar c = name.at(0);
+    return {c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : int(c.unicode()),
+            {},
+            name,
+            false};
+}
+
+QString verdictName(keystroke::Verdict verdict)
+{
+    switch (verdict) {
+    case keystroke::Verdict::NoTest:
+        return u"none"_s;
+    case keystroke::Verdict::Discarded:
+        return u"discarded"_s;
+    case keystroke::Verdict::Passed:
+        return u"passed"_s;
+    case keystroke::Verdict::Accepted:
+        return u"accepted"_s;
+    case keystroke::Verdict::Refused:
+        return u"refused"_s;
+    case keystroke::Verdict::Completed:
+        return u"completed"_s;
+    case keystroke::Verdict::TooLate:
+        return u"too late"_s;
+    }
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ExamSession::Key)
@@ -164,6 +218,8 @@ private slots:
     void time_data();
     void time();
     void phases();
+    void boxVerdicts_data();
+    void boxVerdicts();
     void scoringInputsCarryLimitsAndCounters();
     void printing_data();
     void printing();
@@ -466,6 +522,71 @@ void TestExamSession::time()
              reason < 0 ? std::nullopt : std::optional<EndReason>(EndReason(reason)));
     if (reason < 0) {
         QCOMPARE(session.phase(), firstKey ? Phase::Running : Phase::Armed);
+    }
+}
+
+// The typing box's keys judged on the session's own clock: each key gets the verdict
+// the box acts on, a key after the limit ends the test by time, and the filter's keys
+// and the shortcuts change nothing.
+void TestExamSession::boxVerdicts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys"); // "NAME@ms": the key and the clock then
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("no test armed")
+        << QString() << QStringList{u"A@0"_s} << QStringList{u"none"_s} << QString() << 0;
+    QTest::newRow("Shift starts, the text is completed, nothing after")
+        << u"Ab"_s << QStringList{u"Shift@0"_s, u"a@100"_s, u"A@200"_s, u"x@300"_s,
+                                  u"y@350"_s,   u"b@400"_s, u"c@500"_s}
+        << QStringList{u"passed"_s,  u"refused"_s,   u"accepted"_s, u"refused"_s,
+                       u"refused"_s, u"completed"_s, u"none"_s}
+        << u"Ab"_s << 1;
+    QTest::newRow("the filter's keys and the shortcuts")
+        << u"a@"_s
+        << QStringList{u"Home@0"_s,   u"Left@10"_s,    u"PageUp@20"_s, u"End@30"_s, u"Delete@40"_s,
+                       u"Alt+x@50"_s, u"Super+b@60"_s, u"Ctrl+V@70"_s, u"a@80"_s,   u"AltGr+@@90"_s}
+        << QStringList{u"discarded"_s, u"discarded"_s, u"passed"_s,  u"passed"_s,   u"passed"_s,
+                       u"discarded"_s, u"passed"_s,    u"refused"_s, u"accepted"_s, u"completed"_s}
+        << u"a@"_s << 0;
+    QTest::newRow("a line break is Enter")
+        << u"a\r\nb"_s << QStringList{u"a@0"_s, u" @10"_s, u"Enter@20"_s, u"b@30"_s}
+        << QStringList{u"accepted"_s, u"refused"_s, u"accepted"_s, u"completed"_s} << u"a\r\nb"_s
+        << 1;
+    QTest::newRow("an input method's commit of one letter, not of two")
+        << u"éa"_s << QStringList{u"commit:é@0"_s, u"commit:ab@10"_s, u"a@20"_s}
+        << QStringList{u"accepted"_s, u"passed"_s, u"completed"_s} << u"éa"_s << 0;
+    QTest::newRow("a key after the limit is too late")
+        << u"Abc"_s << QStringList{u"A@1000"_s, u"b@60999"_s, u"c@61000"_s, u"c@62000"_s}
+        << QStringList{u"accepted"_s, u"accepted"_s, u"too late"_s, u"none"_s} << u"Ab"_s << 0;
+}
+
+void TestExamSession::boxVerdicts()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, verdicts);
+    QFETCH(QString, typed);
+    QFETCH(int, errors);
+    qint64 now = 0;
+    ExamSession session(Mode::Exam, [&now] { return now; });
+    if (!text.isEmpty()) {
+        QVERIFY(session.start(validInputs(text)).ok());
+    }
+    QStringList got;
+    for (const QString &key : keys) {
+        const qsizetype at = key.lastIndexOf(u'@');
+        now = 5000 + key.mid(at + 1).toLongLong(); // the clock's origin is not 0
+        got.append(verdictName(session.judge(pressOf(key.left(at)))));
+    }
+    QCOMPARE(got, verdicts);
+    QCOMPARE(session.typedText(), typed);
+    QCOMPARE(session.errors(), errors);
+    if (verdicts.contains(u"too late"_s)) {
+        QCOMPARE(session.endReason(), std::optional(EndReason::TimeUp));
+        QCOMPARE(session.seconds(), 60);
     }
 }
 

@@ -144,6 +144,7 @@ private slots:
     void sequenceAb();
     void wholeTestWithLineBreaks();
     void keysThatDoNotEdit();
+    void pageKeysLeafThroughTheTypedText();
     void superTypesNothing_data();
     void superTypesNothing();
     void accentByComposition();
@@ -438,6 +439,33 @@ void TestTypingTest::keysThatDoNotEdit()
     QCOMPARE(p.win.seam.beeps, 2);
     sendKey(p.typingBox, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("d"));
     QVERIFY(!p.typingBox->isEnabled());
+}
+
+// Page Up and Page Down, which the key-down filter lets through, leaf through what has
+// been typed; they change nothing in it, and the next key brings the end back.
+void TestTypingTest::pageKeysLeafThroughTheTypedText()
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        lines.append(QStringLiteral("linea %1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    TypingFixture p(lines.join(QStringLiteral("\r\n")), false);
+    QScrollBar *bar = p.typingBox->verticalScrollBar();
+    const QString typed = lines.mid(0, 30).join(u'\r') + u'\r';
+    typeText(p.typingBox, typed);
+    const int atEnd = bar->value();
+    QVERIFY2(atEnd > 0, "the typed text does not scroll");
+    const QString before = p.typingBox->toPlainText();
+    sendKey(p.typingBox, Qt::Key_PageUp, Qt::NoModifier, QString());
+    sendKey(p.typingBox, Qt::Key_PageUp, Qt::NoModifier, QString());
+    QVERIFY(bar->value() < atEnd);
+    sendKey(p.typingBox, Qt::Key_PageDown, Qt::NoModifier, QString());
+    QVERIFY(bar->value() < atEnd);
+    QCOMPARE(p.typingBox->toPlainText(), before);
+    QCOMPARE(p.win.w->session().errors(), 0);
+    QCOMPARE(p.typingBox->textCursor().position(), before.size());
+    typeText(p.typingBox, QStringLiteral("l"));
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 // With Super held a key types nothing, whatever else is held and whatever text X11
