@@ -239,7 +239,7 @@ void TestRecordWindow::prints()
     f.window.setFolders({f.room});
     f.dialogs.printAnswer = answer;
 
-    QCOMPARE(f.window.print(), answer.ok());
+    QCOMPARE(f.window.printRecord(), answer.ok());
     QCOMPARE(f.dialogs.prints, 1);
     QCOMPARE(f.dialogs.printed.startsWith("%PDF-"), !answer.isCancelled());
     QCOMPARE(f.seam.messages.size(), message.isEmpty() ? 0 : 1);

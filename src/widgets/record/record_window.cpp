@@ -57,7 +57,7 @@ RecordWindow::RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent)
     bar->addSeparator();
     QAction *csv = bar->addAction(u"Exportar CSV…"_s, this, &RecordWindow::exportCsv);
     QAction *pdf = bar->addAction(u"Exportar PDF…"_s, this, &RecordWindow::exportPdf);
-    QAction *printing = bar->addAction(u"Imprimir…"_s, this, &RecordWindow::print);
+    QAction *printing = bar->addAction(u"Imprimir…"_s, this, &RecordWindow::printRecord);
     m_needRecord = {clear, reread, csv, pdf, printing};
     bar->addSeparator();
     bar->addWidget(new QLabel(u" Orden del acta: "_s));
@@ -259,7 +259,7 @@ bool RecordWindow::exportPdf()
     return save(path, record_pages::pdf(m_record, order()));
 }
 
-bool RecordWindow::print()
+bool RecordWindow::printRecord()
 {
     const Outcome outcome = m_dialogs.printPages(
         [this](QPagedPaintDevice &device) { record_pages::paint(device, m_record, order()); });

@@ -40,7 +40,7 @@ public:
     void clearFolders();
     bool exportCsv();
     bool exportPdf();
-    bool print();
+    bool printRecord();
 
 private:
     void reload();
