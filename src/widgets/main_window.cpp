@@ -14,6 +14,7 @@
 #include "widgets/mouse_lockdown.h"
 #include "widgets/reference_view.h"
 #include "widgets/retest_gate.h"
+#include "widgets/start_form.h"
 #include "widgets/test_records.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
@@ -21,27 +22,19 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -50,18 +43,6 @@ QLabel *makeLabel(const char *name, const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
-}
-
-QLineEdit *makeNumberField(const char *name, int digits, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(digits);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setMaximumWidth(64);
-    return edit;
 }
 
 // A small keyboard drawn in code, so the program needs no image file.
@@ -83,27 +64,6 @@ QPixmap keyboardPicture()
     }
     p.drawRect(QRectF(20, 30, 24, 3));
     return pixmap;
-}
-
-// The threshold fields hold three digits. A setting that fits is shown
-// as read ("050" stays "050", and the results file copies it); one that does not fit
-// shows as the largest value its field holds; a text that is no whole number leaves
-// the field empty, so that starting a test names the field to fill in.
-QString fitToField(const QString &value, int digits)
-{
-    const bool fits =
-        !value.isEmpty() && value.size() <= digits &&
-        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (fits) {
-        return value;
-    }
-    bool ok = false;
-    const int n = value.trimmed().toInt(&ok);
-    if (!ok) {
-        return {};
-    }
-    const int top = digits == 2 ? 99 : 999;
-    return QString::number(std::clamp(n, 0, top));
 }
 
 } // namespace
@@ -166,7 +126,8 @@ void MainWindow::buildForm()
 
     auto *bodyLayout = new QHBoxLayout;
     bodyLayout->addLayout(leftLayout, 1);
-    bodyLayout->addWidget(buildRightColumn(central));
+    m_form = new StartForm(m_view->statusLabel(), m_view->figuresPanel(), central);
+    bodyLayout->addWidget(m_form);
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(keyboardImage);
@@ -181,97 +142,17 @@ void MainWindow::buildForm()
     m_tickTimer->setInterval(1000);
     m_tickTimer->setTimerType(Qt::PreciseTimer);
 
-    setTabOrder(m_dniEdit, m_nameEdit);
-    setTabOrder(m_nameEdit, m_startButton);
+    setTabOrder(m_form->dniEdit(), m_form->nameEdit());
+    setTabOrder(m_form->nameEdit(), m_form->startButton());
     resize(1280, 700);
-}
-
-QWidget *MainWindow::buildRightColumn(QWidget *parent)
-{
-    auto *column = new QWidget(parent);
-    column->setObjectName(QStringLiteral("rightColumn"));
-    auto *dniLabel = makeLabel("dniLabel", QStringLiteral("D.N.I.:"), column);
-    m_dniEdit = new QLineEdit(column);
-    m_dniEdit->setObjectName(QStringLiteral("dni"));
-    m_dniEdit->setMaxLength(20);
-    auto *nameLabel = makeLabel("nameLabel", QStringLiteral("Nombre y Apellidos:"), column);
-    m_nameEdit = new QLineEdit(column);
-    m_nameEdit->setObjectName(QStringLiteral("name"));
-    m_nameEdit->setMaxLength(80);
-    dniLabel->setBuddy(m_dniEdit);
-    nameLabel->setBuddy(m_nameEdit);
-
-    m_startButton = new QPushButton(QStringLiteral("&Iniciar"), column);
-    m_startButton->setObjectName(QStringLiteral("startButton"));
-    m_stopButton = new QPushButton(QStringLiteral("&Detener"), column);
-    m_stopButton->setObjectName(QStringLiteral("stopButton"));
-
-    auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), column);
-    timeFrame->setObjectName(QStringLiteral("timeFrame"));
-    m_timeEdit = makeNumberField("timeLimit", 2, timeFrame);
-    auto *timeFrameLayout = new QHBoxLayout(timeFrame);
-    timeFrameLayout->addWidget(makeLabel("minutesLabel", QStringLiteral("Minutos:"), timeFrame));
-    timeFrameLayout->addWidget(m_timeEdit);
-
-    auto *accuracyFrame = new QGroupBox(QStringLiteral("Exactitud"), column);
-    accuracyFrame->setObjectName(QStringLiteral("accuracyFrame"));
-    m_accuracyEdit = makeNumberField("accuracyToPass", 3, accuracyFrame);
-    auto *accuracyFrameLayout = new QHBoxLayout(accuracyFrame);
-    accuracyFrameLayout->addWidget(makeLabel(
-        "accuracyLabel", QStringLiteral("Porcentaje mínimo de exactitud:"), accuracyFrame));
-    accuracyFrameLayout->addWidget(m_accuracyEdit);
-
-    auto *rangesFrame = new QGroupBox(
-        QStringLiteral("Intervalos de tecleaduras exactas para el cálculo de la nota"), column);
-    rangesFrame->setObjectName(QStringLiteral("rangesFrame"));
-    m_minimumToScoreEdit = makeNumberField("minimumToScore", 3, rangesFrame);
-    m_minimumToPassEdit = makeNumberField("minimumToPass", 3, rangesFrame);
-    m_maximumEdit = makeNumberField("maximum", 3, rangesFrame);
-    auto *rangesGrid = new QGridLayout(rangesFrame);
-    const std::pair<QString, QLineEdit *> ranges[] = {
-        {QStringLiteral("Mínimo para puntuar:"), m_minimumToScoreEdit},
-        {QStringLiteral("Aprobado:"), m_minimumToPassEdit},
-        {QStringLiteral("Nota Máxima:"), m_maximumEdit},
-    };
-    for (int row = 0; row < int(std::size(ranges)); ++row) {
-        auto *caption = new QLabel(ranges[row].first, rangesFrame);
-        caption->setObjectName(ranges[row].second->objectName() + QStringLiteral("Label"));
-        rangesGrid->addWidget(caption, row, 0);
-        rangesGrid->addWidget(ranges[row].second, row, 1);
-    }
-
-    auto *identityGrid = new QGridLayout;
-    identityGrid->addWidget(dniLabel, 0, 0);
-    identityGrid->addWidget(m_dniEdit, 0, 1);
-    identityGrid->addWidget(nameLabel, 1, 0);
-    identityGrid->addWidget(m_nameEdit, 1, 1);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_startButton);
-    buttonRow->addWidget(m_stopButton);
-    auto *limitsRow = new QHBoxLayout;
-    limitsRow->addWidget(timeFrame);
-    limitsRow->addWidget(accuracyFrame);
-
-    auto *rightLayout = new QVBoxLayout(column);
-    rightLayout->addLayout(identityGrid);
-    rightLayout->addLayout(buttonRow);
-    m_view->statusLabel()->setParent(column);
-    rightLayout->addWidget(m_view->statusLabel());
-    rightLayout->addLayout(limitsRow);
-    rightLayout->addWidget(rangesFrame);
-    m_view->figuresPanel()->setParent(column);
-    rightLayout->addWidget(m_view->figuresPanel());
-    rightLayout->addStretch();
-    column->setFixedWidth(430);
-    return column;
 }
 
 void MainWindow::connectParts()
 {
-    connect(m_dniEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
-    connect(m_nameEdit, &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
-    connect(m_startButton, &QPushButton::clicked, this, [this] { startTest(); });
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { stopTest(); });
+    connect(m_form->dniEdit(), &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
+    connect(m_form->nameEdit(), &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
+    connect(m_form->startButton(), &QPushButton::clicked, this, [this] { startTest(); });
+    connect(m_form->stopButton(), &QPushButton::clicked, this, [this] { stopTest(); });
     connect(m_tickTimer, &QTimer::timeout, this, [this] { tick(); });
     // Other workstations sharing the folder tell a test in progress from one cut off
     // by the journal's last change: it is kept recent while the journal is open.
@@ -290,7 +171,6 @@ void MainWindow::connectParts()
     connect(referenceView->document(), &QTextDocument::modificationChanged, this,
             [this] { m_editor->followModified(); });
     referenceView->onPaste = [this](qsizetype length) { return m_editor->pasteAllowed(length); };
-    m_dniEdit->installEventFilter(this);
 
     const auto inProgress = [this] { return testArmedOrRunning(); };
     m_editor->testInProgress = inProgress;
@@ -300,8 +180,8 @@ void MainWindow::connectParts()
     m_editor->onTextClosed = [this] {
         m_initialText.clear();
         setTextCommandsEnabled(true);
-        m_startButton->setEnabled(true);
-        setLimitFieldsEnabled(m_settings.training);
+        m_form->startButton()->setEnabled(true);
+        m_form->setLimitsEnabled(m_settings.training);
     };
 }
 
@@ -357,8 +237,7 @@ void MainWindow::load()
     // In exam mode no field takes text but from the keys: nothing pasted, dropped or
     // committed whole by an input method into the identification or the limits.
     if (!m_settings.training) {
-        for (QWidget *field : {m_dniEdit, m_nameEdit, m_timeEdit, m_accuracyEdit,
-                               m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit}) {
+        for (QWidget *field : m_form->fields()) {
             m_clipboardBlock->block(field, ClipboardBlock::Scope::Everything);
         }
     }
@@ -375,9 +254,9 @@ void MainWindow::load()
     m_tickTimer->stop();
 
     const bool e = m_settings.training;
-    m_startButton->setEnabled(e);
-    m_stopButton->setVisible(e);
-    m_stopButton->setEnabled(false);
+    m_form->startButton()->setEnabled(e);
+    m_form->stopButton()->setVisible(e);
+    m_form->stopButton()->setEnabled(false);
     for (QAction *action :
          {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
         action->setVisible(e);
@@ -389,16 +268,9 @@ void MainWindow::load()
     m_writeAgainAction->setEnabled(false);
     m_view->figuresPanel()->setVisible(e);
     m_view->referenceView()->setReadOnly(!e);
-    setLimitFieldsEnabled(e);
+    m_form->setLimitsEnabled(e);
 
-    // The settings' time is a number already (read once, with the settings): written
-    // with two digits, 5 as 05, and a time the field cannot hold as the nearest it can.
-    m_timeEdit->setText(
-        QStringLiteral("%1").arg(std::clamp<int>(m_settings.time, 0, 99), 2, 10, QLatin1Char('0')));
-    m_minimumToScoreEdit->setText(fitToField(m_settings.minimumToScore, 3));
-    m_minimumToPassEdit->setText(fitToField(m_settings.minimumToPass, 3));
-    m_maximumEdit->setText(fitToField(m_settings.maximum, 3));
-    m_accuracyEdit->setText(fitToField(m_settings.accuracyToPass, 3));
+    m_form->showLimits(m_settings);
 
     m_view->typingBox()->setEnabled(false);
 
@@ -413,8 +285,8 @@ void MainWindow::load()
 
 void MainWindow::activate()
 {
-    if (m_dniEdit->isEnabled() && m_dniEdit->isVisible()) {
-        m_dniEdit->setFocus(Qt::ActiveWindowFocusReason);
+    if (m_form->dniEdit()->isEnabled() && m_form->dniEdit()->isVisible()) {
+        m_form->dniEdit()->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 
@@ -469,41 +341,12 @@ void MainWindow::quitCommand()
     }
 }
 
-// Enter in the D.N.I. field goes on to the name.
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_dniEdit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (m_nameEdit->isEnabled() && m_nameEdit->isVisible()) {
-                m_nameEdit->setFocus(Qt::OtherFocusReason);
-            }
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::setTextCommandsEnabled(bool enabled)
 {
     for (QAction *action :
          {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
         action->setEnabled(enabled && m_settings.training);
     }
-}
-
-void MainWindow::setLimitFieldsEnabled(bool enabled)
-{
-    for (QLineEdit *field :
-         {m_timeEdit, m_minimumToScoreEdit, m_minimumToPassEdit, m_maximumEdit, m_accuracyEdit}) {
-        field->setEnabled(enabled);
-    }
-}
-
-journal::FieldTexts MainWindow::limitFieldTexts() const
-{
-    return {m_timeEdit->text(), m_minimumToScoreEdit->text(), m_minimumToPassEdit->text(),
-            m_maximumEdit->text(), m_accuracyEdit->text()};
 }
 
 QString MainWindow::typedText() const
@@ -525,12 +368,12 @@ void MainWindow::printCommand()
 
 void MainWindow::writeAgainCommand()
 {
-    m_records->writeAgainCommand(m_dniEdit->text());
+    m_records->writeAgainCommand(m_form->dniEdit()->text());
 }
 
 void MainWindow::statisticsCommand()
 {
     if (m_editor->commandsAvailable()) {
-        m_records->showStatistics(this, m_dniEdit->text());
+        m_records->showStatistics(this, m_form->dniEdit()->text());
     }
 }

@@ -29,6 +29,7 @@ class QPushButton;
 class QSessionManager;
 class QTimer;
 class RetestGate;
+class StartForm;
 class TestRecords;
 class TrainingEditor;
 
@@ -74,14 +75,12 @@ public:
     void commitDataRequest(QSessionManager &manager);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void onEvent(const SessionEvent &event) override;
     void buildForm();
-    QWidget *buildRightColumn(QWidget *parent);
     void buildMenu();
     void load();
     void connectParts();
@@ -91,9 +90,6 @@ private:
     // The open, new, save and close commands, and the statistics: only in training
     // mode, and never while a test is armed or running.
     void setTextCommandsEnabled(bool enabled);
-    // The time, the three speed limits and the accuracy limit.
-    void setLimitFieldsEnabled(bool enabled);
-    journal::FieldTexts limitFieldTexts() const;
     void keyJudged(keystroke::Verdict verdict);
     void endByTime();
     void endTest();
@@ -117,15 +113,7 @@ private:
     std::unique_ptr<MouseLockdown> m_mouseLockdown;
     ClipboardBlock *m_clipboardBlock = nullptr;
 
-    QLineEdit *m_dniEdit = nullptr;
-    QLineEdit *m_nameEdit = nullptr;
-    QPushButton *m_startButton = nullptr;
-    QPushButton *m_stopButton = nullptr;
-    QLineEdit *m_timeEdit = nullptr;
-    QLineEdit *m_accuracyEdit = nullptr;
-    QLineEdit *m_minimumToScoreEdit = nullptr;
-    QLineEdit *m_minimumToPassEdit = nullptr;
-    QLineEdit *m_maximumEdit = nullptr;
+    StartForm *m_form = nullptr;
     QWidget *m_creditLabel = nullptr;
     QTimer *m_tickTimer = nullptr;
     QMenu *m_fileMenu = nullptr;

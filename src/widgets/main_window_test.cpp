@@ -8,6 +8,7 @@
 #include "widgets/main_window.h"
 #include "widgets/reference_view.h"
 #include "widgets/retest_gate.h"
+#include "widgets/start_form.h"
 #include "widgets/test_records.h"
 #include "widgets/text_lines.h"
 #include "widgets/training_editor.h"
@@ -23,8 +24,8 @@
 
 void MainWindow::updateStartEnabled()
 {
-    m_startButton->setEnabled(
-        ExamSession::startEnabled(m_session.mode(), m_dniEdit->text(), m_nameEdit->text()));
+    m_form->startButton()->setEnabled(ExamSession::startEnabled(
+        m_session.mode(), m_form->dniEdit()->text(), m_form->nameEdit()->text()));
 }
 
 void MainWindow::resetReferenceFormat()
@@ -43,14 +44,8 @@ void MainWindow::startTest()
 
     // The limits in force come from the fields, not from the settings.
     ExamSession::StartInputs in;
-    in.dni = m_dniEdit->text();
-    in.name = m_nameEdit->text();
+    m_form->fillStartInputs(in);
     in.text = m_editor->text();
-    in.time = m_timeEdit->text();
-    in.minimumToScore = m_minimumToScoreEdit->text();
-    in.minimumToPass = m_minimumToPassEdit->text();
-    in.maximum = m_maximumEdit->text();
-    in.accuracyToPass = m_accuracyEdit->text();
     in.gradeMinimum = m_settings.gradeMinimum;
     in.gradePass = m_settings.gradePass;
     in.gradeMaximum = m_settings.gradeMaximum;
@@ -62,7 +57,7 @@ void MainWindow::startTest()
         const RetestGate::Answer allowed = m_retestGate->allow(in.dni);
         if (allowed != RetestGate::Answer::Allowed) {
             if (allowed == RetestGate::Answer::RefusedAtDni) {
-                m_dniEdit->setFocus(Qt::OtherFocusReason);
+                m_form->dniEdit()->setFocus(Qt::OtherFocusReason);
             }
             return;
         }
@@ -80,21 +75,13 @@ void MainWindow::startTest()
         }
     }
     // The journal is open before the test is armed, so that it holds the whole test.
-    if (answer.ok() && !m_records->openJournal(in, limitFieldTexts())) {
+    if (answer.ok() && !m_records->openJournal(in, m_form->limitTexts())) {
         return;
     }
     answer = m_session.start(in);
     if (!answer.ok()) {
         administrator::tell(m_seam, answer.outcome.error());
-        QWidget *const focus[] = {nullptr,
-                                  m_dniEdit,
-                                  m_nameEdit,
-                                  m_timeEdit,
-                                  m_minimumToScoreEdit,
-                                  m_minimumToPassEdit,
-                                  m_maximumEdit,
-                                  m_accuracyEdit};
-        if (QWidget *w = focus[static_cast<int>(answer.focus)]) {
+        if (QWidget *w = m_form->fieldOf(answer.focus)) {
             w->setFocus(Qt::OtherFocusReason);
         }
         return;
@@ -106,13 +93,13 @@ void MainWindow::startTest()
     m_view->showArmed(m_initialText);
     m_editor->followModified();
     m_view->referenceView()->setReadOnly(true);
-    setLimitFieldsEnabled(false);
-    m_startButton->setEnabled(false);
+    m_form->setLimitsEnabled(false);
+    m_form->startButton()->setEnabled(false);
     m_printAction->setEnabled(false);
     setTextCommandsEnabled(false);
-    m_stopButton->setEnabled(true);
-    m_nameEdit->setEnabled(false);
-    m_dniEdit->setEnabled(false);
+    m_form->stopButton()->setEnabled(true);
+    m_form->nameEdit()->setEnabled(false);
+    m_form->dniEdit()->setEnabled(false);
     m_view->setStatus(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
     m_view->typingBox()->setEnabled(true);
     m_view->typingBox()->setFocus(Qt::OtherFocusReason);
@@ -169,7 +156,7 @@ void MainWindow::endByTime()
 
 void MainWindow::stopTest()
 {
-    m_stopButton->setEnabled(false);
+    m_form->stopButton()->setEnabled(false);
     const std::optional<EndReason> reason = m_session.stopNow();
     if (!reason) {
         return;
@@ -185,7 +172,7 @@ void MainWindow::stopTest()
 void MainWindow::endTest()
 {
     m_tickTimer->stop();
-    m_stopButton->setEnabled(false);
+    m_form->stopButton()->setEnabled(false);
     m_editor->showText(m_initialText);
     m_view->showWrongKeyLook(false);
     m_view->typingBox()->setEnabled(false);
@@ -202,8 +189,8 @@ void MainWindow::endTest()
         m_editor->showText(m_initialText);
         m_view->referenceView()->moveCursor(QTextCursor::Start);
         setTextCommandsEnabled(true);
-        m_startButton->setEnabled(true);
-        setLimitFieldsEnabled(true);
+        m_form->startButton()->setEnabled(true);
+        m_form->setLimitsEnabled(true);
         m_view->setStatusColor(true);
     }
 }
@@ -213,8 +200,8 @@ void MainWindow::writeResults()
     const ExamView::Figures figures = m_view->figures();
     results_document::Document d;
     d.title = m_settings.examTitle;
-    d.dni = m_dniEdit->text();
-    d.name = m_nameEdit->text();
+    d.dni = m_form->dniEdit()->text();
+    d.name = m_form->nameEdit()->text();
     d.hits = figures.hits;
     d.errors = figures.errors;
     d.exactRate = figures.exactRate;
@@ -229,10 +216,10 @@ void MainWindow::writeResults()
     }
     d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
                                                   m_settings.gradeMaximum, QLocale());
-    d.time = m_timeEdit->text();
-    d.limitTexts = m_minimumToScoreEdit->text() + u';' + m_minimumToPassEdit->text() + u';' +
-                   m_maximumEdit->text();
-    d.minimumAccuracy = m_accuracyEdit->text();
+    const journal::FieldTexts limits = m_form->limitTexts();
+    d.time = limits.time;
+    d.limitTexts = limits.minimumToScore + u';' + limits.minimumToPass + u';' + limits.maximum;
+    d.minimumAccuracy = limits.accuracyToPass;
     d.place = m_settings.place;
     d.date = results_document::longDate(QDate::currentDate(), QLocale());
     m_records->writeResults(d);
