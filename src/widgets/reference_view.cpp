@@ -318,33 +318,19 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
         if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
             const QPointF origin = offset + layout->position();
             const int markInBlock = m_markEnd - textBlock.position();
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const QRectF lineRect = line.rect().translated(origin);
-                if (lineRect.top() > exposed.bottom()) {
-                    break;
-                }
-                if (lineRect.bottom() < exposed.top()) {
-                    continue;
-                }
-                const int lineStart = line.textStart();
-                const int lineEnd = lineStart + line.textLength();
-                int from = lineStart;
-                int to = lineEnd;
-                if (exposed.left() > lineRect.left() || exposed.right() < lineRect.right()) {
-                    from = std::max(lineStart,
-                                    line.xToCursor(exposed.left() - glyphReach - origin.x()) - 1);
-                    to = std::min(
-                        lineEnd, line.xToCursor(exposed.right() + 1 + glyphReach - origin.x()) + 1);
-                }
-                const int split = std::clamp(markInBlock, from, std::max(from, to));
-                const qreal underlineTop = lineRect.top() + line.ascent() + underlineOffset;
-                drawCharacters(painter, line, origin, from, split,
-                               {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
-                if (!markOnly) {
-                    drawCharacters(painter, line, origin, split, to, {textColor, {}, Qt::NoBrush});
-                }
-            }
+            text_lines::forEachExposedLine(
+                *layout, origin, exposed, glyphReach, [&](const QTextLine &line, int from, int to) {
+                    const int split = std::clamp(markInBlock, from, std::max(from, to));
+                    const qreal underlineTop =
+                        line.rect().translated(origin).top() + line.ascent() + underlineOffset;
+                    drawCharacters(
+                        painter, line, origin, from, split,
+                        {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
+                    if (!markOnly) {
+                        drawCharacters(painter, line, origin, split, to,
+                                       {textColor, {}, Qt::NoBrush});
+                    }
+                });
         }
         offset.ry() += bounds.height();
     }

@@ -6,9 +6,11 @@
 #include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -33,6 +35,44 @@ TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
             m_control->installEventFilter(this);
             break;
         }
+    }
+}
+
+// What Qt's own painting would draw, done for the glyphs that meet the area only:
+// a key repaints the cell of its character, and Qt would draw the whole line
+// clipped to it. The box has no selection, no colours of its own and no
+// placeholder; the caret is drawn where and when Qt's text control shows it.
+void TypingBox::paintEvent(QPaintEvent *event)
+{
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    QPainter painter(viewport());
+    painter.setPen(context.palette.text().color());
+    const QRect exposed = event->rect();
+    if (m_reach < 0) {
+        m_reach = text_lines::glyphReach(QFontMetricsF(font()));
+    }
+    const qreal reach = m_reach + 1;
+    QPointF offset = contentOffset();
+    for (QTextBlock textBlock = firstVisibleBlock();
+         textBlock.isValid() && offset.y() <= exposed.bottom(); textBlock = textBlock.next()) {
+        const QRectF bounds = blockBoundingRect(textBlock).translated(offset);
+        const QTextLayout *layout = textBlock.layout();
+        if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
+            const QPointF origin = offset + layout->position();
+            text_lines::forEachExposedLine(
+                *layout, origin, exposed, reach, [&](const QTextLine &line, int from, int to) {
+                    if (to > from) {
+                        for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
+                            painter.drawGlyphRun(origin, run);
+                        }
+                    }
+                });
+            const int caret = context.cursorPosition - textBlock.position();
+            if (context.cursorPosition >= 0 && caret >= 0 && caret < textBlock.length()) {
+                layout->drawCursor(&painter, offset, caret, cursorWidth());
+            }
+        }
+        offset.ry() += bounds.height();
     }
 }
 
