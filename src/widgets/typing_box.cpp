@@ -239,7 +239,7 @@ void TypingBox::cacheLastOnly(QTextBlock fromLine)
 }
 
 // The document's layout asks for the whole block to be repainted when a character
-// goes into it: up to a dozen lines, the whole box, for every key. Its requests are
+// goes into it: up to kMaxLines lines, for every key. Its requests are
 // held back here; when every line of the block still starts where it started, the
 // character only lengthened the last line and its cell alone is repainted.
 // Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
