@@ -28,6 +28,12 @@ QList<QWidget *> parts(QWidget *box)
 // here besides the ones in force.
 bool isClipboardKey(const QKeyEvent &key)
 {
+    // A character key without Ctrl or Meta is a clipboard key in no platform's
+    // bindings; most keys are such, and matching them walks the bindings three times.
+    if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_ydiaeresis &&
+        !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        return false;
+    }
     if (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Copy) ||
         key.matches(QKeySequence::Cut)) {
         return true;

@@ -180,7 +180,7 @@ void ExamView::show(const SessionEvent &event)
         // setText leaves a label that already shows the text alone; clear() would
         // repaint it, and the window behind it, on every key.
         m_status->setText(QString());
-        if (m_takesKeys) {
+        if (m_takesKeys && !m_typing->hasFocus()) {
             m_typing->setFocus(Qt::OtherFocusReason);
         }
     } else if (std::holds_alternative<StartedEvent>(event)) {

@@ -33,15 +33,20 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     viewport()->setAcceptDrops(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Whatever Qt repaints on its own (a new text, a layout, an edit) has its glyphs
-    // drawn again; a scroll moves the layer instead.
+    // Whatever Qt repaints on its own (a new text, a layout, an edit) is drawn again;
+    // a scroll moves the images instead.
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &area, int dy) {
         if (dy == 0) {
-            m_layerOutOfDate += area;
+            for (Drawn &drawn : m_drawn) {
+                drawn.outOfDate += area;
+            }
         } else {
             shiftTextLayer(dy);
         }
     });
+    // Every pixel of the viewport is painted here (from an image of the view, or
+    // the background filled before Qt's own painting): Qt's fill would be wasted.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { dropTextLayer(); });
 }
 
@@ -92,18 +97,27 @@ void ReferenceView::markUpTo(int end)
     // What changes on screen lies between the two ends: on one line, the glyphs of
     // the characters marked or unmarked and the underline below them; across lines,
     // the band of those lines.
-    const Place from = placeOf(std::min(end, m_markEnd));
-    const Place to = placeOf(std::max(end, m_markEnd));
+    // The old end's place was measured by the key before, unless the view scrolled
+    // or was laid out again since.
+    const QPointF offset = contentOffset();
+    const Place old = m_markPlaceFor == m_markEnd && m_markPlaceOffset == offset
+                          ? m_markPlace
+                          : placeOf(m_markEnd);
+    const Place now = placeOf(end);
+    const Place &from = end < m_markEnd ? now : old;
+    const Place &to = end < m_markEnd ? old : now;
     m_markEnd = end;
+    m_markPlace = now;
+    m_markPlaceFor = end;
+    m_markPlaceOffset = offset;
     if (from.line.isEmpty() || to.line.isEmpty()) {
         textChanged(viewport()->rect());
         return;
     }
     QRectF changed;
     if (from.line.top() == to.line.top()) {
-        const qreal reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
-        changed = QRectF(QPointF(from.x - reach, from.line.top()),
-                         QPointF(to.x + reach, to.line.bottom()));
+        changed = QRectF(QPointF(from.x - reach(), from.line.top()),
+                         QPointF(to.x + reach(), to.line.bottom()));
     } else {
         changed =
             QRectF(QPointF(0, from.line.top()), QPointF(viewport()->width(), to.line.bottom()));
@@ -113,41 +127,60 @@ void ReferenceView::markUpTo(int end)
 
 void ReferenceView::textChanged(const QRect &area)
 {
-    m_layerOutOfDate += area;
+    for (Drawn &drawn : m_drawn) {
+        drawn.outOfDate += area;
+    }
     viewport()->update(area);
+}
+
+qreal ReferenceView::reach()
+{
+    if (m_reach < 0) {
+        m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
+    }
+    return m_reach;
 }
 
 void ReferenceView::dropTextLayer()
 {
-    m_textLayer = QImage();
-    m_layerOutOfDate = QRegion();
+    m_markPlaceFor = -1;
+    for (Drawn &drawn : m_drawn) {
+        drawn.image = QImage();
+        drawn.outOfDate = QRegion();
+    }
 }
 
-// The view scrolled by `dy` pixels: the layer moves with it, and the strip that
+// The view scrolled by `dy` pixels: the images move with it, and the strip that
 // comes into view is drawn.
 void ReferenceView::shiftTextLayer(int dy)
 {
-    if (m_textLayer.isNull()) {
-        return;
-    }
-    const qreal ratio = m_textLayer.devicePixelRatio();
-    const int rows = qRound(std::abs(dy) * ratio);
-    if (rows != std::abs(dy) * ratio || rows >= m_textLayer.height()) {
-        dropTextLayer();
-        return;
-    }
-    const qsizetype stride = m_textLayer.bytesPerLine();
-    uchar *bits = m_textLayer.bits();
-    const qsizetype kept = stride * (m_textLayer.height() - rows);
-    if (dy < 0) { // the text moves up
-        std::memmove(bits, bits + stride * rows, size_t(kept));
-    } else {
-        std::memmove(bits + stride * rows, bits, size_t(kept));
-    }
-    m_layerOutOfDate.translate(0, dy);
+    m_markPlaceFor = -1;
     const int height = viewport()->height();
-    m_layerOutOfDate += dy < 0 ? QRect(0, height + dy, viewport()->width(), -dy)
+    const QRect strip = dy < 0 ? QRect(0, height + dy, viewport()->width(), -dy)
                                : QRect(0, 0, viewport()->width(), dy);
+    for (Drawn &drawn : m_drawn) {
+        QImage &image = drawn.image;
+        if (image.isNull()) {
+            continue;
+        }
+        const qreal ratio = image.devicePixelRatio();
+        const int rows = qRound(std::abs(dy) * ratio);
+        if (rows != std::abs(dy) * ratio || rows >= image.height()) {
+            image = QImage();
+            drawn.outOfDate = QRegion();
+            continue;
+        }
+        const qsizetype stride = image.bytesPerLine();
+        uchar *bits = image.bits();
+        const qsizetype kept = stride * (image.height() - rows);
+        if (dy < 0) { // the text moves up
+            std::memmove(bits, bits + stride * rows, size_t(kept));
+        } else {
+            std::memmove(bits + stride * rows, bits, size_t(kept));
+        }
+        drawn.outOfDate.translate(0, dy);
+        drawn.outOfDate += strip;
+    }
 }
 
 void ReferenceView::resizeEvent(QResizeEvent *event)
@@ -160,46 +193,62 @@ void ReferenceView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         dropTextLayer();
+        m_reach = -1;
     }
     QPlainTextEdit::changeEvent(event);
+}
+
+// The image of the current background: the one it was last drawn on, or the one of
+// the older background drawn again, brought up to date where the view changed.
+const QImage &ReferenceView::drawnView()
+{
+    if (m_drawn[0].background != m_background) {
+        std::swap(m_drawn[0], m_drawn[1]);
+        if (m_drawn[0].background != m_background) {
+            m_drawn[0].background = m_background;
+            m_drawn[0].image = QImage();
+        }
+    }
+    Drawn &drawn = m_drawn[0];
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QSize size = (QSizeF(viewport()->size()) * ratio).toSize();
+    if (drawn.image.size() != size || drawn.image.devicePixelRatio() != ratio) {
+        drawn.image = QImage(size, QImage::Format_RGB32);
+        drawn.image.setDevicePixelRatio(ratio);
+        drawn.outOfDate = viewport()->rect();
+    }
+    if (!drawn.outOfDate.isEmpty()) {
+        QPainter painter(&drawn.image);
+        // Rectangle by rectangle, each clipped to itself: a glyph near two of them is
+        // drawn once in each, never twice over the same pixels.
+        for (const QRect &area : drawn.outOfDate) {
+            painter.setClipRect(area);
+            painter.fillRect(area, m_background);
+            paintLines(painter, area, false);
+        }
+        drawn.outOfDate = QRegion();
+    }
+    return drawn.image;
 }
 
 void ReferenceView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     if (isReadOnly() && !textCursor().hasSelection()) {
-        // The layer first, where its glyphs are out of date, then the layer over the
-        // background the viewport has painted.
-        const qreal ratio = viewport()->devicePixelRatioF();
-        const QSize size = (QSizeF(viewport()->size()) * ratio).toSize();
-        if (m_textLayer.size() != size || m_textLayer.devicePixelRatio() != ratio) {
-            m_textLayer = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            m_textLayer.setDevicePixelRatio(ratio);
-            m_layerOutOfDate = viewport()->rect();
-        }
-        if (!m_layerOutOfDate.isEmpty()) {
-            QPainter layer(&m_textLayer);
-            layer.setClipRegion(m_layerOutOfDate);
-            layer.setCompositionMode(QPainter::CompositionMode_Source);
-            layer.fillRect(m_layerOutOfDate.boundingRect(), Qt::transparent);
-            layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            // Rectangle by rectangle, each clipped to itself: a glyph near two of them
-            // is drawn once in each, never twice over the same pixels.
-            for (const QRect &area : m_layerOutOfDate) {
-                layer.setClipRect(area);
-                paintLines(layer, area, false);
-            }
-            m_layerOutOfDate = QRegion();
-        }
+        const QImage &image = drawnView();
+        const qreal ratio = image.devicePixelRatio();
         for (const QRect &area : event->region()) {
-            painter.drawImage(area, m_textLayer,
+            painter.drawImage(area, image,
                               QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
         }
         return;
     }
     // The editor, or a selection made somehow in a read-only view: Qt's own painting
-    // (selection, caret), with the mark over it.
+    // (selection, caret) on the background, with the mark over it.
     dropTextLayer();
+    for (const QRect &area : event->region()) {
+        painter.fillRect(area, viewport()->palette().brush(QPalette::Base));
+    }
     painter.end();
     QPlainTextEdit::paintEvent(event);
     if (m_markEnd > 0) {
@@ -254,7 +303,7 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
 {
     const QColor textColor = palette().color(QPalette::Text);
     const QFontMetricsF metrics(font());
-    const qreal reach = text_lines::glyphReach(metrics) + 1;
+    const qreal glyphReach = reach();
     const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
     const qreal underlineOffset = std::ceil(metrics.underlinePos());
     const QBrush markBackground =
@@ -269,33 +318,19 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
         if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
             const QPointF origin = offset + layout->position();
             const int markInBlock = m_markEnd - textBlock.position();
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const QRectF lineRect = line.rect().translated(origin);
-                if (lineRect.top() > exposed.bottom()) {
-                    break;
-                }
-                if (lineRect.bottom() < exposed.top()) {
-                    continue;
-                }
-                const int lineStart = line.textStart();
-                const int lineEnd = lineStart + line.textLength();
-                int from = lineStart;
-                int to = lineEnd;
-                if (exposed.left() > lineRect.left() || exposed.right() < lineRect.right()) {
-                    from = std::max(lineStart,
-                                    line.xToCursor(exposed.left() - reach - origin.x()) - 1);
-                    to = std::min(lineEnd,
-                                  line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1);
-                }
-                const int split = std::clamp(markInBlock, from, std::max(from, to));
-                const qreal underlineTop = lineRect.top() + line.ascent() + underlineOffset;
-                drawCharacters(painter, line, origin, from, split,
-                               {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
-                if (!markOnly) {
-                    drawCharacters(painter, line, origin, split, to, {textColor, {}, Qt::NoBrush});
-                }
-            }
+            text_lines::forEachExposedLine(
+                *layout, origin, exposed, glyphReach, [&](const QTextLine &line, int from, int to) {
+                    const int split = std::clamp(markInBlock, from, std::max(from, to));
+                    const qreal underlineTop =
+                        line.rect().translated(origin).top() + line.ascent() + underlineOffset;
+                    drawCharacters(
+                        painter, line, origin, from, split,
+                        {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
+                    if (!markOnly) {
+                        drawCharacters(painter, line, origin, split, to,
+                                       {textColor, {}, Qt::NoBrush});
+                    }
+                });
         }
         offset.ry() += bounds.height();
     }

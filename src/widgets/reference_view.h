@@ -6,9 +6,11 @@
 // view is read-only (during a test, in exam mode, in the review) it paints its
 // lines itself, glyph by glyph in the colour of the mark or of the text and only
 // the glyphs that meet the area to repaint, so a key repaints the few pixels
-// between the mark's old end and its new one. The glyphs are kept drawn on a
-// transparent layer, so a change of background (a wrong key turns the view red)
-// lays the layer on the new colour instead of drawing every glyph again.
+// between the mark's old end and its new one. The view is kept drawn, glyphs and
+// background, on an opaque image for each of the last two backgrounds shown, so a
+// change of background (a wrong key turns the view red, the next key white again)
+// copies the other image instead of filling the view and drawing every glyph again;
+// the image brings up to date only the few cells that changed since it was shown.
 #pragma once
 
 #include <QImage>
@@ -63,17 +65,32 @@ private:
     };
     Place placeOf(int pos) const;
     void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
-    // Repaints `area` of the viewport and marks its glyphs to be drawn again.
+    // Repaints `area` of the viewport and marks it to be drawn again on every image.
     void textChanged(const QRect &area);
     void dropTextLayer();
     void shiftTextLayer(int dy);
+    qreal reach();
+    // The image of the current background, brought up to date.
+    const QImage &drawnView();
 
     int m_markEnd = 0;
+    // The place of m_markEnd as last measured and the content offset it was measured
+    // at; m_markPlaceFor is -1 when it must be measured again.
+    Place m_markPlace;
+    int m_markPlaceFor = -1;
+    QPointF m_markPlaceOffset;
+    qreal m_reach = -1; // the font's glyph reach with a pixel more, -1 until measured
     // Number of the block whose layout keeps its shaped glyphs, -1 for none.
     int m_cachedBlock = -1;
     QColor m_background;
-    // The glyphs of the viewport on a transparent image (device pixels), and the part
-    // of it that is out of date; a null image is out of date as a whole.
-    QImage m_textLayer;
-    QRegion m_layerOutOfDate;
+    // The viewport drawn on one background (device pixels, opaque), and the part of
+    // it that is out of date; a null image is out of date as a whole.
+    struct Drawn
+    {
+        QColor background;
+        QImage image;
+        QRegion outOfDate;
+    };
+    // The current background's first, then the one shown before it.
+    Drawn m_drawn[2];
 };

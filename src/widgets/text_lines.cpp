@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -17,6 +18,10 @@ QFont font(const ExamFont &font)
     QFont shown(font.family);
     shown.setPointSizeF(font.pointSize);
     shown.setBold(font.bold);
+    // Latin text needs no shaping (no kerning, no ligatures, as the exam's paper and
+    // a typewriter have none): its glyphs are looked up character by character, which
+    // makes the layout of the typing box's last lines, done at every key, cheaper.
+    shown.setStyleStrategy(QFont::PreferNoShaping);
     return shown;
 }
 
@@ -151,6 +156,31 @@ int lineOfDocumentPosition(QPlainTextEdit *editBox, int pos)
 qreal glyphReach(const QFontMetricsF &metrics)
 {
     return std::max<qreal>(0, -std::min(metrics.minLeftBearing(), metrics.minRightBearing())) + 1;
+}
+
+void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const QRect &exposed,
+                        qreal reach,
+                        const std::function<void(const QTextLine &line, int from, int to)> &draw)
+{
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QRectF lineRect = line.rect().translated(origin);
+        if (lineRect.top() > exposed.bottom()) {
+            break;
+        }
+        if (lineRect.bottom() < exposed.top()) {
+            continue;
+        }
+        const int lineStart = line.textStart();
+        const int lineEnd = lineStart + line.textLength();
+        int from = lineStart;
+        int to = lineEnd;
+        if (exposed.left() > lineRect.left() || exposed.right() < lineRect.right()) {
+            from = std::max(lineStart, line.xToCursor(exposed.left() - reach - origin.x()) - 1);
+            to = std::min(lineEnd, line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1);
+        }
+        draw(line, from, to);
+    }
 }
 
 } // namespace text_lines

@@ -10,12 +10,18 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QFontMetricsF;
 class QPlainTextEdit;
+class QPointF;
+class QRect;
+class QTextLayout;
+class QTextLine;
 
 namespace text_lines {
 
-// The font both text areas show a test in.
+// The font both text areas show a test in, without shaping where the script needs none.
 QFont font(const ExamFont &font);
 
 // Number of display lines of the box.
@@ -45,5 +51,13 @@ int documentLineStart(QPlainTextEdit *editBox, int lineIndex);
 // pixel more for the smoothing of its edges: what to add on each side of a run of
 // characters to cover every pixel its glyphs touch.
 qreal glyphReach(const QFontMetricsF &metrics);
+
+// For each line of a laid-out block (placed at `origin`) that meets `exposed`, calls
+// `draw` with the line and the characters [from, to) whose glyphs, reaching `reach`
+// pixels out of their cells, can touch it: the whole line when it lies across the
+// area, a few characters when the area is a cell of it.
+void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const QRect &exposed,
+                        qreal reach,
+                        const std::function<void(const QTextLine &line, int from, int to)> &draw);
 
 } // namespace text_lines

@@ -6,9 +6,11 @@
 #include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -26,6 +28,92 @@ TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Qt's text control paints the caret and blinks it with a timer of its own.
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_control = child;
+            m_control->installEventFilter(this);
+            break;
+        }
+    }
+}
+
+// What Qt's own painting would draw, done for the glyphs that meet the area only:
+// a key repaints the cell of its character, and Qt would draw the whole line
+// clipped to it. The box has no selection, no colours of its own and no
+// placeholder; the caret is drawn where and when Qt's text control shows it.
+void TypingBox::paintEvent(QPaintEvent *event)
+{
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    QPainter painter(viewport());
+    painter.setPen(context.palette.text().color());
+    const QRect exposed = event->rect();
+    if (m_reach < 0) {
+        m_reach = text_lines::glyphReach(QFontMetricsF(font()));
+    }
+    const qreal reach = m_reach + 1;
+    QPointF offset = contentOffset();
+    for (QTextBlock textBlock = firstVisibleBlock();
+         textBlock.isValid() && offset.y() <= exposed.bottom(); textBlock = textBlock.next()) {
+        const QRectF bounds = blockBoundingRect(textBlock).translated(offset);
+        const QTextLayout *layout = textBlock.layout();
+        if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
+            const QPointF origin = offset + layout->position();
+            text_lines::forEachExposedLine(
+                *layout, origin, exposed, reach, [&](const QTextLine &line, int from, int to) {
+                    if (to > from) {
+                        for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
+                            painter.drawGlyphRun(origin, run);
+                        }
+                    }
+                });
+            const int caret = context.cursorPosition - textBlock.position();
+            if (context.cursorPosition >= 0 && caret >= 0 && caret < textBlock.length()) {
+                layout->drawCursor(&painter, offset, caret, cursorWidth());
+            }
+        }
+        offset.ry() += bounds.height();
+    }
+}
+
+void TypingBox::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // Taking the focus lights the caret and starts its blink again.
+    m_caretLit = true;
+}
+
+// The blinks of the control's caret: each one turns the caret and repaints it. While
+// keys come, a blink that would hide the caret is held back.
+bool TypingBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_control && event->type() == QEvent::Timer) {
+        if (m_keyCame && m_caretLit) {
+            m_keyCame = false;
+            return true;
+        }
+        m_keyCame = false;
+        m_caretLit = !m_caretLit;
+        return false;
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+// A key came: the caret is lit, and stays so until the typing pauses.
+void TypingBox::keepCaretLit()
+{
+    m_keyCame = true;
+    if (!m_caretLit && hasFocus()) {
+        // Setting the cursor lights the caret of a box that has the focus.
+        setTextCursor(textCursor());
+        m_caretLit = true;
+    }
+}
+
+void TypingBox::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    m_caretLit = false;
 }
 
 void TypingBox::keyPressEvent(QKeyEvent *event)
@@ -39,6 +127,7 @@ void TypingBox::hand(const keystroke::Press &press)
     if (!m_judge) {
         return;
     }
+    keepCaretLit();
     const keystroke::Verdict verdict = m_judge->judge(press);
     if (verdict == keystroke::Verdict::Passed &&
         (press.key == Qt::Key_PageUp || press.key == Qt::Key_PageDown)) {
@@ -82,8 +171,8 @@ constexpr int kParagraph = -1;
 // last kLiveLines lines stay in the block that grows: only the last line or two
 // can still wrap differently as characters are appended, the lines above them
 // are final.
-constexpr int kMaxLines = 12;
-constexpr int kLiveLines = 4;
+constexpr int kMaxLines = 4;
+constexpr int kLiveLines = 2;
 constexpr int kLinesPerPiece = kMaxLines - kLiveLines;
 
 // Lays the block out, if it is not, and returns its layout.
@@ -150,7 +239,7 @@ void TypingBox::cacheLastOnly(QTextBlock fromLine)
 }
 
 // The document's layout asks for the whole block to be repainted when a character
-// goes into it: up to a dozen lines, the whole box, for every key. Its requests are
+// goes into it: up to kMaxLines lines, for every key. Its requests are
 // held back here; when every line of the block still starts where it started, the
 // character only lengthened the last line and its cell alone is repainted.
 // Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
@@ -179,7 +268,10 @@ void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
     const QTextLine line = textBlock.layout()->lineAt(startsBefore.size() - 1);
     const QPointF origin = blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() +
                            textBlock.layout()->position();
-    const qreal reach = text_lines::glyphReach(QFontMetricsF(font()));
+    if (m_reach < 0) {
+        m_reach = text_lines::glyphReach(QFontMetricsF(font()));
+    }
+    const qreal reach = m_reach;
     const int length = textBlock.length() - 1;
     const qreal left = origin.x() + line.cursorToX(length - int(insert.size())) - reach;
     const qreal right = origin.x() + line.cursorToX(length) + reach;
@@ -347,6 +439,9 @@ void TypingBox::resizeEvent(QResizeEvent *event)
 
 void TypingBox::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::FontChange) {
+        m_reach = -1;
+    }
     if (event->type() != QEvent::FontChange || m_cutWidth < 0) {
         QPlainTextEdit::changeEvent(event);
         return;
@@ -362,6 +457,7 @@ void TypingBox::moveCaretToEnd()
     if (cursor.hasSelection() || !cursor.atEnd()) {
         cursor.movePosition(QTextCursor::End);
         setTextCursor(cursor);
+        m_caretLit = hasFocus();
     }
     ensureCursorVisible();
 }

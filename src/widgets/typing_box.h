@@ -6,6 +6,8 @@
 // A long paragraph is kept in the document as several blocks cut where the box
 // wraps its lines anyway, so that a key lays out a few lines, not the whole
 // paragraph; the display lines are the same as with one block.
+// The caret stays lit while keys come and blinks only when the typing pauses: a
+// blink repaints the box.
 #pragma once
 
 #include "core/keystroke.h"
@@ -59,6 +61,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void hand(const keystroke::Press &press);
@@ -83,4 +89,13 @@ private:
     // then stays uncut until the box is emptied.
     bool m_uncut = false;
     keystroke::Judge *m_judge = nullptr;
+    qreal m_reach = -1; // the font's glyph reach, -1 until measured
+    // Qt's text control, whose blink timer is watched; null if it was not found.
+    QObject *m_control = nullptr;
+    // Whether the control shows the caret now (lit when the box takes the focus or
+    // its cursor is set, turned at each blink let through), and whether a key came
+    // since the last blink.
+    bool m_caretLit = false;
+    bool m_keyCame = false;
+    void keepCaretLit();
 };
