@@ -18,10 +18,6 @@ QFont font(const ExamFont &font)
     QFont shown(font.family);
     shown.setPointSizeF(font.pointSize);
     shown.setBold(font.bold);
-    // Latin text needs no shaping (no kerning, no ligatures, as the exam's paper and
-    // a typewriter have none): its glyphs are looked up character by character, which
-    // makes the layout of the typing box's last lines, done at every key, cheaper.
-    shown.setStyleStrategy(QFont::PreferNoShaping);
     return shown;
 }
 
