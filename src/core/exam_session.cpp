@@ -226,13 +226,15 @@ keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
     }
     // The key-down filter's answer for a key that the rule does not judge: Home, the
     // arrows, the Windows keys and a key held with Ctrl alone or Alt alone do nothing.
-    const bool discarded =
-        !press.committed && keystroke::isDiscardedKeyDown(keystroke::keyCodeOf(press.key),
-                                                          keystroke::shiftMaskOf(press.modifiers));
-    const Verdict untyped = discarded ? Verdict::Discarded : Verdict::Passed;
+    const auto untyped = [&press] {
+        const bool discarded = !press.committed && keystroke::isDiscardedKeyDown(
+                                                       keystroke::keyCodeOf(press.key),
+                                                       keystroke::shiftMaskOf(press.modifiers));
+        return discarded ? Verdict::Discarded : Verdict::Passed;
+    };
     const int code = keystroke::characterCodeOf(press);
     if (code == keystroke::kNoCharacter) {
-        return untyped;
+        return untyped();
     }
     const Qt::KeyboardModifiers held = keystroke::heldOf(press.modifiers);
     const KeyVerdict verdict =
@@ -243,7 +245,7 @@ keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
         return Verdict::TooLate;
     }
     if (!verdict.judged) {
-        return untyped;
+        return untyped();
     }
     if (!verdict.accepted) {
         return Verdict::Refused;
