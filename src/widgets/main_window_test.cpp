@@ -210,9 +210,9 @@ void MainWindow::writeResults()
     d.accuracyGrade = figures.accuracyGrade;
     d.finalGrade = figures.finalGrade;
     TypingBox *typingBox = m_view->typingBox();
-    const int lineCount = text_lines::lineCount(typingBox);
+    const int lineCount = typingBox->lineCount();
     for (int i = 1; i <= lineCount; ++i) {
-        d.typedLines.append(text_lines::lineText(typingBox, i));
+        d.typedLines.append(typingBox->lineText(i));
     }
     d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
                                                   m_settings.gradeMaximum, QLocale());

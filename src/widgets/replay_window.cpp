@@ -98,8 +98,8 @@ void ReplayWindow::build()
     m_status = m_view->statusLabel();
     // Nothing typed here reaches either box: the box has no judge, and only the
     // journal's accepted keys are shown.
-    for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{m_reference, m_typing}) {
-        box->setReadOnly(true);
+    m_reference->setReadOnly(true);
+    for (QWidget *box : std::initializer_list<QWidget *>{m_reference, m_typing}) {
         box->setFocusPolicy(Qt::NoFocus);
         box->setContextMenuPolicy(Qt::NoContextMenu);
     }

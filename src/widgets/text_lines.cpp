@@ -154,6 +154,19 @@ qreal glyphReach(const QFontMetricsF &metrics)
     return std::max<qreal>(0, -std::min(metrics.minLeftBearing(), metrics.minRightBearing())) + 1;
 }
 
+std::pair<int, int> exposedRange(const QTextLine &line, const QPointF &origin, const QRect &exposed,
+                                 qreal reach)
+{
+    const QRectF lineRect = line.rect().translated(origin);
+    const int lineStart = line.textStart();
+    const int lineEnd = lineStart + line.textLength();
+    if (exposed.left() <= lineRect.left() && exposed.right() >= lineRect.right()) {
+        return {lineStart, lineEnd};
+    }
+    return {std::max(lineStart, line.xToCursor(exposed.left() - reach - origin.x()) - 1),
+            std::min(lineEnd, line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1)};
+}
+
 void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const QRect &exposed,
                         qreal reach,
                         const std::function<void(const QTextLine &line, int from, int to)> &draw)
@@ -167,14 +180,7 @@ void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const 
         if (lineRect.bottom() < exposed.top()) {
             continue;
         }
-        const int lineStart = line.textStart();
-        const int lineEnd = lineStart + line.textLength();
-        int from = lineStart;
-        int to = lineEnd;
-        if (exposed.left() > lineRect.left() || exposed.right() < lineRect.right()) {
-            from = std::max(lineStart, line.xToCursor(exposed.left() - reach - origin.x()) - 1);
-            to = std::min(lineEnd, line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1);
-        }
+        const auto [from, to] = exposedRange(line, origin, exposed, reach);
         draw(line, from, to);
     }
 }

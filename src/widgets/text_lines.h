@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QFontMetricsF;
 class QPlainTextEdit;
@@ -51,6 +52,12 @@ int documentLineStart(QPlainTextEdit *editBox, int lineIndex);
 // pixel more for the smoothing of its edges: what to add on each side of a run of
 // characters to cover every pixel its glyphs touch.
 qreal glyphReach(const QFontMetricsF &metrics);
+
+// The characters [from, to) of a laid-out line (placed at `origin`) whose glyphs,
+// reaching `reach` pixels out of their cells, can touch `exposed`: the whole line when
+// the area lies across it, a few characters when the area is a cell of it.
+std::pair<int, int> exposedRange(const QTextLine &line, const QPointF &origin, const QRect &exposed,
+                                 qreal reach);
 
 // For each line of a laid-out block (placed at `origin`) that meets `exposed`, calls
 // `draw` with the line and the characters [from, to) whose glyphs, reaching `reach`

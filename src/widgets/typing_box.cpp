@@ -1,119 +1,519 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Append-only typing box. Every event that could change its text is taken over
-// here and handed to the window's handlers or dropped.
+// Append-only typing box with its own line model. Every event that could change its
+// text is taken over here and handed to the window's handlers or dropped.
 #include "widgets/typing_box.h"
 
 #include "widgets/text_lines.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
 #include <QVarLengthArray>
 #include <QtMath>
 
-TypingBox::TypingBox(QWidget *parent) : QPlainTextEdit(parent)
+namespace {
+
+constexpr qreal kMargin = TypingBox::kTextMargin;
+// The lines of the last paragraph that appending can still wrap differently: the
+// line being typed and the one above it (a word typed at the start of a line may be
+// pulled back as it grows). The lines above them are final.
+constexpr int kLiveLines = 2;
+// The tab stops of a plain text box.
+constexpr qreal kTabStop = 80;
+
+QTextOption wrappingOption(QTextOption::WrapMode mode)
 {
-    setUndoRedoEnabled(false);
+    QTextOption option;
+    option.setWrapMode(mode);
+    option.setTabStopDistance(kTabStop);
+    return option;
+}
+
+using LineStarts = QVarLengthArray<int, 8>;
+LineStarts lineStartsOf(const QTextLayout &layout)
+{
+    LineStarts starts;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        starts.append(layout.lineAt(i).textStart());
+    }
+    return starts;
+}
+
+} // namespace
+
+TypingBox::TypingBox(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setTabChangesFocus(false);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Qt's text control paints the caret and blinks it with a timer of its own.
-    for (QObject *child : children()) {
-        if (child->inherits("QWidgetTextControl")) {
-            m_control = child;
-            m_control->installEventFilter(this);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    // Every pixel of the area to repaint is painted in paintEvent.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_live.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    m_live.setCacheEnabled(true);
+    verticalScrollBar()->setSingleStep(1);
+    layOutAll();
+}
+
+TypingBox::~TypingBox() = default;
+
+qreal TypingBox::availableWidth() const
+{
+    const int width = viewport()->width();
+    return (width > 0 ? qreal(width) : qreal(INT_MAX)) - 2 * kMargin;
+}
+
+int TypingBox::visibleLineCount() const
+{
+    if (m_lineHeight <= 0) {
+        return 1;
+    }
+    // As a plain text box counts the lines it shows whole, above its bottom margin.
+    return std::max(1, int((viewport()->height() - 2 * kMargin - 1) / m_lineHeight));
+}
+
+int TypingBox::topLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+qreal TypingBox::lineTop(int index) const
+{
+    return kMargin + (index - topLine()) * m_lineHeight;
+}
+
+int TypingBox::lineCount() const
+{
+    return int(m_final.size()) + m_live.lineCount();
+}
+
+QString TypingBox::lineText(int lineNo) const
+{
+    const int index = lineNo - 1;
+    if (index < 0 || index >= lineCount()) {
+        return {};
+    }
+    if (index < m_final.size()) {
+        const Line &line = m_final.at(index);
+        return m_paragraphs.at(line.paragraph).mid(line.start, line.length);
+    }
+    const QTextLine line = m_live.lineAt(index - int(m_final.size()));
+    return m_paragraphs.back().mid(m_liveStart + line.textStart(), line.textLength());
+}
+
+QString TypingBox::typedRawText() const
+{
+    return m_paragraphs.join(QChar::ParagraphSeparator);
+}
+
+QString TypingBox::toPlainText() const
+{
+    return m_paragraphs.join(u'\n');
+}
+
+void TypingBox::layOutLive()
+{
+    m_live.setFont(font());
+    m_live.setText(m_paragraphs.back().mid(m_liveStart));
+    m_live.beginLayout();
+    const qreal width = availableWidth();
+    for (int i = 0;; ++i) {
+        QTextLine line = m_live.createLine();
+        if (!line.isValid()) {
             break;
+        }
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, i * m_lineHeight));
+    }
+    m_live.endLayout();
+}
+
+void TypingBox::freezeLiveLines()
+{
+    const int total = m_live.lineCount();
+    if (m_frozenOff || total <= kLiveLines) {
+        return;
+    }
+    const int frozen = total - kLiveLines;
+    const LineStarts starts = lineStartsOf(m_live);
+    QVarLengthArray<int, 8> lengths;
+    for (int i = 0; i < frozen; ++i) {
+        lengths.append(m_live.lineAt(i).textLength());
+    }
+    const int oldStart = m_liveStart;
+    const int cut = starts.at(frozen);
+    m_liveStart += cut;
+    layOutLive();
+    // The live lines laid out alone must wrap as they did with the lines above them.
+    bool same = m_live.lineCount() == kLiveLines;
+    for (int i = 0; same && i < kLiveLines; ++i) {
+        same = m_live.lineAt(i).textStart() == starts.at(frozen + i) - cut;
+    }
+    if (!same) {
+        m_liveStart = oldStart;
+        m_frozenOff = true;
+        layOutLive();
+        return;
+    }
+    const int paragraph = int(m_paragraphs.size()) - 1;
+    for (int i = 0; i < frozen; ++i) {
+        m_final.append({paragraph, oldStart + starts.at(i), lengths.at(i)});
+    }
+}
+
+void TypingBox::layOutAll()
+{
+    // The line at the top stays at the top: its paragraph and where it starts in it.
+    const int shownTop = topLine();
+    const bool atEnd = shownTop >= verticalScrollBar()->maximum();
+    int topParagraph = 0;
+    int topStart = 0;
+    if (shownTop < m_final.size()) {
+        topParagraph = m_final.at(shownTop).paragraph;
+        topStart = m_final.at(shownTop).start;
+    } else if (shownTop < lineCount()) {
+        topParagraph = int(m_paragraphs.size()) - 1;
+        topStart = m_liveStart + m_live.lineAt(shownTop - int(m_final.size())).textStart();
+    }
+
+    QTextLayout probe(QStringLiteral("x"), font());
+    probe.beginLayout();
+    QTextLine probeLine = probe.createLine();
+    probeLine.setLeadingIncluded(true);
+    probe.endLayout();
+    m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
+    m_layoutWidth = viewport()->width();
+    m_reach = -1;
+    m_finalLayouts.clear();
+    m_final.clear();
+
+    QTextLayout whole;
+    whole.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    whole.setFont(font());
+    const qreal width = availableWidth();
+    for (int p = 0; p + 1 < m_paragraphs.size(); ++p) {
+        whole.setText(m_paragraphs.at(p));
+        whole.beginLayout();
+        for (;;) {
+            QTextLine line = whole.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            m_final.append({p, line.textStart(), line.textLength()});
+        }
+        whole.endLayout();
+    }
+    m_liveStart = 0;
+    m_frozenOff = false;
+    layOutLive();
+    freezeLiveLines();
+
+    updateScrollRange();
+    int newTop = verticalScrollBar()->maximum();
+    if (!atEnd) {
+        newTop = 0;
+        const int lastParagraph = int(m_paragraphs.size()) - 1;
+        for (int i = 0; i < lineCount(); ++i) {
+            const bool isFinal = i < m_final.size();
+            const int paragraph = isFinal ? m_final.at(i).paragraph : lastParagraph;
+            const int start =
+                isFinal ? m_final.at(i).start
+                        : m_liveStart + m_live.lineAt(i - int(m_final.size())).textStart();
+            if (paragraph > topParagraph || (paragraph == topParagraph && start > topStart)) {
+                break;
+            }
+            newTop = i;
+        }
+    }
+    verticalScrollBar()->setValue(newTop);
+    viewport()->update();
+}
+
+void TypingBox::updateScrollRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int visible = visibleLineCount();
+    bar->setPageStep(visible);
+    // Showing or hiding the bar resizes the viewport, which lays the lines out again.
+    bar->setRange(0, std::max(0, lineCount() - visible));
+}
+
+void TypingBox::appendTyped(QStringView typed)
+{
+    const int linesBefore = lineCount();
+    while (!typed.isEmpty()) {
+        const qsizetype lineBreak = typed.indexOf(u"\r\n");
+        const QStringView line = lineBreak < 0 ? typed : typed.first(lineBreak);
+        if (!line.isEmpty()) {
+            appendToParagraph(line);
+        }
+        if (lineBreak < 0) {
+            break;
+        }
+        startParagraph();
+        typed = typed.sliced(lineBreak + 2);
+    }
+    if (lineCount() != linesBefore) {
+        updateScrollRange();
+    }
+    moveCaretToEnd();
+}
+
+void TypingBox::appendToParagraph(QStringView text)
+{
+    const LineStarts startsBefore = lineStartsOf(m_live);
+    const int lastBefore = m_live.lineCount() - 1;
+    const qreal xBefore = m_live.lineAt(lastBefore).cursorToX(m_live.text().size());
+    m_paragraphs.back() += text;
+    layOutLive();
+    if (lineStartsOf(m_live) != startsBefore) {
+        // A word wrapped to a new line or a break moved: the live lines are drawn again.
+        const int firstLive = int(m_final.size());
+        freezeLiveLines();
+        repaintLiveFrom(firstLive);
+        return;
+    }
+    // The new characters' cells, widened by the most any glyph of the font reaches
+    // outside its own cell; the caret at the old end and at the new one lies inside.
+    if (m_reach < 0) {
+        m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
+    }
+    const QTextLine line = m_live.lineAt(lastBefore);
+    const qreal xAfter = line.cursorToX(m_live.text().size());
+    const qreal top = lineTop(int(m_final.size()) + lastBefore);
+    const QRectF cell(QPointF(kMargin + xBefore - m_reach, top),
+                      QPointF(kMargin + xAfter + m_reach, top + m_lineHeight));
+    viewport()->update(cell.toAlignedRect().adjusted(0, -1, 0, 1));
+}
+
+void TypingBox::startParagraph()
+{
+    const int paragraph = int(m_paragraphs.size()) - 1;
+    const int firstLive = int(m_final.size());
+    for (int i = 0; i < m_live.lineCount(); ++i) {
+        const QTextLine line = m_live.lineAt(i);
+        m_final.append({paragraph, m_liveStart + line.textStart(), line.textLength()});
+    }
+    m_paragraphs.append(QString());
+    m_liveStart = 0;
+    m_frozenOff = false;
+    layOutLive();
+    repaintLiveFrom(firstLive);
+}
+
+// Repaints from display line `index` to the bottom of the viewport.
+void TypingBox::repaintLiveFrom(int index)
+{
+    const int top = int(std::max<qreal>(0, lineTop(index) - 1));
+    viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+void TypingBox::clear()
+{
+    m_paragraphs = QStringList{QString()};
+    layOutAll();
+}
+
+void TypingBox::moveCaretToEnd()
+{
+    // As a text box keeps its caret in view: the last line becomes the bottom line
+    // when below the view, the top line when above it.
+    const int last = lineCount() - 1;
+    const int top = topLine();
+    const int visible = visibleLineCount();
+    if (last < top) {
+        verticalScrollBar()->setValue(last);
+    } else if (last >= top + visible) {
+        verticalScrollBar()->setValue(last - visible + 1);
+    }
+}
+
+void TypingBox::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+const QTextLayout &TypingBox::finalLineLayout(int index) const
+{
+    std::unique_ptr<QTextLayout> &layout = m_finalLayouts[index];
+    if (!layout) {
+        const Line &line = m_final.at(index);
+        layout = std::make_unique<QTextLayout>(
+            m_paragraphs.at(line.paragraph).mid(line.start, line.length), font());
+        layout->setTextOption(wrappingOption(QTextOption::NoWrap));
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine laid = layout->createLine();
+        laid.setLeadingIncluded(true);
+        layout->endLayout();
+    }
+    return *layout;
+}
+
+void TypingBox::drawLine(QPainter &painter, const QTextLine &line, const QPointF &origin,
+                         const QRect &exposed) const
+{
+    const auto [from, to] = text_lines::exposedRange(line, origin, exposed, m_reach);
+    if (to > from) {
+        for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
+            painter.drawGlyphRun(origin, run);
         }
     }
 }
 
-// What Qt's own painting would draw, done for the glyphs that meet the area only:
-// a key repaints the cell of its character, and Qt would draw the whole line
-// clipped to it. The box has no selection, no colours of its own and no
-// placeholder; the caret is drawn where and when Qt's text control shows it.
+// What a plain text box would draw, done for the glyphs that meet the area only: a
+// key repaints the cell of its character.
 void TypingBox::paintEvent(QPaintEvent *event)
 {
-    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
     QPainter painter(viewport());
-    painter.setPen(context.palette.text().color());
     const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().brush(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
     if (m_reach < 0) {
-        m_reach = text_lines::glyphReach(QFontMetricsF(font()));
+        m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
     }
-    const qreal reach = m_reach + 1;
-    QPointF offset = contentOffset();
-    for (QTextBlock textBlock = firstVisibleBlock();
-         textBlock.isValid() && offset.y() <= exposed.bottom(); textBlock = textBlock.next()) {
-        const QRectF bounds = blockBoundingRect(textBlock).translated(offset);
-        const QTextLayout *layout = textBlock.layout();
-        if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
-            const QPointF origin = offset + layout->position();
-            text_lines::forEachExposedLine(
-                *layout, origin, exposed, reach, [&](const QTextLine &line, int from, int to) {
-                    if (to > from) {
-                        for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
-                            painter.drawGlyphRun(origin, run);
-                        }
-                    }
-                });
-            const int caret = context.cursorPosition - textBlock.position();
-            if (context.cursorPosition >= 0 && caret >= 0 && caret < textBlock.length()) {
-                layout->drawCursor(&painter, offset, caret, cursorWidth());
-            }
+    const int top = topLine();
+    const int total = lineCount();
+    const int first = std::max(top, top + int((exposed.top() - kMargin) / m_lineHeight));
+    const int last =
+        std::min(total - 1, top + int(std::ceil((exposed.bottom() + 1 - kMargin) / m_lineHeight)));
+    const int finalCount = int(m_final.size());
+    for (int i = first; i <= last; ++i) {
+        const qreal y = lineTop(i);
+        if (i < finalCount) {
+            const QTextLayout &layout = finalLineLayout(i);
+            drawLine(painter, layout.lineAt(0), QPointF(kMargin, y), exposed);
+        } else {
+            const QTextLine line = m_live.lineAt(i - finalCount);
+            drawLine(painter, line, QPointF(kMargin, y - line.y()), exposed);
         }
-        offset.ry() += bounds.height();
     }
+    // The layouts of final lines far out of view are let go.
+    const int visible = visibleLineCount();
+    if (int(m_finalLayouts.size()) > 4 * visible) {
+        std::erase_if(m_finalLayouts, [&](const auto &entry) {
+            return entry.first < top - visible || entry.first > top + 2 * visible;
+        });
+    }
+    if (caretShown()) {
+        const QRectF caret = caretRect();
+        if (caret.intersects(exposed)) {
+            painter.fillRect(caret, palette().color(QPalette::Text));
+        }
+    }
+}
+
+QRectF TypingBox::caretRect() const
+{
+    const int lastLive = m_live.lineCount() - 1;
+    const qreal x = kMargin + m_live.lineAt(lastLive).cursorToX(m_live.text().size());
+    return {x, lineTop(int(m_final.size()) + lastLive), 1, m_lineHeight};
+}
+
+bool TypingBox::caretShown() const
+{
+    return m_caretLit && m_judge && isEnabled() && hasFocus();
+}
+
+void TypingBox::showCaret(bool lit)
+{
+    m_caretLit = lit;
+    viewport()->update(caretRect().toAlignedRect().adjusted(-1, 0, 1, 0));
 }
 
 void TypingBox::focusInEvent(QFocusEvent *event)
 {
-    QPlainTextEdit::focusInEvent(event);
+    QAbstractScrollArea::focusInEvent(event);
     // Taking the focus lights the caret and starts its blink again.
-    m_caretLit = true;
-}
-
-// The blinks of the control's caret: each one turns the caret and repaints it. While
-// keys come, a blink that would hide the caret is held back.
-bool TypingBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_control && event->type() == QEvent::Timer) {
-        if (m_keyCame && m_caretLit) {
-            m_keyCame = false;
-            return true;
-        }
-        m_keyCame = false;
-        m_caretLit = !m_caretLit;
-        return false;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0) {
+        m_blink.start(flash / 2, this);
     }
-    return QPlainTextEdit::eventFilter(watched, event);
-}
-
-// A key came: the caret is lit, and stays so until the typing pauses.
-void TypingBox::keepCaretLit()
-{
-    m_keyCame = true;
-    if (!m_caretLit && hasFocus()) {
-        // Setting the cursor lights the caret of a box that has the focus.
-        setTextCursor(textCursor());
-        m_caretLit = true;
-    }
+    showCaret(true);
 }
 
 void TypingBox::focusOutEvent(QFocusEvent *event)
 {
-    QPlainTextEdit::focusOutEvent(event);
-    m_caretLit = false;
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    showCaret(false);
+}
+
+// The caret's blink: while keys come, a blink that would hide the caret is held back.
+void TypingBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_blink.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    if (m_keyCame && m_caretLit) {
+        m_keyCame = false;
+        return;
+    }
+    m_keyCame = false;
+    showCaret(!m_caretLit);
+}
+
+bool TypingBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && m_judge) {
+        // As a text box: a key that types, and the keys of editing, reach the box
+        // before any shortcut of the window; Ctrl and Alt shortcuts of the window
+        // still work.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool plain = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+        if ((plain && (key->key() < Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                       key->key() == Qt::Key_Enter || key->key() == Qt::Key_Delete ||
+                       key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+                       key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
+                       key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                       key->key() == Qt::Key_Down || key->key() == Qt::Key_Tab)) ||
+            key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
+            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TypingBox::focusNextPrevChild(bool next)
+{
+    // Tab is a key of the test while the box takes keys.
+    return m_judge ? false : QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void TypingBox::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layOutAll();
+    } else if (event->type() == QEvent::EnabledChange) {
+        viewport()->update();
+    }
+}
+
+void TypingBox::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (viewport()->width() != m_layoutWidth) {
+        layOutAll();
+    } else {
+        updateScrollRange();
+    }
 }
 
 void TypingBox::keyPressEvent(QKeyEvent *event)
@@ -127,7 +527,11 @@ void TypingBox::hand(const keystroke::Press &press)
     if (!m_judge) {
         return;
     }
-    keepCaretLit();
+    // A key came: the caret is lit, and stays so until the typing pauses.
+    m_keyCame = true;
+    if (!m_caretLit && hasFocus()) {
+        showCaret(true);
+    }
     const keystroke::Verdict verdict = m_judge->judge(press);
     if (verdict == keystroke::Verdict::Passed &&
         (press.key == Qt::Key_PageUp || press.key == Qt::Key_PageDown)) {
@@ -137,7 +541,6 @@ void TypingBox::hand(const keystroke::Press &press)
                                                ? QAbstractSlider::SliderPageStepSub
                                                : QAbstractSlider::SliderPageStepAdd);
     } else {
-        // Whatever the key was, the caret stays at the end of the text.
         moveCaretToEnd();
     }
     emit judged(verdict);
@@ -151,8 +554,7 @@ void TypingBox::keyReleaseEvent(QKeyEvent *event)
 void TypingBox::inputMethodEvent(QInputMethodEvent *event)
 {
     // A dead key followed by a letter arrives as a commit of the composed letter:
-    // it is a key press like any other. Anything longer would insert text that was
-    // not typed key by key, and pre-edit text is never shown in the box.
+    // it is a key press like any other. Pre-edit text is never shown in the box.
     event->accept();
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
@@ -160,318 +562,26 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     }
 }
 
-namespace {
-
-// User state of a block that continues the paragraph of the block before it; a
-// block that starts a paragraph keeps QTextBlock's default.
-constexpr int kContinuation = 1;
-constexpr int kParagraph = -1;
-
-// The last block of a paragraph is cut once it holds kMaxLines display lines. The
-// last kLiveLines lines stay in the block that grows: only the last line or two
-// can still wrap differently as characters are appended, the lines above them
-// are final.
-constexpr int kMaxLines = 4;
-constexpr int kLiveLines = 2;
-constexpr int kLinesPerPiece = kMaxLines - kLiveLines;
-
-// Lays the block out, if it is not, and returns its layout.
-QTextLayout *laidOut(const QTextBlock &textBlock)
+QVariant TypingBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    textBlock.document()->documentLayout()->blockBoundingRect(textBlock);
-    return textBlock.layout();
-}
-
-// Where each display line of a laid-out block starts; a block holds at most
-// kMaxLines lines and a few more while it waits to be cut.
-using LineStarts = QVarLengthArray<int, 2 * kMaxLines>;
-LineStarts lineStartsOf(const QTextBlock &textBlock)
-{
-    const QTextLayout *layout = laidOut(textBlock);
-    LineStarts lineStartList;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        lineStartList.append(layout->lineAt(i).textStart());
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled() && m_judge != nullptr;
+    case Qt::ImCursorRectangle:
+        return caretRect().toAlignedRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhMultiLine);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+        return QString();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
     }
-    return lineStartList;
-}
-
-} // namespace
-
-void TypingBox::appendTyped(QStringView typed)
-{
-    QTextDocument *doc = document();
-    if (doc->isEmpty()) {
-        m_uncut = false;
-    }
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    while (!typed.isEmpty()) {
-        const qsizetype lineBreak = typed.indexOf(u"\r\n");
-        const QStringView line = lineBreak < 0 ? typed : typed.first(lineBreak);
-        if (!line.isEmpty()) {
-            appendAtEnd(cursor, line.toString());
-            cutIfLong();
-            cursor.movePosition(QTextCursor::End);
-        }
-        if (lineBreak < 0) {
-            break;
-        }
-        const int blockState = cursor.block().userState();
-        cursor.insertBlock();
-        cursor.block().previous().setUserState(blockState);
-        cursor.block().setUserState(kParagraph);
-        cacheLastOnly(cursor.block().previous());
-        typed = typed.sliced(lineBreak + 2);
-    }
-    moveCaretToEnd();
-}
-
-// A block's layout drops its shaped glyphs after every layout and paint unless it
-// keeps them: the last block, laid out for each key, would be shaped again for the
-// paint and again for the caret. Only the last block keeps them, from `fromLine` on
-// the blocks before it let them go.
-void TypingBox::cacheLastOnly(QTextBlock fromLine)
-{
-    const QTextBlock finalBlock = document()->lastBlock();
-    for (; fromLine.isValid(); fromLine = fromLine.next()) {
-        fromLine.layout()->setCacheEnabled(fromLine == finalBlock);
-    }
-}
-
-// The document's layout asks for the whole block to be repainted when a character
-// goes into it: up to kMaxLines lines, for every key. Its requests are
-// held back here; when every line of the block still starts where it started, the
-// character only lengthened the last line and its cell alone is repainted.
-// Otherwise (a word wrapped to a new line, a break moved) the whole box is, as
-// the layout would have asked.
-void TypingBox::appendAtEnd(QTextCursor &cursor, const QString &insert)
-{
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const QTextBlock textBlock = cursor.block();
-    textBlock.layout()->setCacheEnabled(true);
-    const LineStarts startsBefore = lineStartsOf(textBlock);
-    const QSizeF sizeBefore = layout->documentSize();
-    {
-        const QSignalBlocker quiet(layout);
-        cursor.insertText(insert);
-    }
-    // The size, held back with the rest, sets the scroll bars.
-    if (layout->documentSize() != sizeBefore) {
-        emit layout->documentSizeChanged(layout->documentSize());
-    }
-    if (startsBefore.isEmpty() || lineStartsOf(textBlock) != startsBefore) {
-        viewport()->update();
-        return;
-    }
-    // The new character's cell, widened by the most any glyph of the font reaches
-    // outside its own cell; the caret is repainted on its own.
-    const QTextLine line = textBlock.layout()->lineAt(startsBefore.size() - 1);
-    const QPointF origin = blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() +
-                           textBlock.layout()->position();
-    if (m_reach < 0) {
-        m_reach = text_lines::glyphReach(QFontMetricsF(font()));
-    }
-    const qreal reach = m_reach;
-    const int length = textBlock.length() - 1;
-    const qreal left = origin.x() + line.cursorToX(length - int(insert.size())) - reach;
-    const qreal right = origin.x() + line.cursorToX(length) + reach;
-    const QRectF cell(QPointF(left, origin.y() + line.y()),
-                      QPointF(right, origin.y() + line.y() + line.height()));
-    viewport()->update(cell.toAlignedRect().adjusted(0, -1, 0, 1));
-}
-
-QString TypingBox::typedRawText() const
-{
-    const QTextDocument *doc = document();
-    QString m_referenceView;
-    m_referenceView.reserve(doc->characterCount());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin() && b.userState() != kContinuation) {
-            m_referenceView += QChar::ParagraphSeparator;
-        }
-        m_referenceView += b.text();
-    }
-    return m_referenceView;
-}
-
-void TypingBox::cutIfLong()
-{
-    if (m_uncut) {
-        return;
-    }
-    const QTextBlock finalBlock = document()->lastBlock();
-    const int lineTotal = laidOut(finalBlock)->lineCount();
-    if (lineTotal >= kMaxLines) {
-        cutBlock(finalBlock, {lineTotal - kLiveLines});
-    }
-}
-
-// Cuts `textBlock` before each of the given display lines (ascending), then checks that
-// every piece on its own wraps exactly as the lines did in one block. If one does
-// not (a width too small for one character, say), the cuts are undone and the box
-// makes no more of them until it is emptied.
-void TypingBox::cutBlock(const QTextBlock &textBlock, const QList<int> &cutLines)
-{
-    QTextLayout *layout = textBlock.layout();
-    const int total = layout->lineCount();
-    QList<int> lineStartList; // where every line of the block starts
-    for (int i = 0; i < total; ++i) {
-        lineStartList.append(layout->lineAt(i).textStart());
-    }
-    const int base = textBlock.position();
-    const int blockState = textBlock.userState();
-    QList<int> cutPoints;
-    for (const int lineIndex : cutLines) {
-        if (lineIndex > 0 && lineIndex < total) {
-            cutPoints.append(lineIndex);
-        }
-    }
-    if (cutPoints.isEmpty()) {
-        return;
-    }
-    QTextDocument *doc = document();
-    // From the last cut back, so that the positions of the earlier ones hold.
-    for (auto it = cutPoints.crbegin(); it != cutPoints.crend(); ++it) {
-        QTextCursor c(doc);
-        c.setPosition(base + lineStartList.at(*it));
-        c.insertBlock();
-        c.block().setUserState(kContinuation);
-    }
-    QTextBlock piece = doc->findBlock(base);
-    piece.setUserState(blockState);
-    bool same = true;
-    for (int k = 0; k <= cutPoints.size() && same; ++k, piece = piece.next()) {
-        const int fromLine = k == 0 ? 0 : cutPoints.at(k - 1);
-        const int toLine = k == cutPoints.size() ? total : cutPoints.at(k);
-        const QTextLayout *l = laidOut(piece);
-        same = l->lineCount() == toLine - fromLine;
-        for (int i = 0; same && i < toLine - fromLine; ++i) {
-            same = l->lineAt(i).textStart() ==
-                   lineStartList.at(fromLine + i) - lineStartList.at(fromLine);
-        }
-    }
-    if (!same) {
-        for (int k = int(cutPoints.size()) - 1; k >= 0; --k) {
-            QTextCursor c(doc);
-            c.setPosition(base + lineStartList.at(cutPoints.at(k)) + k);
-            c.deleteChar();
-        }
-        doc->findBlock(base).setUserState(blockState);
-        m_uncut = true;
-        cacheLastOnly(doc->findBlock(base));
-        return;
-    }
-    m_cutWidth = viewport()->width();
-    cacheLastOnly(doc->findBlock(base));
-}
-
-TypingBox::TopLine TypingBox::topLine() const
-{
-    QTextBlock b = firstVisibleBlock();
-    if (!b.isValid()) {
-        return {};
-    }
-    const int lineIndex = verticalScrollBar()->value();
-    while (b.userState() == kContinuation && b.previous().isValid()) {
-        b = b.previous();
-    }
-    return {b.position(), lineIndex - b.firstLineNumber()};
-}
-
-// Joins the pieces of every paragraph and cuts them again at the wraps of the
-// current width and font. The view then shows from the same line of the same
-// paragraph as before, which is what it does with the paragraph in one block.
-void TypingBox::redoCuts(const TopLine &shownTop)
-{
-    QTextDocument *doc = document();
-    QList<int> separators;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.userState() == kContinuation) {
-            separators.append(b.position() - 1);
-        }
-    }
-    m_cutWidth = -1;
-    if (separators.isEmpty()) {
-        return;
-    }
-    QTextCursor topParagraph(doc); // follows the paragraph through the edits below
-    topParagraph.setPosition(std::clamp(shownTop.paragraphBlock, 0, doc->characterCount() - 1));
-    for (auto it = separators.crbegin(); it != separators.crend(); ++it) {
-        QTextCursor c(doc);
-        c.setPosition(*it);
-        c.deleteChar();
-    }
-    QList<QTextBlock> longOnes;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        b.setUserState(kParagraph);
-        if (laidOut(b)->lineCount() >= kMaxLines) {
-            longOnes.append(b);
-        }
-    }
-    // From the last block back: cutting a block leaves the blocks before it as they are.
-    for (auto it = longOnes.crbegin(); it != longOnes.crend() && !m_uncut; ++it) {
-        const int total = it->layout()->lineCount();
-        QList<int> lineTotal;
-        for (int l = kLinesPerPiece; l <= total - kLiveLines; l += kLinesPerPiece) {
-            lineTotal.append(l);
-        }
-        cutBlock(*it, lineTotal);
-    }
-    cacheLastOnly(doc->begin());
-    if (shownTop.paragraphBlock >= 0) {
-        const QTextBlock paragraphBlock = doc->findBlock(topParagraph.position());
-        verticalScrollBar()->setValue(paragraphBlock.firstLineNumber() + shownTop.lineInParagraph);
-    }
-}
-
-void TypingBox::resizeEvent(QResizeEvent *event)
-{
-    if (m_cutWidth < 0) {
-        QPlainTextEdit::resizeEvent(event);
-        return;
-    }
-    const TopLine shownTop = topLine();
-    QPlainTextEdit::resizeEvent(event);
-    if (viewport()->width() != m_cutWidth) {
-        redoCuts(shownTop);
-    }
-}
-
-void TypingBox::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange) {
-        m_reach = -1;
-    }
-    if (event->type() != QEvent::FontChange || m_cutWidth < 0) {
-        QPlainTextEdit::changeEvent(event);
-        return;
-    }
-    const TopLine shownTop = topLine();
-    QPlainTextEdit::changeEvent(event);
-    redoCuts(shownTop);
-}
-
-void TypingBox::moveCaretToEnd()
-{
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection() || !cursor.atEnd()) {
-        cursor.movePosition(QTextCursor::End);
-        setTextCursor(cursor);
-        m_caretLit = hasFocus();
-    }
-    ensureCursorVisible();
-}
-
-bool TypingBox::canInsertFromMimeData(const QMimeData *) const
-{
-    return false;
-}
-
-void TypingBox::insertFromMimeData(const QMimeData *) {}
-
-QMimeData *TypingBox::createMimeDataFromSelection() const
-{
-    return new QMimeData;
 }
 
 void TypingBox::mousePressEvent(QMouseEvent *event)
@@ -484,7 +594,6 @@ void TypingBox::mousePressEvent(QMouseEvent *event)
 
 void TypingBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    // Not handed to the base class: a middle-button release would paste the selection.
     event->accept();
     if (onMouseUp) {
         onMouseUp(event->button());
@@ -504,19 +613,4 @@ void TypingBox::mouseDoubleClickEvent(QMouseEvent *event)
 void TypingBox::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
-}
-
-void TypingBox::dragEnterEvent(QDragEnterEvent *event)
-{
-    event->ignore();
-}
-
-void TypingBox::dragMoveEvent(QDragMoveEvent *event)
-{
-    event->ignore();
-}
-
-void TypingBox::dropEvent(QDropEvent *event)
-{
-    event->ignore();
 }

@@ -1,30 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The candidate's typing box. It is append-only: nothing enters it but what the exam
 // view appends, the characters the session accepted, at its end. Every key goes
-// one way, to the judge, and the box acts on the verdict it gets back. Qt's own
-// editing, caret moves, paste, drops and input-method edits never reach it.
-// A long paragraph is kept in the document as several blocks cut where the box
-// wraps its lines anyway, so that a key lays out a few lines, not the whole
-// paragraph; the display lines are the same as with one block.
-// The caret stays lit while keys come and blinks only when the typing pauses: a
-// blink repaints the box.
+// one way, to the judge, and the box acts on the verdict it gets back. There is no
+// editing here at all: no caret to move, no selection, no paste, drop or
+// input-method edit.
+//
+// The box keeps its own model of the text: the paragraphs, and their display lines
+// as a plain text box of the same width and font wraps them (word boundary, or
+// anywhere for a word longer than the line). The lines of a paragraph above its last
+// two are final: appending can no longer move their breaks, so they are kept as
+// ranges of the paragraph and only the last lines are laid out again for a key, and
+// only the new character's cell is repainted. A new width or font lays every
+// paragraph out again.
 #pragma once
 
 #include "core/keystroke.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QStringList>
+#include <QTextLayout>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
-class QTextBlock;
-class QTextCursor;
-
-class TypingBox : public QPlainTextEdit
+class TypingBox : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit TypingBox(QWidget *parent = nullptr);
+    ~TypingBox() override;
 
     // Every key typed into the box goes to `judge` (none: the box takes no key, as in
     // a review); the box acts on its verdict and then reports it.
@@ -32,70 +39,99 @@ public:
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
 
-    // Appends accepted text at the end (CR LF is a line break) and keeps the caret there.
+    // Appends accepted text at the end (CR LF is a line break) and keeps the end in view.
     void appendTyped(QStringView typed);
-    // Puts the caret at the end of the text and keeps it in view.
+    // Empties the box.
+    void clear();
+    // Brings the end of the text into view.
     void moveCaretToEnd();
-    // The typed text with its paragraphs separated by QChar::ParagraphSeparator,
-    // as QTextDocument::toRawText() gives it, the cuts of long paragraphs joined.
+    // The typed text with its paragraphs separated by QChar::ParagraphSeparator.
     QString typedRawText() const;
+    // The typed text with its paragraphs separated by '\n', as a plain text box gives it.
+    QString toPlainText() const;
+    // The margin between the frame and the text, as a plain text box has it.
+    static constexpr qreal kTextMargin = 4;
+    bool isEmpty() const { return m_paragraphs.size() == 1 && m_paragraphs.front().isEmpty(); }
+
+    // The display lines: how many, and the text of line `lineNo` (counted from 1)
+    // without its line break, "" for a line that does not exist.
+    int lineCount() const;
+    QString lineText(int lineNo) const;
+    // The first display line in view (from 0).
+    int topLine() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     // A key was judged and the box has acted on the verdict.
     void judged(keystroke::Verdict verdict);
 
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    void insertFromMimeData(const QMimeData *source) override;
-    QMimeData *createMimeDataFromSelection() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void hand(const keystroke::Press &press);
-    void appendAtEnd(QTextCursor &cursor, const QString &texto);
-    void cacheLastOnly(QTextBlock fromLine);
-    void cutIfLong();
-    void cutBlock(const QTextBlock &textBlock, const QList<int> &cutLines);
-    // The first display line in view: where its paragraph starts and its line
-    // number within the paragraph.
-    struct TopLine
+    // A final display line: characters [start, start + length) of a paragraph.
+    struct Line
     {
-        int paragraphBlock = -1;
-        int lineInParagraph = 0;
+        int paragraph = 0;
+        int start = 0;
+        int length = 0;
     };
-    TopLine topLine() const;
-    void redoCuts(const TopLine &shownTop);
 
-    // Width of the viewport (the width the box wraps at) the cuts were made for; -1
-    // while there are none.
-    int m_cutWidth = -1;
-    // Set when a cut did not give the lines of the whole paragraph back; the text
-    // then stays uncut until the box is emptied.
-    bool m_uncut = false;
+    void hand(const keystroke::Press &press);
+    void appendToParagraph(QStringView text);
+    void startParagraph();
+    // Lays out the live lines of the last paragraph, from m_liveStart on.
+    void layOutLive();
+    // Makes the live lines but the last two final, when the rest still wraps the same.
+    void freezeLiveLines();
+    // Lays every paragraph out again at the present width and font, keeping the line
+    // shown at the top.
+    void layOutAll();
+    void updateScrollRange();
+    qreal availableWidth() const;
+    int visibleLineCount() const;
+    // The top of display line `index` in the viewport.
+    qreal lineTop(int index) const;
+    QRectF caretRect() const;
+    void repaintLiveFrom(int lineInLive);
+    void showCaret(bool lit);
+    bool caretShown() const;
+    // The layout of a final line for painting, made when first painted.
+    const QTextLayout &finalLineLayout(int index) const;
+    void drawLine(QPainter &painter, const QTextLine &line, const QPointF &origin,
+                  const QRect &exposed) const;
+
     keystroke::Judge *m_judge = nullptr;
-    qreal m_reach = -1; // the font's glyph reach, -1 until measured
-    // Qt's text control, whose blink timer is watched; null if it was not found.
-    QObject *m_control = nullptr;
-    // Whether the control shows the caret now (lit when the box takes the focus or
-    // its cursor is set, turned at each blink let through), and whether a key came
-    // since the last blink.
+    QStringList m_paragraphs{QString()};
+    QList<Line> m_final;
+    int m_liveStart = 0; // where the live lines start in the last paragraph
+    // Set when freezing would have changed a break: the last paragraph is then laid
+    // out whole until the box is emptied.
+    bool m_frozenOff = false;
+    QTextLayout m_live;
+    qreal m_lineHeight = 0;
+    qreal m_layoutWidth = -1; // the width the lines were made for
+    qreal m_reach = -1;       // the font's glyph reach, -1 until measured
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_finalLayouts;
+    // The caret is lit while keys come and blinks only when the typing pauses.
+    QBasicTimer m_blink;
     bool m_caretLit = false;
     bool m_keyCame = false;
-    void keepCaretLit();
 };

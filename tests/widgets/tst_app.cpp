@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "platform/qt_seam.h"
 #include "widgets/translations.h"
+#include "widgets/typing_box.h"
 #include "window_fixture.h"
 
 #include <QAbstractFileIconProvider>
@@ -147,7 +148,7 @@ void TestApp::windowPerMode()
          {"timeLimit", "minimumToScore", "minimumToPass", "maximum", "accuracyToPass"}) {
         QCOMPARE(win.child<QLineEdit>(name)->isEnabled(), training);
     }
-    QVERIFY(!win.child<QPlainTextEdit>("typingBox")->isEnabled());
+    QVERIFY(!win.child<TypingBox>("typingBox")->isEnabled());
     QVERIFY(!win.child<QTimer>("tickTimer")->isActive());
     QCOMPARE(win.child<QTimer>("tickTimer")->interval(), 1000);
     QCOMPARE(win.child<QTimer>("tickTimer")->timerType(), Qt::PreciseTimer);
@@ -311,7 +312,7 @@ void TestApp::versionAndFont()
     QCOMPARE(win.child<QLineEdit>("accuracyToPass")->text(), QString());
 
     for (const char *name : {"referenceView", "typingBox"}) {
-        const QFont f = win.child<QPlainTextEdit>(name)->font();
+        const QFont f = win.child<QWidget>(name)->font();
         QCOMPARE(f.family(), QStringLiteral("Courier New"));
         QCOMPARE(f.pointSizeF(), 14.25);
         QCOMPARE(f.bold(), false);

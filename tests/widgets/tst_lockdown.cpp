@@ -15,6 +15,7 @@
 #include "platform/qt_seam.h"
 #include "test_password.h"
 #include "widgets/training_editor.h"
+#include "widgets/typing_box.h"
 #include "window_fixture.h"
 
 #include <QAbstractScrollArea>
@@ -109,7 +110,7 @@ struct LockdownWindow
     ProgramDir dir;
     Window win;
     QPlainTextEdit *referenceView;
-    QPlainTextEdit *typingBox;
+    TypingBox *typingBox;
     QAction *printAction;
     QMenu *fileMenu;
 
@@ -120,7 +121,7 @@ struct LockdownWindow
           win(dir)
     {
         referenceView = win.child<QPlainTextEdit>("referenceView");
-        typingBox = win.child<QPlainTextEdit>("typingBox");
+        typingBox = win.child<TypingBox>("typingBox");
         printAction = win.child<QAction>("print");
         fileMenu = win.child<QMenu>("fileMenu");
         win.child<QLineEdit>("dni")->setText(kDni);
@@ -319,7 +320,7 @@ void TestLockdown::recoveryAtStart()
         again.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
         again.w->editor().showText(u"abc"_s);
         again.child<QPushButton>("startButton")->click();
-        QVERIFY(again.child<QPlainTextEdit>("typingBox")->isEnabled());
+        QVERIFY(again.child<TypingBox>("typingBox")->isEnabled());
         QVERIFY(QFileInfo::exists(journal));
     } else {
         QCOMPARE(last.icon, MessageIcon::Exclamation);
@@ -334,10 +335,10 @@ void TestLockdown::recoveryAtStart()
         QVERIFY2(
             again.seam.passwordPrompts.last().second.contains(QDir::toNativeSeparators(journal)),
             qPrintable(again.seam.passwordPrompts.last().second));
-        QVERIFY(!again.child<QPlainTextEdit>("typingBox")->isEnabled());
+        QVERIFY(!again.child<TypingBox>("typingBox")->isEnabled());
         again.seam.passwords.enqueue(kTestPassword);
         again.child<QPushButton>("startButton")->click();
-        QVERIFY(again.child<QPlainTextEdit>("typingBox")->isEnabled());
+        QVERIFY(again.child<TypingBox>("typingBox")->isEnabled());
     }
 }
 
@@ -527,15 +528,11 @@ void TestLockdown::clicks()
         QTest::keyClick(v.typingBox, Qt::Key_Return);
         QTest::keyClicks(v.typingBox, QStringLiteral("dos"));
         QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
-        // A caret moved elsewhere by the program must come back to the end.
-        QTextCursor c = v.typingBox->textCursor();
-        c.setPosition(1);
-        v.typingBox->setTextCursor(c);
     } else {
         v.win.w->editor().showText(QStringLiteral("uno dos tres"));
     }
     EndCounter end(v.typingBox);
-    auto *target = v.win.w->findChild<QPlainTextEdit *>(where);
+    auto *target = v.win.w->findChild<QAbstractScrollArea *>(where);
     const QPoint p = target->viewport()->rect().center();
     const int before = v.win.seam.clipboardClears;
 
@@ -554,7 +551,6 @@ void TestLockdown::clicks()
     QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
              focus);
     if (duringTest) {
-        QVERIFY(v.typingBox->textCursor().atEnd());
         QCOMPARE(v.win.w->typedText(), QStringLiteral("uno\r\ndos"));
     }
     if (where == QLatin1String("referenceView")) {

@@ -6,6 +6,7 @@
 #include "core/exam_settings.h"
 #include "file_size_limit.h"
 #include "widgets/training_editor.h"
+#include "widgets/typing_box.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ struct PrintFixture
         win.child<QLineEdit>("name")->setText(QStringLiteral("Ana Pérez"));
         win.w->editor().showText(QStringLiteral("a"));
         win.child<QPushButton>("startButton")->click();
-        QTest::keyClick(win.child<QPlainTextEdit>("typingBox"), Qt::Key_A);
+        QTest::keyClick(win.child<TypingBox>("typingBox"), Qt::Key_A);
         win.seam.messages.clear();
         if (write) {
             fixture::writeFile(path, kResults);
@@ -309,7 +310,7 @@ void TestPrinting::afterTheTest()
     win.child<QPushButton>("startButton")->click();
     QVERIFY(!print->isEnabled());
 
-    auto *typingBox = win.child<QPlainTextEdit>("typingBox");
+    auto *typingBox = win.child<TypingBox>("typingBox");
     QTest::keyClicks(typingBox, QStringLiteral("a"));
     QVERIFY(!print->isEnabled());
     if (stop) {
@@ -343,7 +344,7 @@ void TestPrinting::resultNotWritten()
     {
         // The results file is cut short, as by a full disk.
         const FileSizeLimit limit(64);
-        QTest::keyClicks(win.child<QPlainTextEdit>("typingBox"), QStringLiteral("abc"));
+        QTest::keyClicks(win.child<TypingBox>("typingBox"), QStringLiteral("abc"));
     }
     QCOMPARE(fixture::readFile(path), kResults);
 

@@ -211,8 +211,8 @@ void TestReplayWindow::nothingCanBeEdited()
     r.window->seekTo(1100);
     const QString reference = r.window->referenceView()->toPlainText();
 
-    for (QPlainTextEdit *box : std::initializer_list<QPlainTextEdit *>{r.window->typingBox(),
-                                                                       r.window->referenceView()}) {
+    for (QAbstractScrollArea *box : std::initializer_list<QAbstractScrollArea *>{
+             r.window->typingBox(), r.window->referenceView()}) {
         QCOMPARE(box->focusPolicy(), Qt::NoFocus);
         QTest::mouseClick(box->viewport(), Qt::LeftButton);
         QTest::keyClicks(box, u"ibir a m"_s);
@@ -309,8 +309,8 @@ void TestReplayWindow::showsTheTestsFont()
     FakeSeam seam;
     const auto window = ReplayWindow::open(seam, w.journalPath);
     QVERIFY(window);
-    for (const QPlainTextEdit *box : std::initializer_list<const QPlainTextEdit *>{
-             window->referenceView(), window->typingBox()}) {
+    for (const QWidget *box :
+         std::initializer_list<const QWidget *>{window->referenceView(), window->typingBox()}) {
         QCOMPARE(box->font().family(), family);
         QCOMPARE(box->font().pointSizeF(), size);
         QCOMPARE(box->font().bold(), bold);

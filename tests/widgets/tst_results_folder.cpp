@@ -8,6 +8,7 @@
 #include "journal_workstation.h"
 #include "test_password.h"
 #include "widgets/training_editor.h"
+#include "widgets/typing_box.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ struct ExamWindow
         win->child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
         win->w->editor().showText(u"abc"_s);
         win->child<QPushButton>("startButton")->click();
-        return win->child<QPlainTextEdit>("typingBox")->isEnabled();
+        return win->child<TypingBox>("typingBox")->isEnabled();
     }
 };
 

@@ -570,7 +570,7 @@ void TestTexts::restart()
         e.win.child<QLineEdit>("minimumToPass"), e.win.child<QLineEdit>("maximum"),
         e.win.child<QLineEdit>("accuracyToPass")};
     // The window as a test leaves it.
-    typingBox->setPlainText(QStringLiteral("escrito"));
+    typingBox->appendTyped(u"escrito");
     e.referenceView->setReadOnly(true);
     e.referenceView->moveCursor(QTextCursor::End);
     startButton->setEnabled(false);

@@ -100,7 +100,7 @@ struct TypingFixture
 {
     ProgramDir dir;
     Window win;
-    QPlainTextEdit *typingBox;
+    TypingBox *typingBox;
     QPlainTextEdit *referenceView;
     TypingFixture(const QString &text, bool training, const QStringList &extra = {})
         : dir(QStringList{training ? QStringLiteral("entrenamiento=true")
@@ -109,7 +109,7 @@ struct TypingFixture
               extra),
           win(dir)
     {
-        typingBox = win.child<QPlainTextEdit>("typingBox");
+        typingBox = win.child<TypingBox>("typingBox");
         referenceView = win.child<QPlainTextEdit>("referenceView");
         win.w->editor().showText(text);
         win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
@@ -324,7 +324,7 @@ void TestTypingTest::refusals()
         focus.isEmpty() ? before : win.child<QWidget>(focus.toLatin1().constData());
     QCOMPARE(QApplication::focusWidget(), expectedFocus);
     // Nothing was armed.
-    QVERIFY(!win.child<QPlainTextEdit>("typingBox")->isEnabled());
+    QVERIFY(!win.child<TypingBox>("typingBox")->isEnabled());
     QVERIFY(!win.child<QPushButton>("stopButton")->isEnabled());
 }
 
@@ -428,7 +428,6 @@ void TestTypingTest::keysThatDoNotEdit()
     sendKey(p.typingBox, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("C"));
     typeText(p.typingBox, QStringLiteral("c"));
     QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("abc"));
-    QCOMPARE(p.typingBox->textCursor().position(), 3);
     QCOMPARE(p.win.w->session().errors(), 0);
     // AltGr gives Ctrl+Alt: the character it types is judged like any other.
     sendKey(p.typingBox, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
@@ -463,7 +462,6 @@ void TestTypingTest::pageKeysLeafThroughTheTypedText()
     QVERIFY(bar->value() < atEnd);
     QCOMPARE(p.typingBox->toPlainText(), before);
     QCOMPARE(p.win.w->session().errors(), 0);
-    QCOMPARE(p.typingBox->textCursor().position(), before.size());
     typeText(p.typingBox, QStringLiteral("l"));
     QCOMPARE(bar->value(), bar->maximum());
 }
@@ -622,9 +620,7 @@ void TestTypingTest::whatShowsAfterEachKey()
             // The mark covers the typed text and ends after its last character.
             const int mark = static_cast<ReferenceView *>(p.referenceView)->markEnd();
             QCOMPARE(p.referenceView->toPlainText().left(mark),
-                     static_cast<TypingBox *>(p.typingBox)
-                         ->typedRawText()
-                         .replace(QChar::ParagraphSeparator, u'\n'));
+                     p.typingBox->typedRawText().replace(QChar::ParagraphSeparator, u'\n'));
             QTextCursor end(p.referenceView->document());
             end.setPosition(mark);
             const QRect caret = p.referenceView->cursorRect(end);
@@ -688,7 +684,7 @@ void TestTypingTest::aKeyRepaintsItsLines()
     const int cell = p.typingBox->fontMetrics().horizontalAdvance(u'M');
     int checkedCount = 0;
     for (int i = 0; i < text.size(); ++i) {
-        const int linesBefore = text_lines::lineCount(p.typingBox);
+        const int linesBefore = p.typingBox->lineCount();
         const int markLine = text_lines::lineOfDocumentPosition(
             p.referenceView, static_cast<ReferenceView *>(p.referenceView)->markEnd());
         typeText(p.typingBox, text.mid(i, 1));
@@ -697,7 +693,7 @@ void TestTypingTest::aKeyRepaintsItsLines()
         const QRegion view = painted.take(p.referenceView->viewport());
         const QRegion statusLine = painted.take(state);
         const bool sameLines =
-            text_lines::lineCount(p.typingBox) == linesBefore &&
+            p.typingBox->lineCount() == linesBefore &&
             text_lines::lineOfDocumentPosition(
                 p.referenceView, static_cast<ReferenceView *>(p.referenceView)->markEnd()) ==
                 markLine;
@@ -793,25 +789,38 @@ void TestTypingTest::displayLines()
 {
     ProgramDir dir;
     Window win(dir);
-    auto *box = win.child<QPlainTextEdit>("typingBox");
+    auto *box = win.child<TypingBox>("typingBox");
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 12 + 30);
-    box->setPlainText(QStringLiteral("uno dos tres cuatro cinco\nseis\n"));
     QTest::qWait(0);
-    const int n = text_lines::lineCount(box);
+    box->appendTyped(u"uno dos tres cuatro cinco\r\nseis\r\n");
+    const int n = box->lineCount();
     QVERIFY2(n >= 4, qPrintable(QString::number(n))); // the first line wraps
     QStringList read;
     for (int i = 1; i <= n; ++i) {
-        read << text_lines::lineText(box, i);
+        read << box->lineText(i);
     }
-    QCOMPARE(read.join(QString()), QStringLiteral("uno dos tres cuatro cincoseis"));
+    QCOMPARE(read.join(QString()), QStringLiteral("uno dos tres cuatro cinco"
+                                                  "seis"));
     QCOMPARE(read.constLast(), QString());
     QCOMPARE(read.at(n - 2), QStringLiteral("seis"));
-    QCOMPARE(text_lines::lineText(box, 0), QString());
-    QCOMPARE(text_lines::lineText(box, n + 1), QString());
-    // Positions count the line break as two characters.
-    QCOMPARE(text_lines::lineStart(box, n - 1), 25 + 2);
-    QCOMPARE(text_lines::lineStart(box, n), 25 + 2 + 4 + 2);
-    QCOMPARE(text_lines::lineStart(box, n + 1), -1);
+    QCOMPARE(box->lineText(0), QString());
+    QCOMPARE(box->lineText(n + 1), QString());
+
+    // The same lines in a plain text box, where positions count a line break as two
+    // characters.
+    QPlainTextEdit plain;
+    plain.setFont(box->font());
+    plain.setFixedSize(box->size());
+    plain.setPlainText(QStringLiteral("uno dos tres cuatro cinco\nseis\n"));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QCOMPARE(text_lines::lineCount(&plain), n);
+    for (int i = 1; i <= n; ++i) {
+        QCOMPARE(text_lines::lineText(&plain, i), read.at(i - 1));
+    }
+    QCOMPARE(text_lines::lineStart(&plain, n - 1), 25 + 2);
+    QCOMPARE(text_lines::lineStart(&plain, n), 25 + 2 + 4 + 2);
+    QCOMPARE(text_lines::lineStart(&plain, n + 1), -1);
 }
 
 void TestTypingTest::longParagraphInPieces_data()
@@ -826,9 +835,9 @@ void TestTypingTest::longParagraphInPieces_data()
     QTest::newRow("scroll bar after the first cut") << 0 << 20;
 }
 
-// The typing box keeps a long paragraph as several blocks; its display lines, the
-// lines the results file reads and its text must be those of one block, also after
-// the width or the font changed.
+// The typing box lays out only the last lines of a long paragraph for each key; its
+// display lines, the lines the results file reads, and its text must be those a plain
+// text box of the same size shows, also after the width or the font changed.
 void TestTypingTest::longParagraphInPieces()
 {
     QFETCH(int, change);
@@ -844,9 +853,9 @@ void TestTypingTest::longParagraphInPieces()
     auto *layout = new QHBoxLayout(&parent);
     auto *box = new TypingBox;
     auto *plain = new QPlainTextEdit;
-    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
-        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    plain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (QAbstractScrollArea *e : std::initializer_list<QAbstractScrollArea *>{box, plain}) {
         e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40,
                         e->fontMetrics().lineSpacing() * visibleLines + 16);
         layout->addWidget(e);
@@ -860,8 +869,7 @@ void TestTypingTest::longParagraphInPieces()
         cursor.movePosition(QTextCursor::End);
         lineBreak ? cursor.insertBlock() : cursor.insertText(QString(c));
     }
-    QVERIFY2(box->document()->blockCount() > 4, "the paragraphs were not cut");
-    for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(box), plain}) {
+    for (QAbstractScrollArea *e : std::initializer_list<QAbstractScrollArea *>{box, plain}) {
         if (change == 1 || change == 2) {
             e->setFixedWidth(e->width() * (change == 1 ? 2 : 3) / 2 - 7 * (change == 1));
         } else if (change == 3) {
@@ -872,10 +880,11 @@ void TestTypingTest::longParagraphInPieces()
     }
     QTest::qWait(0);
     const int n = text_lines::lineCount(plain);
-    QCOMPARE(text_lines::lineCount(box), n);
+    QCOMPARE(box->lineCount(), n);
     for (int i = 1; i <= n; ++i) {
-        QCOMPARE(text_lines::lineText(box, i), text_lines::lineText(plain, i));
+        QCOMPARE(box->lineText(i), text_lines::lineText(plain, i));
     }
+    QCOMPARE(box->verticalScrollBar()->isVisible(), plain->verticalScrollBar()->isVisible());
     QCOMPARE(box->typedRawText(), text);
     // Typing goes on at the new width as in one block.
     for (const QChar c : QStringLiteral(" y otra área más de gestión, señoría; fin")) {
@@ -884,9 +893,10 @@ void TestTypingTest::longParagraphInPieces()
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QString(c));
     }
-    QCOMPARE(text_lines::lineCount(box), text_lines::lineCount(plain));
-    QCOMPARE(text_lines::lineText(box, text_lines::lineCount(box)),
-             text_lines::lineText(plain, text_lines::lineCount(plain)));
+    QCOMPARE(box->lineCount(), text_lines::lineCount(plain));
+    for (int i = 1; i <= box->lineCount(); ++i) {
+        QCOMPARE(box->lineText(i), text_lines::lineText(plain, i));
+    }
 }
 
 void TestTypingTest::endByTime()
@@ -897,7 +907,7 @@ void TestTypingTest::endByTime()
     win.child<QLineEdit>("dni")->setText(QStringLiteral("12345678Z"));
     win.child<QLineEdit>("name")->setText(QStringLiteral("Ana"));
     win.w->startTest();
-    auto *box = win.child<QPlainTextEdit>("typingBox");
+    auto *box = win.child<TypingBox>("typingBox");
     typeText(box, QStringLiteral("abc"));
     auto *timer = win.child<QTimer>("tickTimer");
     win.seconds(59);
@@ -1073,8 +1083,7 @@ void TestTypingTest::fileWithWrappedLines()
     const QFontMetricsF fm(p.typingBox->font());
     p.typingBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p.typingBox->setFixedWidth(qCeil(fm.horizontalAdvance(QStringLiteral("x")) * 20.5 +
-                                     2 * p.typingBox->document()->documentMargin() +
-                                     2 * p.typingBox->frameWidth()));
+                                     2 * TypingBox::kTextMargin + 2 * p.typingBox->frameWidth()));
     QTest::qWait(0);
     typeText(p.typingBox, text.left(text.size() - 1));
     p.win.seconds(30);
