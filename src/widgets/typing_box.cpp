@@ -18,9 +18,9 @@ namespace {
 
 constexpr qreal kMargin = TypingBox::kTextMargin;
 // The lines of the last paragraph that appending can still wrap differently: the
-// line being typed and the one above it (a word typed at the start of a line may be
-// pulled back as it grows). The lines above them are final.
-constexpr int kLiveLines = 2;
+// line being typed. A break before it was made when a word or a character no longer
+// fit, and whatever follows that word can only go on the line being typed.
+constexpr int kLiveLines = 1;
 // The tab stops of a plain text box.
 constexpr qreal kTabStop = 80;
 

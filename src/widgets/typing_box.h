@@ -8,8 +8,8 @@
 // The box keeps its own model of the text: the paragraphs, and their display lines
 // as a plain text box of the same width and font wraps them (word boundary, or
 // anywhere for a word longer than the line). The lines of a paragraph above its last
-// two are final: appending can no longer move their breaks, so they are kept as
-// ranges of the paragraph and only the last lines are laid out again for a key, and
+// one are final: appending can no longer move their breaks, so they are kept as
+// ranges of the paragraph and only the last line is laid out again for a key, and
 // only the new character's cell is repainted. A new width or font lays every
 // paragraph out again.
 #pragma once
@@ -99,7 +99,7 @@ private:
     void startParagraph();
     // Lays out the live lines of the last paragraph, from m_liveStart on.
     void layOutLive();
-    // Makes the live lines but the last two final, when the rest still wraps the same.
+    // Makes the live lines but the last one final, when it still wraps the same alone.
     void freezeLiveLines();
     // Lays every paragraph out again at the present width and font, keeping the line
     // shown at the top.

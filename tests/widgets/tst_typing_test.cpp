@@ -827,12 +827,22 @@ void TestTypingTest::longParagraphInPieces_data()
 {
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("visibleLines");
-    QTest::newRow("as typed") << 0 << 5;
-    QTest::newRow("narrower") << 1 << 5;
-    QTest::newRow("wider") << 2 << 5;
-    QTest::newRow("other font") << 3 << 5;
-    // The scroll bar appears, narrowing the box, after the first cuts were made.
-    QTest::newRow("scroll bar after the first cut") << 0 << 20;
+    QTest::addColumn<QString>("words");
+    const QString plain = QStringLiteral("Área %1 de gestión, señoría; ");
+    // Words longer than a line (wrapped anywhere), runs of spaces that hang past the
+    // edge, and words that wrap right after them.
+    const QString hard =
+        QStringLiteral("Expedientesadministrativosdelaconvocatoria%1ordinaria     de   "
+                       "gestión;    señoría,requerimientoprevio %1 ");
+    QTest::newRow("as typed") << 0 << 5 << plain;
+    QTest::newRow("narrower") << 1 << 5 << plain;
+    QTest::newRow("wider") << 2 << 5 << plain;
+    QTest::newRow("other font") << 3 << 5 << plain;
+    // The scroll bar appears, narrowing the box, after the first lines were final.
+    QTest::newRow("scroll bar after the first cut") << 0 << 20 << plain;
+    QTest::newRow("long words and spaces") << 0 << 5 << hard;
+    QTest::newRow("long words, narrower") << 1 << 5 << hard;
+    QTest::newRow("long words, other font") << 3 << 5 << hard;
 }
 
 // The typing box lays out only the last lines of a long paragraph for each key; its
@@ -842,9 +852,10 @@ void TestTypingTest::longParagraphInPieces()
 {
     QFETCH(int, change);
     QFETCH(int, visibleLines);
+    QFETCH(QString, words);
     QString text;
     for (int i = 0; text.size() < 1600; ++i) {
-        text += QStringLiteral("Área %1 de gestión, señoría; ").arg(i);
+        text += words.arg(i);
         if (i == 25) {
             text += QChar::ParagraphSeparator;
         }
