@@ -22,7 +22,7 @@ class QTextLine;
 
 namespace text_lines {
 
-// The font both text areas show a test in, without shaping where the script needs none.
+// The font both text areas show a test in.
 QFont font(const ExamFont &font);
 
 // Number of display lines of the box.

@@ -3,9 +3,11 @@
 // text is taken over here and handed to the window's handlers or dropped.
 #include "widgets/typing_box.h"
 
+#include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -30,6 +32,43 @@ QTextOption wrappingOption(QTextOption::WrapMode mode)
     option.setWrapMode(mode);
     option.setTabStopDistance(kTabStop);
     return option;
+}
+
+// Whether `font` places every character a test can type where it places it shaped:
+// a fixed-pitch font needs no shaping for them, and laying a line out without it
+// spares the shaper's work on every key. A font that places any of them
+// differently (kerning, a ligature) is laid out shaped.
+bool sameWithoutShaping(const QFont &font)
+{
+    if (!QFontInfo(font).fixedPitch()) {
+        return false;
+    }
+    QString sample;
+    for (int code = 0x20; code <= 0xff; ++code) {
+        const QChar c = ansi_codec::charOf(code);
+        if (c.isPrint()) {
+            sample += c;
+        }
+    }
+    sample += sample; // every character after every other one at least once in a row
+    QFont unshaped(font);
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    QTextLayout shapedLayout(sample, font);
+    QTextLayout unshapedLayout(sample, unshaped);
+    for (QTextLayout *layout : {&shapedLayout, &unshapedLayout}) {
+        layout->setTextOption(QTextOption(Qt::AlignLeft));
+        layout->beginLayout();
+        layout->createLine();
+        layout->endLayout();
+    }
+    const QTextLine shapedLine = shapedLayout.lineAt(0);
+    const QTextLine unshapedLine = unshapedLayout.lineAt(0);
+    for (int i = 0; i <= sample.size(); ++i) {
+        if (shapedLine.cursorToX(i) != unshapedLine.cursorToX(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 using LineStarts = QVarLengthArray<int, 8>;
@@ -121,7 +160,7 @@ QString TypingBox::toPlainText() const
 
 void TypingBox::layOutLive()
 {
-    m_live.setFont(font());
+    m_live.setFont(m_layoutFont);
     m_live.setText(m_paragraphs.back().mid(m_liveStart));
     m_live.beginLayout();
     const qreal width = availableWidth();
@@ -192,13 +231,17 @@ void TypingBox::layOutAll()
     probe.endLayout();
     m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
     m_layoutWidth = viewport()->width();
+    m_layoutFont = font();
+    if (sameWithoutShaping(m_layoutFont)) {
+        m_layoutFont.setStyleStrategy(QFont::PreferNoShaping);
+    }
     m_reach = -1;
     m_finalLayouts.clear();
     m_final.clear();
 
     QTextLayout whole;
     whole.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
-    whole.setFont(font());
+    whole.setFont(m_layoutFont);
     const qreal width = availableWidth();
     for (int p = 0; p + 1 < m_paragraphs.size(); ++p) {
         whole.setText(m_paragraphs.at(p));

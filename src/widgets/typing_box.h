@@ -126,6 +126,8 @@ private:
     // out whole until the box is emptied.
     bool m_frozenOff = false;
     QTextLayout m_live;
+    // The font the lines are laid out in: the box's, unshaped when that changes nothing.
+    QFont m_layoutFont;
     qreal m_lineHeight = 0;
     qreal m_layoutWidth = -1; // the width the lines were made for
     qreal m_reach = -1;       // the font's glyph reach, -1 until measured

@@ -828,21 +828,26 @@ void TestTypingTest::longParagraphInPieces_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("visibleLines");
     QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("family"); // none: the default font, proportional
     const QString plain = QStringLiteral("Área %1 de gestión, señoría; ");
     // Words longer than a line (wrapped anywhere), runs of spaces that hang past the
     // edge, and words that wrap right after them.
     const QString hard =
         QStringLiteral("Expedientesadministrativosdelaconvocatoria%1ordinaria     de   "
                        "gestión;    señoría,requerimientoprevio %1 ");
-    QTest::newRow("as typed") << 0 << 5 << plain;
-    QTest::newRow("narrower") << 1 << 5 << plain;
-    QTest::newRow("wider") << 2 << 5 << plain;
-    QTest::newRow("other font") << 3 << 5 << plain;
+    QTest::newRow("as typed") << 0 << 5 << plain << QString();
+    QTest::newRow("narrower") << 1 << 5 << plain << QString();
+    QTest::newRow("wider") << 2 << 5 << plain << QString();
+    QTest::newRow("other font") << 3 << 5 << plain << QString();
     // The scroll bar appears, narrowing the box, after the first lines were final.
-    QTest::newRow("scroll bar after the first cut") << 0 << 20 << plain;
-    QTest::newRow("long words and spaces") << 0 << 5 << hard;
-    QTest::newRow("long words, narrower") << 1 << 5 << hard;
-    QTest::newRow("long words, other font") << 3 << 5 << hard;
+    QTest::newRow("scroll bar after the first cut") << 0 << 20 << plain << QString();
+    QTest::newRow("long words and spaces") << 0 << 5 << hard << QString();
+    QTest::newRow("long words, narrower") << 1 << 5 << hard << QString();
+    QTest::newRow("long words, other font") << 3 << 5 << hard << QString();
+    // The exam's fixed-pitch font, which the box lays out unshaped.
+    const QString exam = QStringLiteral("Courier New");
+    QTest::newRow("exam font") << 0 << 5 << plain << exam;
+    QTest::newRow("exam font, long words, narrower") << 1 << 5 << hard << exam;
 }
 
 // The typing box lays out only the last lines of a long paragraph for each key; its
@@ -853,6 +858,7 @@ void TestTypingTest::longParagraphInPieces()
     QFETCH(int, change);
     QFETCH(int, visibleLines);
     QFETCH(QString, words);
+    QFETCH(QString, family);
     QString text;
     for (int i = 0; text.size() < 1600; ++i) {
         text += words.arg(i);
@@ -867,6 +873,11 @@ void TestTypingTest::longParagraphInPieces()
     plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     plain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (QAbstractScrollArea *e : std::initializer_list<QAbstractScrollArea *>{box, plain}) {
+        if (!family.isEmpty()) {
+            QFont f(family);
+            f.setPointSizeF(14.25);
+            e->setFont(f);
+        }
         e->setFixedSize(e->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 30 + 40,
                         e->fontMetrics().lineSpacing() * visibleLines + 16);
         layout->addWidget(e);
