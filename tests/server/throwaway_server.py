@@ -87,7 +87,7 @@ class Server:
         self.ca = os.path.join(self.folder, "ca.crt")
         self.other_ca = os.path.join(self.folder, "other-ca.crt")
         self.port = None
-        self._user = None
+        self._user = pwd.getpwnam("nobody") if os.getuid() == 0 else None
         info = os.path.join(self.folder, "server.json")
         if os.path.exists(info):
             with open(info) as f:
@@ -112,8 +112,6 @@ class Server:
     # ---- life cycle --------------------------------------------------------------------
     def start(self):
         """Makes the cluster on first use, then starts it; returns self."""
-        if os.getuid() == 0:
-            self._user = pwd.getpwnam("nobody")
         first = not os.path.isdir(self.data)
         if first:
             self._create()
@@ -220,17 +218,26 @@ log_min_messages = warning
 
 
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("start", "stop"):
-        print("uso: throwaway_server.py start|stop CARPETA", file=sys.stderr)
+    """start FOLDER (prints server.json), stop FOLDER, remove FOLDER, or
+    role FOLDER ROLE GROUP [other-ca] (prints the role's connection string)."""
+    commands = {"start": 3, "stop": 3, "remove": 3, "role": 5}
+    if len(argv) < 3 or commands.get(argv[1]) not in (len(argv), len(argv) - 1):
+        print("uso: throwaway_server.py start|stop|remove CARPETA | role CARPETA ROL GRUPO "
+              "[other-ca]", file=sys.stderr)
         return 2
+    os.makedirs(argv[2], exist_ok=True)
     server = Server(argv[2])
     if argv[1] == "start":
-        os.makedirs(argv[2], exist_ok=True)
         server.start()
         with open(os.path.join(argv[2], "server.json")) as f:
             print(f.read(), flush=True)
-    else:
+    elif argv[1] == "stop":
         server.stop()
+    elif argv[1] == "remove":
+        server.remove()
+    else:
+        server.add_role(argv[3], argv[4])
+        print(server.conninfo(argv[3], ca=server.other_ca if len(argv) == 6 else None))
     return 0
 
 
