@@ -7,6 +7,7 @@
 #include "throwaway_server.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -73,9 +74,24 @@ void TestServerSchema::initTestCase()
                 .ok());
 }
 
+// The tribunal's tool prepares the server as an administrator would, again and again.
 void TestServerSchema::preparedAgainWithoutHarm()
 {
-    QVERIFY(server::prepare(m_admin).ok());
+    for (int run = 0; run < 2; ++run) {
+        QProcess tool;
+        tool.start(QStringLiteral(ACTA_TOOL),
+                   {u"--preparar-servidor"_s, m_server->adminConninfo()});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString said =
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY2(said.contains(u"Servidor preparado (esquema, versión 1)"_s), qPrintable(said));
+    }
+    QProcess refused;
+    refused.start(QStringLiteral(ACTA_TOOL),
+                  {u"--preparar-servidor"_s, m_server->adminConninfo() + u" port=1"_s});
+    QVERIFY(refused.waitForFinished(60000));
+    QCOMPARE(refused.exitCode(), 4);
     QCOMPARE(server::installedVersion(m_admin), server::kSchemaVersion);
     const server::Result versions = m_admin.exec("SELECT count(*) FROM tecleaduras.schema_version");
     QCOMPARE(versions.rows.at(0).at(0), "1");
