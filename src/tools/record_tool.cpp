@@ -11,6 +11,7 @@
 
 #include "core/safe_write.h"
 #include "storage/server/server_connection.h"
+#include "storage/server/server_record.h"
 #include "storage/server/server_schema.h"
 #include "widgets/translations.h"
 
@@ -81,6 +82,8 @@ QString help()
         {.usage = {u"tecleaduras-acta [--ventana] [CARPETA...]"_s,
                    u"tecleaduras-acta CARPETA... [--csv FICHERO] [--pdf FICHERO] "
                    "[--orden dni|nota]"_s,
+                   u"tecleaduras-acta --servidor CONEXIÓN [CARPETA...] [--csv FICHERO] "
+                   "[--pdf FICHERO] [--orden dni|nota]"_s,
                    u"tecleaduras-acta --preparar-servidor CONEXIÓN"_s},
          .description =
              u"Acta del tribunal: lee los ficheros de resultados de una o varias carpetas (una "
@@ -93,6 +96,11 @@ QString help()
                      {u"--orden dni|nota"_s,
                       u"Orden de los candidatos: por D.N.I. (por defecto) o por nota final."_s},
                      {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas."_s},
+                     {u"--servidor CONEXIÓN"_s,
+                      u"Lee los resultados y diarios del servidor PostgreSQL de CONEXIÓN (con "
+                      "un rol del tribunal) en vez de las carpetas; las CARPETAS dadas se "
+                      "comparan con lo que guarda el servidor y cada diferencia es un "
+                      "problema."_s},
                      {u"--preparar-servidor CONEXIÓN"_s,
                       u"Crea (o pone al día) en el servidor PostgreSQL de CONEXIÓN (una cadena "
                       "de conexión de libpq, con un rol que pueda crear roles y esquemas) las "
@@ -118,6 +126,7 @@ struct Command
     const QCommandLineOption csv{u"csv"_s, {}, u"fichero"_s};
     const QCommandLineOption pdf{u"pdf"_s, {}, u"fichero"_s};
     const QCommandLineOption order{u"orden"_s, {}, u"dni|nota"_s, u"dni"_s};
+    const QCommandLineOption server{u"servidor"_s, {}, u"conexion"_s};
     QStringList folders;
     record::Order chosen = record::Order::Dni;
 
@@ -130,6 +139,7 @@ std::optional<int> Command::parse(const QStringList &arguments)
     parser.addOption(csv);
     parser.addOption(pdf);
     parser.addOption(order);
+    parser.addOption(server);
     parser.addOption({u"ventana"_s, {}});
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -139,7 +149,7 @@ std::optional<int> Command::parse(const QStringList &arguments)
                                 unknown.first().size() == 1 ? u"-"_s : u"--"_s, unknown.first()));
     }
     folders = parser.positionalArguments();
-    if (folders.isEmpty()) {
+    if (folders.isEmpty() && !parser.isSet(server)) {
         return refuse(u"Falta la carpeta de resultados."_s);
     }
     const QString orderText = parser.value(order);
@@ -169,7 +179,22 @@ int command(const Command &line)
     }
 
     ProgressBar bar;
-    const record::Record r = record::collect(folders, std::ref(bar));
+    record::Record r;
+    if (parser.isSet(line.server)) {
+        server::Connection connection;
+        if (const Outcome opened = connection.open(parser.value(line.server)); !opened) {
+            say(stderr, opened.error());
+            return kServer;
+        }
+        server::ServerRecord fromServer = server::collect(connection, folders, std::ref(bar));
+        if (!fromServer.outcome) {
+            say(stderr, fromServer.outcome.error());
+            return kServer;
+        }
+        r = std::move(fromServer.record);
+    } else {
+        r = record::collect(folders, std::ref(bar));
+    }
     const record::Summary s = r.summary();
     say(stdout, u"%1 — %2"_s.arg(r.title, r.date));
     say(stdout,

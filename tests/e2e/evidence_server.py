@@ -6,9 +6,14 @@ server is stopped in the middle of the test and started again; the second types 
 with the server up; the third workstation trusts an authority that did not sign the
 server's certificate. On the server, each of the first two journals arrives whole, once,
 in order and byte for byte, with its results file; the third sends nothing, its test
-goes on to its results file, and the administrator is told why."""
+goes on to its results file (in a folder of its own), and the administrator is told why.
+The tribunal's record from the server equals the record from the folder, CSV byte for
+byte; once a journal is regenerated in the folder (edited and sealed again, so the
+folder alone still agrees with itself), the record from the server names it."""
 
+import hashlib
 import os
+import re
 import subprocess
 import sys
 
@@ -49,12 +54,27 @@ def server_results(server, role):
         f"WHERE workstation = '{role}'").split()]
 
 
-def start_workstation(s, name, conninfo):
+def regenerated(journal):
+    """The journal with its header's process number changed and every line sealed
+    again from the first, as someone who rewrites the whole file would."""
+    out, previous = [], bytes(32)
+    for line in journal.split(b"\n")[:-1]:
+        content = line[:line.rindex(b"\t#")]
+        content = re.sub(rb"\tproceso=\d+", b"\tproceso=1", content)
+        previous = hashlib.blake2b(previous + content, digest_size=32).digest()
+        out.append(content + b"\t#" + previous.hex().encode())
+    return b"\n".join(out) + b"\n"
+
+
+def start_workstation(s, name, conninfo, results_dir=None):
     """Another copy of the program with its own settings (the first's, but for the
-    server's connection); its window's id."""
+    server's connection and maybe the results folder); its window's id."""
     with open(os.path.join(s.stage, "Tecleaduras.ini"), "rb") as f:
         lines = f.read().decode("cp1252").split("\r\n")
     lines = [f"servidor={conninfo}" if l.startswith("servidor=") else l for l in lines]
+    if results_dir:
+        lines = [f"directorio_resultados={results_dir}"
+                 if l.startswith("directorio_resultados=") else l for l in lines]
     ini = os.path.join(s.stage, f"{name}.ini")
     with open(ini, "wb") as f:
         f.write("\r\n".join(lines).encode("cp1252"))
@@ -83,6 +103,7 @@ def scenario(program):
         e2e.expect(out.returncode == 0, f"--preparar-servidor: {out.stdout}{out.stderr}")
         for role in ("puesto1", "puesto2", "puesto3"):
             server.add_role(role, "tecleaduras_puesto")
+        server.add_role("tribunal1", "tecleaduras_tribunal")
         first = server.conninfo("puesto1")
 
         with e2e.Session(program, env=LOG_RULES, settings=[f"servidor={first}"]) as s:
@@ -103,8 +124,9 @@ def scenario(program):
 
             second = start_workstation(s, "puesto2", server.conninfo("puesto2"))
             type_exam(s, second, SECOND_DNI)
+            apart = os.path.join(s.tmp, "resultados-puesto3")
             third = start_workstation(s, "puesto3",
-                                      server.conninfo("puesto3", ca=server.other_ca))
+                                      server.conninfo("puesto3", ca=server.other_ca), apart)
             type_exam(s, third, THIRD_DNI)
             s.main_window = main
 
@@ -122,10 +144,41 @@ def scenario(program):
             said = log_of(s, "puesto3")
             e2e.expect("certificate verify failed" in said,
                        f"the third workstation did not say why: {said[-2000:]}")
-            e2e.expect(os.path.isfile(s.results_file(THIRD_DNI)),
+            e2e.expect(os.path.isfile(os.path.join(apart, f"EXAMEN-{THIRD_DNI}.txt")),
                        "the third workstation's test did not reach its results file")
             e2e.expect(server_journal(server, "puesto3") == b"",
                        "a workstation that cannot check the server sent it something")
+
+            # The tribunal's record, from the folder and from the server.
+            acta = os.path.join(tools, "tecleaduras-acta")
+            tribunal = server.conninfo("tribunal1")
+
+            def record(*args):
+                out = subprocess.run([acta, *args], capture_output=True, text=True,
+                                     env=s.env, timeout=e2e.WAIT)
+                return out.returncode, out.stdout + out.stderr
+
+            folder_csv, server_csv = (os.path.join(s.tmp, n) for n in ("carpeta.csv",
+                                                                        "servidor.csv"))
+            status, said = record(s.results_dir, "--csv", folder_csv)
+            e2e.expect(status == 0, f"the record from the folder: {said}")
+            status, said = record("--servidor", tribunal, s.results_dir, "--csv", server_csv)
+            e2e.expect(status == 0, f"the record from the server: {said}")
+            e2e.expect("Candidatos: 2;" in said, f"the record from the server: {said}")
+            with open(folder_csv, "rb") as a, open(server_csv, "rb") as b:
+                e2e.expect(a.read() == b.read(), "the CSV from the server is not the folder's")
+
+            path = s.results_file(SECOND_DNI)[:-4] + ".diario"
+            with open(path, "rb") as f:
+                rewritten = regenerated(f.read())
+            with open(path, "wb") as f:
+                f.write(rewritten)
+            status, said = record(s.results_dir)
+            e2e.expect(status == 0, f"the regenerated journal fooled the folder: {said}")
+            status, said = record("--servidor", tribunal, s.results_dir)
+            e2e.expect(status == 1 and f"Copia distinta de la del servidor: «{path}»" in said,
+                       f"the record from the server missed the regenerated journal: {said}")
+
             for name in ("tecleaduras", "puesto2", "puesto3"):
                 e2e.expect("AddressSanitizer" not in log_of(s, name)
                            and "runtime error" not in log_of(s, name),
