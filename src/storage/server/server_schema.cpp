@@ -74,6 +74,18 @@ CREATE TABLE IF NOT EXISTS tecleaduras.decisions (
     decided_at timestamptz NOT NULL
 );
 
+-- Not evidence: what the room looks like now, one row per workstation, kept by the
+-- journal lines' trigger for the tribunal's live view.
+CREATE TABLE IF NOT EXISTS tecleaduras.room_state (
+    workstation name PRIMARY KEY,
+    journal text NOT NULL,
+    dni text NOT NULL DEFAULT '',
+    phase text NOT NULL,
+    keys bigint NOT NULL DEFAULT 0,
+    printed boolean NOT NULL DEFAULT false,
+    last_line_at timestamptz NOT NULL
+);
+
 CREATE OR REPLACE FUNCTION tecleaduras.accept_journal() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, tecleaduras AS $$
 BEGIN
@@ -110,8 +122,36 @@ BEGIN
         RAISE EXCEPTION 'falta en el servidor la línea % de este diario', NEW.line_number - 1
             USING ERRCODE = 'TC002';
     END IF;
+    PERFORM tecleaduras.follow_room(NEW.workstation, NEW.journal, NEW.content);
     PERFORM pg_notify('tecleaduras_sala', NEW.workstation);
     RETURN NEW;
+END $$;
+
+CREATE OR REPLACE FUNCTION tecleaduras.follow_room(who name, journal_id text, line bytea)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, tecleaduras AS $$
+DECLARE
+    kind text := encode(substring(line FROM 1
+                                  FOR greatest(position('\x09'::bytea IN line) - 1, 0)),
+                        'escape');
+    shown text := encode(line, 'escape');
+BEGIN
+    IF kind = 'diario' THEN
+        INSERT INTO tecleaduras.room_state AS r (workstation, journal, phase, last_line_at)
+            VALUES (who, journal_id, 'esperando', clock_timestamp())
+            ON CONFLICT (workstation) DO UPDATE SET journal = journal_id, dni = '',
+                phase = 'esperando', keys = 0, printed = false, last_line_at = clock_timestamp();
+        RETURN;
+    END IF;
+    UPDATE tecleaduras.room_state SET
+        last_line_at = clock_timestamp(),
+        dni = CASE WHEN kind = 'armado'
+                   THEN coalesce((regexp_match(shown, E'\tdni=([^\t]*)'))[1], '') ELSE dni END,
+        phase = CASE kind WHEN 'armado' THEN 'armado' WHEN 'inicio' THEN 'escribiendo'
+                          WHEN 'fin' THEN 'terminada' WHEN 'recuperacion' THEN 'terminada'
+                          ELSE phase END,
+        keys = keys + CASE WHEN kind = 'tecla' THEN 1 ELSE 0 END,
+        printed = printed OR (kind = 'impresion' AND shown LIKE E'%\tok=1\t%')
+    WHERE workstation = who AND journal = journal_id;
 END $$;
 
 CREATE OR REPLACE FUNCTION tecleaduras.accept_results_file() RETURNS trigger
@@ -178,6 +218,13 @@ BEGIN
         EXECUTE format('GRANT INSERT ON tecleaduras.%I TO tecleaduras_puesto', t);
     END LOOP;
 END $$;
+
+ALTER TABLE tecleaduras.room_state ENABLE ROW LEVEL SECURITY;
+REVOKE ALL ON tecleaduras.room_state FROM PUBLIC;
+DROP POLICY IF EXISTS tribunal_reads ON tecleaduras.room_state;
+CREATE POLICY tribunal_reads ON tecleaduras.room_state FOR SELECT
+    TO tecleaduras_tribunal USING (true);
+GRANT SELECT ON tecleaduras.room_state TO tecleaduras_tribunal;
 
 DROP POLICY IF EXISTS tribunal_decides ON tecleaduras.decisions;
 CREATE POLICY tribunal_decides ON tecleaduras.decisions FOR INSERT
