@@ -95,7 +95,8 @@ QString help()
                      {u"--pdf FICHERO"_s, u"Escribe el acta en el FICHERO PDF."_s},
                      {u"--orden dni|nota"_s,
                       u"Orden de los candidatos: por D.N.I. (por defecto) o por nota final."_s},
-                     {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas."_s},
+                     {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas (y el "
+                                      "servidor de --servidor, con la sala en directo)."_s},
                      {u"--servidor CONEXIÓN"_s,
                       u"Lee los resultados y diarios del servidor PostgreSQL de CONEXIÓN (con "
                       "un rol del tribunal) en vez de las carpetas; las CARPETAS dadas se "
@@ -302,8 +303,16 @@ int main(int argc, char *argv[])
     dialogs.setParentWidget(&recordWindow);
     QStringList folders = QApplication::arguments().mid(1);
     folders.removeAll(u"--ventana"_s);
+    QString server;
+    if (const qsizetype at = folders.indexOf(u"--servidor"_s); at >= 0 && at + 1 < folders.size()) {
+        server = folders.at(at + 1);
+        folders.remove(at, 2);
+    }
     if (!folders.isEmpty()) {
         recordWindow.setFolders(folders);
+    }
+    if (!server.isEmpty()) {
+        recordWindow.setServer(server);
     }
     recordWindow.show();
     return app.exec();
