@@ -218,15 +218,16 @@ log_min_messages = warning
 
 
 def main(argv):
-    """start FOLDER (prints server.json), stop FOLDER, remove FOLDER, or
-    role FOLDER ROLE GROUP [other-ca] (prints the role's connection string)."""
+    """start FOLDER [MAX_CONNECTIONS] (prints server.json), stop FOLDER, remove FOLDER,
+    or role FOLDER ROLE GROUP [other-ca] (prints the role's connection string)."""
     commands = {"start": 3, "stop": 3, "remove": 3, "role": 5}
     if len(argv) < 3 or commands.get(argv[1]) not in (len(argv), len(argv) - 1):
         print("uso: throwaway_server.py start|stop|remove CARPETA | role CARPETA ROL GRUPO "
               "[other-ca]", file=sys.stderr)
         return 2
     os.makedirs(argv[2], exist_ok=True)
-    server = Server(argv[2])
+    server = Server(argv[2], max_connections=int(argv[3]) if argv[1] == "start"
+                    and len(argv) == 4 else 40)
     if argv[1] == "start":
         server.start()
         with open(os.path.join(argv[2], "server.json")) as f:

@@ -9,12 +9,16 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTest>
 
 class ThrowawayServer
 {
 public:
-    ThrowawayServer() { m_ok = run({QStringLiteral("start"), m_dir.path()}, &m_info); }
+    // `maxConnections`: how many connections the server takes at once.
+    explicit ThrowawayServer(int maxConnections = 40)
+    {
+        m_ok =
+            run({QStringLiteral("start"), m_dir.path(), QString::number(maxConnections)}, &m_info);
+    }
     ~ThrowawayServer() { run({QStringLiteral("remove"), m_dir.path()}); }
     ThrowawayServer(const ThrowawayServer &) = delete;
     ThrowawayServer &operator=(const ThrowawayServer &) = delete;

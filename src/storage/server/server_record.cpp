@@ -7,10 +7,10 @@
 
 #include "core/journal/journal_format.h"
 #include "core/safe_read.h"
-#include "core/safe_write.h"
 #include "storage/server/server_connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
@@ -39,15 +39,16 @@ QString native(const QString &path)
 Outcome readCopies(Connection &connection, std::vector<Copy> &copies)
 {
     // The newest results file of each journal; its journal, line after line.
-    const Result r =
-        connection.exec("SELECT DISTINCT ON (r.workstation, r.journal) r.path, r.content, "
-                        "(SELECT string_agg(l.content, ''::bytea ORDER BY l.line_number) "
-                        " FROM tecleaduras.journal_lines l "
-                        " WHERE l.workstation = r.workstation AND l.journal = r.journal), "
-                        "j.received_at "
-                        "FROM tecleaduras.results_files r JOIN tecleaduras.journals j "
-                        "USING (workstation, journal) "
-                        "ORDER BY r.workstation, r.journal, r.received_at DESC");
+    const Result r = connection.exec(
+        "WITH newest AS (SELECT DISTINCT ON (workstation, journal) workstation, journal, path, "
+        "content FROM tecleaduras.results_files ORDER BY workstation, journal, received_at DESC), "
+        "lines AS (SELECT l.workstation, l.journal, "
+        "string_agg(l.content, ''::bytea ORDER BY l.line_number) AS journal_bytes "
+        "FROM tecleaduras.journal_lines l JOIN newest n USING (workstation, journal) "
+        "GROUP BY l.workstation, l.journal) "
+        "SELECT n.path, n.content, coalesce(x.journal_bytes, ''::bytea), j.received_at "
+        "FROM newest n JOIN tecleaduras.journals j USING (workstation, journal) "
+        "LEFT JOIN lines x USING (workstation, journal)");
     if (!r.ok()) {
         return r.outcome;
     }
@@ -191,10 +192,13 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
         const QString results = QDir(folder).filePath(info.fileName());
         for (const auto &[path, bytes] :
              {std::pair{results, c.results}, std::pair{journal::pathFor(results), c.journal}}) {
-            if (const Outcome written = writeWhole(path, bytes); !written) {
+            // A private copy read once, at once: no need to wait for the disk.
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                file.write(bytes) != bytes.size() || !file.flush()) {
                 out.outcome =
                     Outcome::failure(u"No se pudo escribir la copia temporal «%1»: %2"_s.arg(
-                        native(path), written.error()));
+                        native(path), file.errorString()));
                 return out;
             }
         }

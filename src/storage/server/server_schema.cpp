@@ -19,6 +19,7 @@ namespace {
 // at rows the workstation itself may not read.
 constexpr const char *kSchema = R"sql(
 BEGIN;
+SET LOCAL client_min_messages = warning;
 SELECT pg_advisory_xact_lock(72620026);
 DO $$
 BEGIN

@@ -253,6 +253,7 @@ void Sender::run()
             lock.lock();
             m_queue.erase(m_queue.begin(), m_queue.begin() + sent);
             m_status.pending = qsizetype(m_queue.size());
+            m_status.confirmed += sent;
             const bool allSent = m_queue.empty();
             lock.unlock();
             m_changed.notify_all();

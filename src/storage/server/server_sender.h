@@ -38,6 +38,7 @@ public:
         bool tried = false; // a connection has been tried at least once
         QString problem;    // the last reason the server was not reached or refused
         qsizetype pending = 0;
+        qint64 confirmed = 0; // lines, journals and results files the server took so far
     };
 
     // Starts the thread; it connects at once with `conninfo` (already checked).
