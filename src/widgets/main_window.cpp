@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QSysInfo>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -307,6 +308,8 @@ void MainWindow::startSender()
         return;
     }
     m_sender = std::make_unique<server::Sender>(m_settings.server);
+    // What an earlier run of the program could not send goes first.
+    m_sender->catchUp(m_settings.resultsDir, QSysInfo::machineHostName());
     m_records->setJournalTap(m_sender.get());
     connect(
         m_sender.get(), &server::Sender::statusChanged, this, [this] { showServerStatus(); },

@@ -10,6 +10,7 @@
 #include "storage/server/server_sender.h"
 #include "throwaway_server.h"
 
+#include <QSysInfo>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +30,7 @@ private slots:
     void everyLineOnceInOrderAcrossARestart();
     void earlierRunsOfAContinuedJournalArrive();
     void aServerTheAuthorityDidNotSignGetsNothing();
+    void whatAnEarlierRunLeftUnsentIsSentNext();
 
 private:
     // The journal lines the server holds for `workstation`, in line order, each with
@@ -172,6 +174,56 @@ void TestServerSender::aServerTheAuthorityDidNotSignGetsNothing()
     const server::Result none = m_admin.exec(
         "SELECT count(*) FROM tecleaduras.journal_lines WHERE workstation = 'puesto2'");
     QCOMPARE(none.rows.at(0).at(0), "0");
+}
+
+// A program that ended with lines unsent (the server was away): the next run of the
+// program on that workstation sends what the server lacks of its journals, and only
+// that; another workstation's journal in the shared folder, and one a program is still
+// writing, are not its to send.
+void TestServerSender::whatAnEarlierRunLeftUnsentIsSentNext()
+{
+    QTemporaryDir folder;
+    const QString conninfo = m_server->addRole(u"puesto4"_s, server::kWorkstationRole);
+    const QString ownPath = folder.filePath(u"EXAMEN-12345678Z.diario"_s);
+    QByteArray own;
+    {
+        Workstation w(journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, u"Torvena"_s,
+                      {}, ownPath, journal::Opening::New);
+        w.run({{Step::Type, 0, u"Escribir a"_s}, {Step::Stop, 3000, {}}});
+        own = w.journalBytes();
+    }
+    // Its first three lines had arrived before the server went away.
+    {
+        server::Connection earlier;
+        QVERIFY(earlier.open(conninfo).ok());
+        const QList<QByteArray> lines = journal_fixture::linesOf(own);
+        const QByteArray id = journal::sha256Hex(lines[0] + '\n');
+        QVERIFY(earlier
+                    .exec("INSERT INTO tecleaduras.journals (journal, file_name) VALUES ($1, $2)",
+                          {{id}, {"EXAMEN-12345678Z.diario"}})
+                    .ok());
+        for (int n = 0; n < 3; ++n) {
+            QVERIFY(earlier
+                        .exec("INSERT INTO tecleaduras.journal_lines (journal, line_number, "
+                              "content) VALUES ($1, $2, $3)",
+                              {{id}, {QByteArray::number(n + 1)}, {lines[n] + '\n', true}})
+                        .ok());
+        }
+    }
+    QByteArray foreign = own;
+    foreign.replace("\tequipo=" + QSysInfo::machineHostName().toUtf8() + "\t",
+                    QByteArray("\tequipo=otro-puesto\t"));
+    QFile other(folder.filePath(u"EXAMEN-00000000T.diario"_s));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(foreign) == foreign.size());
+    other.close();
+    Workstation running(journal_fixture::kText, u"Eva Gil"_s, ExamSession::Mode::Exam, u"Torvena"_s,
+                        {}, folder.filePath(u"EXAMEN-00000001R.diario"_s), journal::Opening::New);
+
+    server::Sender sender(conninfo);
+    sender.catchUp(folder.path(), QSysInfo::machineHostName());
+    QVERIFY(sender.waitSent(20000));
+    QCOMPARE(serverJournal(u"puesto4"_s), own);
+    QCOMPARE(sender.status().confirmed, qint64(1 + own.count('\n') - 3));
 }
 
 QTEST_GUILESS_MAIN(TestServerSender)

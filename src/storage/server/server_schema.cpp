@@ -227,6 +227,14 @@ CREATE POLICY tribunal_reads ON tecleaduras.room_state FOR SELECT
     TO tecleaduras_tribunal USING (true);
 GRANT SELECT ON tecleaduras.room_state TO tecleaduras_tribunal;
 
+-- What a workstation may read: how many lines of each of its own journals arrived,
+-- so that a program started again sends only what the server lacks.
+CREATE OR REPLACE VIEW tecleaduras.own_journals WITH (security_barrier) AS
+    SELECT journal, max(line_number) AS lines FROM tecleaduras.journal_lines
+    WHERE workstation = session_user GROUP BY journal;
+REVOKE ALL ON tecleaduras.own_journals FROM PUBLIC;
+GRANT SELECT ON tecleaduras.own_journals TO tecleaduras_puesto;
+
 DROP POLICY IF EXISTS tribunal_decides ON tecleaduras.decisions;
 CREATE POLICY tribunal_decides ON tecleaduras.decisions FOR INSERT
     TO tecleaduras_tribunal WITH CHECK (decided_by = session_user);

@@ -5,8 +5,11 @@
 #include "storage/server/server_sender.h"
 
 #include "core/journal/journal_format.h"
+#include "core/journal/journal_writer.h"
+#include "core/safe_read.h"
 #include "storage/server/server_connection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -28,6 +31,8 @@ constexpr std::chrono::seconds kRetry{2};
 constexpr int kFlushAtEndMs = 5000;
 // Journal lines sent in one statement at most.
 constexpr qsizetype kBatch = 400;
+// A journal read back from the folder at most: far more than a day of tests.
+constexpr qint64 kMaxJournalBytes = 256 * 1024 * 1024;
 
 QByteArray firstLine(const QByteArray &bytes)
 {
@@ -125,6 +130,11 @@ void Sender::journalOpened(const QString &path, const QByteArray &earlier)
     }
 }
 
+void Sender::catchUp(const QString &folder, const QString &host)
+{
+    push({Item::Kind::CatchUp, {}, 0, host.toUtf8(), folder});
+}
+
 void Sender::lineWritten(qint64 number, QByteArrayView line)
 {
     if (number == 1) {
@@ -190,6 +200,8 @@ qsizetype Sender::sendBatch(Connection &connection, Outcome &outcome, QByteArray
     Result r;
     const Item &first = batch.front();
     switch (first.kind) {
+    case Item::Kind::CatchUp: // expanded into lines before anything is sent
+        break;
     case Item::Kind::Journal:
         r = connection.exec("INSERT INTO tecleaduras.journals (journal, file_name) "
                             "VALUES ($1, $2)",
@@ -227,6 +239,66 @@ qsizetype Sender::sendBatch(Connection &connection, Outcome &outcome, QByteArray
     return qsizetype(batch.size());
 }
 
+Outcome Sender::expandCatchUp(Connection &connection)
+{
+    Item folder;
+    {
+        const std::lock_guard lock(m_mutex);
+        folder = m_queue.front();
+    }
+    const QByteArray mark = "\tequipo=" + folder.bytes + "\t";
+    std::vector<Item> missing;
+    const QDir dir(folder.name);
+    for (const QString &name :
+         dir.entryList({u"*"_s + journal::kExtension}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        // One a program is writing is sent by that program.
+        if (journal::lockedForWriting(path)) {
+            continue;
+        }
+        const WholeRead read = readWhole(path, kMaxJournalBytes);
+        QByteArray bytes = read.bytes;
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+        const QByteArray first = firstLine(bytes);
+        if (!read.ok() || !first.startsWith("diario\t") || !first.contains(mark)) {
+            continue;
+        }
+        const QByteArray id = journal::sha256Hex(first);
+        const Result kept = connection.exec(
+            "SELECT coalesce(max(lines), 0) FROM tecleaduras.own_journals WHERE journal = $1",
+            {{id}});
+        if (!kept.ok()) {
+            return kept.outcome;
+        }
+        const qint64 onServer = kept.rows.empty() ? 0 : kept.rows.front().front().toLongLong();
+        if (bytes.count('\n') <= onServer) {
+            continue;
+        }
+        missing.push_back({Item::Kind::Journal, id, 0, {}, name});
+        qint64 number = 0;
+        for (qsizetype start = 0; start < bytes.size();) {
+            const qsizetype end = bytes.indexOf('\n', start);
+            if (++number > onServer) {
+                missing.push_back(
+                    {Item::Kind::Line, id, number, bytes.sliced(start, end + 1 - start), {}});
+            }
+            start = end + 1;
+        }
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.pop_front();
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(missing.begin()),
+                       std::make_move_iterator(missing.end()));
+        m_status.pending = qsizetype(m_queue.size());
+    }
+    if (!missing.empty()) {
+        qCInfo(lcServer, "Servidor de actas: %zu líneas de diarios anteriores por enviar.",
+               missing.size());
+    }
+    return {};
+}
+
 void Sender::run()
 {
     Connection connection;
@@ -248,7 +320,19 @@ void Sender::run()
         }
         Outcome outcome;
         QByteArray state;
-        const qsizetype sent = sendBatch(connection, outcome, state);
+        bool catchUp = false;
+        {
+            const std::lock_guard front(m_mutex);
+            catchUp = m_queue.front().kind == Item::Kind::CatchUp;
+        }
+        if (catchUp) {
+            outcome = expandCatchUp(connection);
+            if (outcome) {
+                lock.lock();
+                continue;
+            }
+        }
+        const qsizetype sent = catchUp ? 0 : sendBatch(connection, outcome, state);
         if (outcome) {
             lock.lock();
             m_queue.erase(m_queue.begin(), m_queue.begin() + sent);

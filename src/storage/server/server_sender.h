@@ -46,6 +46,11 @@ public:
     // Gives the thread up to `kFlushAtEnd` to send what is left, then stops it.
     ~Sender() override;
 
+    // The journals in `folder` that this workstation (`host`) wrote and no program holds
+    // open: what the server lacks of them is sent first, so that lines a program could
+    // not send before it ended arrive once it runs again. Read on the sender's thread.
+    void catchUp(const QString &folder, const QString &host);
+
     void journalOpened(const QString &path, const QByteArray &earlier) override;
     void lineWritten(qint64 number, QByteArrayView line) override;
     void resultsRecorded(const QString &path, const QByteArray &bytes) override;
@@ -65,7 +70,8 @@ private:
         {
             Journal,
             Line,
-            Results
+            Results,
+            CatchUp // a folder to look through: name is the folder, bytes the host
         };
         Kind kind = Kind::Line;
         QByteArray journal; // the journal's identity: SHA-256 of its first line
@@ -76,6 +82,8 @@ private:
 
     void push(Item item);
     void run();
+    // Replaces the catch-up at the front of the queue with the lines the server lacks.
+    Outcome expandCatchUp(class Connection &connection);
     // Sends the items at the front of the queue that go in one statement; how many.
     qsizetype sendBatch(class Connection &connection, Outcome &outcome, QByteArray &state);
     void setStatus(bool reachable, const QString &problem);
