@@ -121,11 +121,28 @@ void Sender::journalOpened(const QString &path, const QByteArray &earlier)
     }
     // Lines an earlier run wrote: the server keeps those it has once.
     m_journal = journal::sha256Hex(firstLine(earlier));
-    push({Item::Kind::Journal, m_journal, 0, {}, m_journalName});
+    std::vector<Item> items;
+    appendJournal(items, m_journal, m_journalName, earlier, 0);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.end(), std::make_move_iterator(items.begin()),
+                       std::make_move_iterator(items.end()));
+        m_status.pending = qsizetype(m_queue.size());
+    }
+    m_changed.notify_all();
+}
+
+void Sender::appendJournal(std::vector<Item> &items, const QByteArray &id, const QString &name,
+                           const QByteArray &lines, qint64 after)
+{
+    items.push_back({Item::Kind::Journal, id, 0, {}, name});
     qint64 number = 0;
-    for (qsizetype start = 0; start < earlier.size();) {
-        const qsizetype end = earlier.indexOf('\n', start);
-        push({Item::Kind::Line, m_journal, ++number, earlier.sliced(start, end + 1 - start), {}});
+    for (qsizetype start = 0; start < lines.size();) {
+        const qsizetype end = lines.indexOf('\n', start);
+        if (++number > after) {
+            items.push_back(
+                {Item::Kind::Line, id, number, lines.sliced(start, end + 1 - start), {}});
+        }
         start = end + 1;
     }
 }
@@ -274,16 +291,7 @@ Outcome Sender::expandCatchUp(Connection &connection)
         if (bytes.count('\n') <= onServer) {
             continue;
         }
-        missing.push_back({Item::Kind::Journal, id, 0, {}, name});
-        qint64 number = 0;
-        for (qsizetype start = 0; start < bytes.size();) {
-            const qsizetype end = bytes.indexOf('\n', start);
-            if (++number > onServer) {
-                missing.push_back(
-                    {Item::Kind::Line, id, number, bytes.sliced(start, end + 1 - start), {}});
-            }
-            start = end + 1;
-        }
+        appendJournal(missing, id, name, bytes, onServer);
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -293,7 +301,7 @@ Outcome Sender::expandCatchUp(Connection &connection)
         m_status.pending = qsizetype(m_queue.size());
     }
     if (!missing.empty()) {
-        qCInfo(lcServer, "Servidor de actas: %zu líneas de diarios anteriores por enviar.",
+        qCInfo(lcServer, "Servidor de actas: %zu envíos de diarios anteriores pendientes.",
                missing.size());
     }
     return {};

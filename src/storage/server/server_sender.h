@@ -19,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace server {
 
@@ -82,6 +83,9 @@ private:
 
     void push(Item item);
     void run();
+    // The journal's row, then its whole `lines` numbered from 1, those after `after`.
+    static void appendJournal(std::vector<Item> &items, const QByteArray &id, const QString &name,
+                              const QByteArray &lines, qint64 after);
     // Replaces the catch-up at the front of the queue with the lines the server lacks.
     Outcome expandCatchUp(class Connection &connection);
     // Sends the items at the front of the queue that go in one statement; how many.
