@@ -6,6 +6,7 @@
 #include "storage/server/server_schema.h"
 #include "throwaway_server.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QProcess>
 #include <QTest>
@@ -128,6 +129,21 @@ void TestServerSchema::workstationLinesAreStampedOrderedAndKeptOnce()
     QVERIFY(
         m_first.exec(kInsertLine, {text(""), text("d3"), text("2"), bytes("b"), text("2000-01-01")})
             .ok());
+
+    // A results file comes with its own SHA-256, which the server checks.
+    const char *results = "INSERT INTO tecleaduras.results_files (journal, path, sha256, content) "
+                          "VALUES ('d3', '/aula/EXAMEN-1.txt', $1, $2)";
+    QCOMPARE(m_first.exec(results, {text("00"), bytes("resultado")}).sqlState, "TC003");
+    const QByteArray sha =
+        QCryptographicHash::hash("resultado", QCryptographicHash::Sha256).toHex();
+    QVERIFY(m_first.exec(results, {{sha}, bytes("resultado")}).ok());
+
+    // What a workstation may read: how far its own journals arrived, no other's.
+    const server::Result own =
+        m_first.exec("SELECT string_agg(journal || ':' || lines, ',' ORDER BY journal) FROM "
+                     "tecleaduras.own_journals");
+    QVERIFY2(own.ok(), qPrintable(own.outcome.error()));
+    QCOMPARE(own.rows.at(0).at(0), "d1:1,d3:2");
 }
 
 void TestServerSchema::nobodyChangesWhatArrived_data()

@@ -15,8 +15,9 @@ namespace {
 // server's, whatever the row said; a journal line sent again with the same content is
 // kept once, with another content it is refused (TC001), and a line whose predecessor
 // has not arrived is refused (TC002), so each journal on the server is a prefix of the
-// workstation's, in order. The functions run as their owner (SECURITY DEFINER) to look
-// at rows the workstation itself may not read.
+// workstation's, in order; a results file whose SHA-256 is not its own is refused (TC003). The
+// functions run as their owner (SECURITY DEFINER) to look at rows the workstation itself may not
+// read.
 constexpr const char *kSchema = R"sql(
 BEGIN;
 SET LOCAL client_min_messages = warning;
@@ -160,6 +161,9 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, tecleaduras AS $
 BEGIN
     NEW.workstation := session_user;
     NEW.received_at := clock_timestamp();
+    IF NEW.sha256 IS DISTINCT FROM encode(sha256(NEW.content), 'hex') THEN
+        RAISE EXCEPTION 'el SHA-256 no es el del fichero de resultados' USING ERRCODE = 'TC003';
+    END IF;
     IF EXISTS (SELECT FROM tecleaduras.results_files
                WHERE workstation = NEW.workstation AND journal = NEW.journal
                  AND sha256 = NEW.sha256) THEN
