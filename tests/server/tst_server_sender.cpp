@@ -31,6 +31,7 @@ private slots:
     void earlierRunsOfAContinuedJournalArrive();
     void aServerTheAuthorityDidNotSignGetsNothing();
     void whatAnEarlierRunLeftUnsentIsSentNext();
+    void linesTheServerLostAreSentAgainFromTheJournal();
 
 private:
     // The journal lines the server holds for `workstation`, in line order, each with
@@ -224,6 +225,27 @@ void TestServerSender::whatAnEarlierRunLeftUnsentIsSentNext()
     QVERIFY(sender.waitSent(20000));
     QCOMPARE(serverJournal(u"puesto4"_s), own);
     QCOMPARE(sender.status().confirmed, qint64(1 + own.count('\n') - 3));
+}
+
+// The server lost the last lines it had confirmed (restored from an older copy, or a
+// replica promoted before they reached it): the next line is refused for want of them,
+// and the sender sends them again from the journal on the disk, then the rest.
+void TestServerSender::linesTheServerLostAreSentAgainFromTheJournal()
+{
+    server::Sender sender(m_server->addRole(u"puesto5"_s, server::kWorkstationRole));
+    Workstation w(journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, u"Torvena"_s, {},
+                  {}, journal::Opening::New, &sender);
+    w.run({{Step::Type, 0, u"Escri"_s}, {Step::Tick, 1000, {}}});
+    QVERIFY(sender.waitSent(20000));
+    // Only the owner, with the table's triggers off, can take lines away.
+    const server::Result lost = m_admin.script(
+        "ALTER TABLE tecleaduras.journal_lines DISABLE TRIGGER USER; "
+        "DELETE FROM tecleaduras.journal_lines WHERE workstation = 'puesto5' AND line_number > 3; "
+        "ALTER TABLE tecleaduras.journal_lines ENABLE TRIGGER USER;");
+    QVERIFY2(lost.ok(), qPrintable(lost.outcome.error()));
+    w.run({{Step::Type, 1500, u"bir"_s}, {Step::Stop, 3000, {}}});
+    QVERIFY(sender.waitSent(20000));
+    QCOMPARE(serverJournal(u"puesto5"_s), w.journalBytes());
 }
 
 QTEST_GUILESS_MAIN(TestServerSender)

@@ -115,6 +115,7 @@ void Sender::push(Item item)
 void Sender::journalOpened(const QString &path, const QByteArray &earlier)
 {
     m_journalName = QFileInfo(path).fileName();
+    m_journalPath = path;
     m_journal.clear();
     if (earlier.isEmpty()) {
         return;
@@ -125,6 +126,7 @@ void Sender::journalOpened(const QString &path, const QByteArray &earlier)
     appendJournal(items, m_journal, m_journalName, earlier, 0);
     {
         const std::lock_guard lock(m_mutex);
+        m_paths.insert(m_journal, m_journalPath);
         m_queue.insert(m_queue.end(), std::make_move_iterator(items.begin()),
                        std::make_move_iterator(items.end()));
         m_status.pending = qsizetype(m_queue.size());
@@ -156,6 +158,10 @@ void Sender::lineWritten(qint64 number, QByteArrayView line)
 {
     if (number == 1) {
         m_journal = journal::sha256Hex(line);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_paths.insert(m_journal, m_journalPath);
+        }
         push({Item::Kind::Journal, m_journal, 0, {}, m_journalName});
     }
     push({Item::Kind::Line, m_journal, number, line.toByteArray(), {}});
@@ -307,6 +313,54 @@ Outcome Sender::expandCatchUp(Connection &connection)
     return {};
 }
 
+Outcome Sender::fillGap(Connection &connection)
+{
+    Item front;
+    QString path;
+    {
+        const std::lock_guard lock(m_mutex);
+        front = m_queue.front();
+        path = m_paths.value(front.journal);
+    }
+    const Outcome nothing = Outcome::failure(
+        u"El servidor no tiene líneas anteriores de un diario y no se pueden leer de él."_s);
+    if (front.kind != Item::Kind::Line || path.isEmpty()) {
+        return nothing;
+    }
+    const Result kept = connection.exec(
+        "SELECT coalesce(max(lines), 0) FROM tecleaduras.own_journals WHERE journal = $1",
+        {{front.journal}});
+    if (!kept.ok()) {
+        return kept.outcome;
+    }
+    const qint64 onServer = kept.rows.empty() ? 0 : kept.rows.front().front().toLongLong();
+    QByteArray bytes = readWhole(path, kMaxJournalBytes).bytes;
+    qsizetype end = 0;
+    for (qint64 n = 1; n < front.number; ++n) {
+        end = bytes.indexOf('\n', end) + 1;
+        if (end == 0) {
+            return nothing;
+        }
+    }
+    bytes.truncate(end);
+    // Only the same journal: the identity is its first line.
+    if (onServer + 1 >= front.number || journal::sha256Hex(firstLine(bytes)) != front.journal) {
+        return nothing;
+    }
+    std::vector<Item> missing;
+    appendJournal(missing, front.journal, QFileInfo(path).fileName(), bytes, onServer);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(missing.begin()),
+                       std::make_move_iterator(missing.end()));
+        m_status.pending = qsizetype(m_queue.size());
+    }
+    qCWarning(lcServer,
+              "Servidor de actas: le faltaban %lld líneas de un diario; se mandan de nuevo.",
+              static_cast<long long>(front.number - 1 - onServer));
+    return {};
+}
+
 void Sender::run()
 {
     Connection connection;
@@ -352,6 +406,10 @@ void Sender::run()
             if (allSent) {
                 emit statusChanged();
             }
+            lock.lock();
+            continue;
+        }
+        if (state == "TC002" && !catchUp && fillGap(connection)) {
             lock.lock();
             continue;
         }

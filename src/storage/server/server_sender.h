@@ -12,6 +12,7 @@
 #include "core/journal/journal_writer.h"
 #include "core/outcome.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -88,6 +89,10 @@ private:
                               const QByteArray &lines, qint64 after);
     // Replaces the catch-up at the front of the queue with the lines the server lacks.
     Outcome expandCatchUp(class Connection &connection);
+    // The server refused the line at the front for want of the lines before it (it lost
+    // them: a restore, a replica promoted before they reached it): they are read again
+    // from the journal on the disk and put before it. Fails when there is nothing to add.
+    Outcome fillGap(class Connection &connection);
     // Sends the items at the front of the queue that go in one statement; how many.
     qsizetype sendBatch(class Connection &connection, Outcome &outcome, QByteArray &state);
     void setStatus(bool reachable, const QString &problem);
@@ -95,9 +100,11 @@ private:
     const QString m_conninfo;
     QByteArray m_journal;  // the identity of the journal being written
     QString m_journalName; // its file name, until its first line is known
+    QString m_journalPath; // and where it is
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    std::deque<Item> m_queue; // not yet confirmed by the server
+    std::deque<Item> m_queue;           // not yet confirmed by the server
+    QHash<QByteArray, QString> m_paths; // where each journal written here is
     Status m_status;
     bool m_stopping = false;
     std::thread m_thread;
