@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Per-key cost of the keystroke journal: a session judging 32K keys with the journal
 // listening, each key timed from the call to the line handed to the operating system.
+// With the evidence server's sender as well, the key also costs its line a place in the
+// sender's queue (the server is never waited for: here nothing listens where it points,
+// so the sending thread only retries and the queue's cost stands alone).
 // Prints the median and the 99th percentile; it passes or fails nothing. Then the
 // look for unfinished tests that a start in exam mode makes, in a folder holding the
 // journals of a whole exam room.
@@ -8,6 +11,7 @@
 #include "core/exam_session.h"
 #include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
+#include "storage/server/server_sender.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -40,13 +45,29 @@ int main(int argc, char *argv[])
     in.maximum = QStringLiteral("400");
     in.accuracyToPass = QStringLiteral("92");
 
-    // The same keys judged by a session alone and by one with the journal listening:
-    // the difference is the journal's.
+    // The same keys judged by a session alone, by one with the journal listening and by
+    // one whose journal also queues each line for the server: each difference is the
+    // journal's, then the queue's.
     QTemporaryDir dir;
-    for (const bool withJournal : {false, true}) {
+    enum class Listening
+    {
+        Nothing,
+        Journal,
+        JournalAndServer
+    };
+    for (const Listening listening :
+         {Listening::Nothing, Listening::Journal, Listening::JournalAndServer}) {
+        const bool withJournal = listening != Listening::Nothing;
         ExamSession session(ExamSession::Mode::Exam);
+        std::unique_ptr<server::Sender> sender;
         journal::Writer writer(ExamSession::Mode::Exam);
+        if (listening == Listening::JournalAndServer) {
+            sender = std::make_unique<server::Sender>(QStringLiteral(
+                "host=127.0.0.1 port=1 dbname=x sslmode=verify-full sslrootcert=/dev/null"));
+            writer.setTap(sender.get());
+        }
         if (withJournal) {
+            QFile::remove(dir.filePath(QStringLiteral("EXAMEN-1.diario")));
             const Outcome opened =
                 writer.open(dir.filePath(QStringLiteral("EXAMEN-1.diario")),
                             {QStringLiteral("EXAMEN"), QStringLiteral("es_ES"),
@@ -78,8 +99,11 @@ int main(int argc, char *argv[])
             return double(ns[std::size_t(q * double(ns.size() - 1))]) / 1e6;
         };
         std::printf("%s, per key over %zu keys: p50 %.4f ms, p99 %.4f ms\n",
-                    withJournal ? "session with the journal" : "session alone", ns.size(), at(0.5),
-                    at(0.99));
+                    listening == Listening::Nothing   ? "session alone"
+                    : listening == Listening::Journal ? "session with the journal"
+                                                      : "session with the journal and the server's "
+                                                        "queue",
+                    ns.size(), at(0.5), at(0.99));
         if (!writer.status()) {
             std::fprintf(stderr, "%s\n", qPrintable(writer.status().error()));
             return 1;

@@ -13,6 +13,7 @@ packages=(
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     valgrind
+    postgresql libpq-dev openssl
     libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
     dpkg-dev fakeroot lintian appstream desktop-file-utils gzip
 )

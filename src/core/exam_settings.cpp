@@ -110,6 +110,7 @@ Reading readFile(const QString &settingsPath, const QLocale &locale)
     s.adminPasswordHash = value("clave_administracion", kBuiltInAdminPasswordHash);
     s.builtInAdminPassword = s.adminPasswordHash == kBuiltInAdminPasswordHash;
     s.place = value("lugar", QLatin1StringView(kDefaultPlace));
+    s.server = value("servidor", QString()).trimmed();
     return reading;
 }
 

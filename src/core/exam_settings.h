@@ -33,6 +33,8 @@ struct ExamSettings
     // The hash is the one built into the program, which every copy shares.
     bool builtInAdminPassword = false;
     QString place; // written before the date at the end of the results file
+    // The evidence server, as a libpq connection string; empty: the results folder alone.
+    QString server;
 };
 
 // The font of the reference text and the typing box.

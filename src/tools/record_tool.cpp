@@ -10,6 +10,9 @@
 #include "widgets/record/record_window.h"
 
 #include "core/safe_write.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_record.h"
+#include "storage/server/server_schema.h"
 #include "widgets/translations.h"
 
 #include <QApplication>
@@ -29,7 +32,8 @@ enum Exit
     kClean = 0,
     kProblems = 1,
     kUsage = 2,
-    kNotWritten = 3
+    kNotWritten = 3,
+    kServer = 4
 };
 
 void say(FILE *stream, const QString &text)
@@ -77,7 +81,10 @@ QString help()
     return command_line::helpText(
         {.usage = {u"tecleaduras-acta [--ventana] [CARPETA...]"_s,
                    u"tecleaduras-acta CARPETA... [--csv FICHERO] [--pdf FICHERO] "
-                   "[--orden dni|nota]"_s},
+                   "[--orden dni|nota]"_s,
+                   u"tecleaduras-acta --servidor CONEXIÓN [CARPETA...] [--csv FICHERO] "
+                   "[--pdf FICHERO] [--orden dni|nota]"_s,
+                   u"tecleaduras-acta --preparar-servidor CONEXIÓN"_s},
          .description =
              u"Acta del tribunal: lee los ficheros de resultados de una o varias carpetas (una "
              "por aula), los comprueba (también con su diario de teclas) y escribe la tabla en "
@@ -88,10 +95,21 @@ QString help()
                      {u"--pdf FICHERO"_s, u"Escribe el acta en el FICHERO PDF."_s},
                      {u"--orden dni|nota"_s,
                       u"Orden de los candidatos: por D.N.I. (por defecto) o por nota final."_s},
-                     {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas."_s}},
+                     {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas (y el "
+                                      "servidor de --servidor, con la sala en directo)."_s},
+                     {u"--servidor CONEXIÓN"_s,
+                      u"Lee los resultados y diarios del servidor PostgreSQL de CONEXIÓN (con "
+                      "un rol del tribunal) en vez de las carpetas; las CARPETAS dadas se "
+                      "comparan con lo que guarda el servidor y cada diferencia es un "
+                      "problema."_s},
+                     {u"--preparar-servidor CONEXIÓN"_s,
+                      u"Crea (o pone al día) en el servidor PostgreSQL de CONEXIÓN (una cadena "
+                      "de conexión de libpq, con un rol que pueda crear roles y esquemas) las "
+                      "tablas de los diarios y resultados, los grupos tecleaduras_puesto y "
+                      "tecleaduras_tribunal y sus permisos. Se puede repetir sin daño."_s}},
          .epilogue = u"Estado de salida: 0 sin problemas, 1 se encontraron problemas (los "
                      "ficheros pedidos se escriben igualmente), 2 error de uso, 3 no se pudo "
-                     "escribir el CSV o el PDF."_s});
+                     "escribir el CSV o el PDF, 4 no se pudo usar el servidor."_s});
 }
 
 int refuse(const QString &why)
@@ -109,6 +127,7 @@ struct Command
     const QCommandLineOption csv{u"csv"_s, {}, u"fichero"_s};
     const QCommandLineOption pdf{u"pdf"_s, {}, u"fichero"_s};
     const QCommandLineOption order{u"orden"_s, {}, u"dni|nota"_s, u"dni"_s};
+    const QCommandLineOption server{u"servidor"_s, {}, u"conexion"_s};
     QStringList folders;
     record::Order chosen = record::Order::Dni;
 
@@ -121,6 +140,7 @@ std::optional<int> Command::parse(const QStringList &arguments)
     parser.addOption(csv);
     parser.addOption(pdf);
     parser.addOption(order);
+    parser.addOption(server);
     parser.addOption({u"ventana"_s, {}});
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -130,7 +150,7 @@ std::optional<int> Command::parse(const QStringList &arguments)
                                 unknown.first().size() == 1 ? u"-"_s : u"--"_s, unknown.first()));
     }
     folders = parser.positionalArguments();
-    if (folders.isEmpty()) {
+    if (folders.isEmpty() && !parser.isSet(server)) {
         return refuse(u"Falta la carpeta de resultados."_s);
     }
     const QString orderText = parser.value(order);
@@ -160,7 +180,22 @@ int command(const Command &line)
     }
 
     ProgressBar bar;
-    const record::Record r = record::collect(folders, std::ref(bar));
+    record::Record r;
+    if (parser.isSet(line.server)) {
+        server::Connection connection;
+        if (const Outcome opened = connection.open(parser.value(line.server)); !opened) {
+            say(stderr, opened.error());
+            return kServer;
+        }
+        server::ServerRecord fromServer = server::collect(connection, folders, std::ref(bar));
+        if (!fromServer.outcome) {
+            say(stderr, fromServer.outcome.error());
+            return kServer;
+        }
+        r = std::move(fromServer.record);
+    } else {
+        r = record::collect(folders, std::ref(bar));
+    }
     const record::Summary s = r.summary();
     say(stdout, u"%1 — %2"_s.arg(r.title, r.date));
     say(stdout,
@@ -195,6 +230,27 @@ int command(const Command &line)
     return status;
 }
 
+// Makes the evidence server's schema; the connection string goes to libpq as it is.
+int prepareServer(const QString &conninfo)
+{
+    server::Connection connection;
+    Outcome done = connection.open(conninfo);
+    if (done) {
+        done = server::prepare(connection);
+    }
+    if (!done) {
+        say(stderr, done.error());
+        return kServer;
+    }
+    say(stdout,
+        u"Servidor preparado (esquema, versión %1). Cada puesto necesita un rol propio con "
+        "permiso de entrada en el grupo %2, y cada miembro del tribunal uno en el grupo %3."_s
+            .arg(server::installedVersion(connection))
+            .arg(QLatin1StringView(server::kWorkstationRole),
+                 QLatin1StringView(server::kTribunalRole)));
+    return kClean;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -210,6 +266,12 @@ int main(int argc, char *argv[])
         return kClean;
     case command_line::Standard::None:
         break;
+    }
+    if (argc >= 2 && QByteArray(argv[1]) == "--preparar-servidor") {
+        if (argc != 3) {
+            return refuse(u"--preparar-servidor necesita una cadena de conexión y nada más."_s);
+        }
+        return prepareServer(QString::fromLocal8Bit(argv[2]));
     }
     bool window = argc == 1;
     for (int i = 1; i < argc; ++i) {
@@ -241,8 +303,16 @@ int main(int argc, char *argv[])
     dialogs.setParentWidget(&recordWindow);
     QStringList folders = QApplication::arguments().mid(1);
     folders.removeAll(u"--ventana"_s);
+    QString server;
+    if (const qsizetype at = folders.indexOf(u"--servidor"_s); at >= 0 && at + 1 < folders.size()) {
+        server = folders.at(at + 1);
+        folders.remove(at, 2);
+    }
     if (!folders.isEmpty()) {
         recordWindow.setFolders(folders);
+    }
+    if (!server.isEmpty()) {
+        recordWindow.setServer(server);
     }
     recordWindow.show();
     return app.exec();

@@ -7,6 +7,7 @@
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
+#include "storage/server/server_sender.h"
 #include "widgets/administrator.h"
 #include "widgets/clipboard_block.h"
 #include "widgets/close_guard.h"
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QSysInfo>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -129,9 +131,14 @@ void MainWindow::buildForm()
     m_form = new StartForm(m_view->statusLabel(), m_view->figuresPanel(), central);
     bodyLayout->addWidget(m_form);
 
+    m_serverStatus = makeLabel("serverStatus", QString(), central);
+    m_serverStatus->setWordWrap(true);
+    m_serverStatus->hide();
+
     auto *footer = new QHBoxLayout;
     footer->addWidget(keyboardImage);
     footer->addWidget(m_creditLabel, 1);
+    footer->addWidget(m_serverStatus, 1);
 
     auto *mainLayout = new QVBoxLayout(central);
     mainLayout->addLayout(bodyLayout, 1);
@@ -279,8 +286,62 @@ void MainWindow::load()
     credit->setToolTip(
         settings_location::describe(m_settingsPath, QFileInfo::exists(m_settingsPath)));
 
+    startSender();
     // Once the window shows: the administrator answers over it.
     QTimer::singleShot(0, this, [this] { m_records->offerRecovery(); });
+}
+
+void MainWindow::startSender()
+{
+    if (m_settings.server.isEmpty() || m_sender) {
+        return;
+    }
+    if (const Outcome usable = server::checkSettings(m_settings.server); !usable) {
+        QTimer::singleShot(0, this, [this, usable] {
+            administrator::tell(m_seam,
+                                QStringLiteral("Las pruebas no se enviarán al servidor de "
+                                               "actas; solo quedan en la carpeta de "
+                                               "resultados.\r\n\r\n%1")
+                                    .arg(usable.error()),
+                                MessageIcon::Exclamation);
+        });
+        return;
+    }
+    m_sender = std::make_unique<server::Sender>(m_settings.server);
+    // What an earlier run of the program could not send goes first.
+    m_sender->catchUp(m_settings.resultsDir, QSysInfo::machineHostName());
+    m_records->setJournalTap(m_sender.get());
+    connect(
+        m_sender.get(), &server::Sender::statusChanged, this, [this] { showServerStatus(); },
+        Qt::QueuedConnection);
+    showServerStatus();
+}
+
+void MainWindow::showServerStatus()
+{
+    if (!m_sender || (!m_settings.training && testArmedOrRunning())) {
+        m_serverStatus->hide();
+        return;
+    }
+    const server::Sender::Status status = m_sender->status();
+    QString text;
+    if (!status.tried) {
+        text = QStringLiteral("Servidor de actas: conectando…");
+    } else if (!status.reachable || !status.problem.isEmpty()) {
+        text = QStringLiteral("Servidor de actas sin conexión: %1\nLas pruebas siguen y quedan "
+                              "en la carpeta; lo pendiente (%2) se envía al volver.")
+                   .arg(status.problem)
+                   .arg(status.pending);
+    } else if (status.pending > 0) {
+        text = QStringLiteral("Servidor de actas: enviando (%1 pendientes).").arg(status.pending);
+    } else {
+        text = QStringLiteral("Servidor de actas: todo enviado.");
+    }
+    m_serverStatus->setText(text);
+    m_serverStatus->setStyleSheet(status.tried && (!status.reachable || !status.problem.isEmpty())
+                                      ? QStringLiteral("color: #b00000;")
+                                      : QString());
+    m_serverStatus->show();
 }
 
 void MainWindow::activate()

@@ -23,6 +23,7 @@ class ClipboardBlock;
 class ExamView;
 class MouseLockdown;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -32,6 +33,9 @@ class RetestGate;
 class StartForm;
 class TestRecords;
 class TrainingEditor;
+namespace server {
+class Sender;
+}
 
 class MainWindow : public QMainWindow, private SessionListener
 {
@@ -94,6 +98,11 @@ private:
     void endByTime();
     void endTest();
     void showFigures();
+    // The evidence server named in the settings: its sender, started at load.
+    void startSender();
+    // Whether the server can be reached, for the administrator: never shown to the
+    // candidate while an exam test is armed or running.
+    void showServerStatus();
 
     Seam &m_seam;
     ExamSettings m_settings;
@@ -112,6 +121,9 @@ private:
     std::unique_ptr<CloseGuard> m_closeGuard;
     std::unique_ptr<MouseLockdown> m_mouseLockdown;
     ClipboardBlock *m_clipboardBlock = nullptr;
+    // Destroyed after the test records, whose journal hands it every line.
+    std::unique_ptr<server::Sender> m_sender;
+    QLabel *m_serverStatus = nullptr;
 
     StartForm *m_form = nullptr;
     QWidget *m_creditLabel = nullptr;

@@ -103,6 +103,7 @@ void MainWindow::startTest()
     m_view->setStatus(QStringLiteral("¡La prueba inicia en cuanto pulse una tecla!"));
     m_view->typingBox()->setEnabled(true);
     m_view->typingBox()->setFocus(Qt::OtherFocusReason);
+    showServerStatus();
 }
 
 void MainWindow::onEvent(const SessionEvent &event)
@@ -182,6 +183,7 @@ void MainWindow::endTest()
     m_view->figuresPanel()->setVisible(true);
     writeResults();
     m_records->recordTrainingHistory(m_editor->textFile());
+    showServerStatus();
 
     if (m_settings.training) {
         resetReferenceFormat();

@@ -322,6 +322,7 @@ bool TestRecords::openJournal(const ExamSession::StartInputs &in,
     auto writer = std::make_unique<journal::Writer>(m_session.mode());
     // The results file copies the fields as they read; so does the journal.
     writer->setFieldTexts(fieldTexts);
+    writer->setTap(m_journalTap);
     // An exam test begins a journal of its own; training tests of a D.N.I. follow one
     // another in one journal.
     const Outcome opened =

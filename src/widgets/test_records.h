@@ -40,6 +40,8 @@ public:
     // The journal of the test that is starting or ran last; none when it could not
     // be opened in training mode.
     const journal::Writer *journal() const { return m_journal.get(); }
+    // Who receives every journal line as well (the evidence server's sender); none: nobody.
+    void setJournalTap(journal::Tap *tap) { m_journalTap = tap; }
     // The journal's sign of life, for the other workstations sharing the folder.
     void keepAlive();
 
@@ -84,6 +86,7 @@ private:
     // Listeners of the session: the journal of the test and, in training mode, its
     // statistics.
     std::unique_ptr<journal::Writer> m_journal;
+    journal::Tap *m_journalTap = nullptr;
     statistics::Recorder m_statistics;
     history::Store m_history;
     // Training tests on their way into the history, which another program may hold.

@@ -161,7 +161,7 @@ class Session:
 
     def __init__(self, program, *, training=False, cups=False, password=None,
                  settings_file=None, prepare=None, args=(), title=MAIN_TITLE, env=None,
-                 window_class="tecleaduras"):
+                 window_class="tecleaduras", settings=()):
         self.program = os.path.abspath(program)
         # The window the program opens first, and environment added for it.
         self.title = title
@@ -172,6 +172,8 @@ class Session:
         self.settings_file = settings_file
         self.prepare = prepare
         self.args = list(args)
+        # Lines added to the [Settings] of the Tecleaduras.ini the session writes.
+        self.settings = list(settings)
         self._placed = []  # files and folders written outside the session's folder
         self.training = training
         self.with_cups = cups
@@ -449,6 +451,7 @@ LogLevel info
             f"directorio_resultados={self.results_dir}",
             "fichero_resultados=EXAMEN-",
             f"nombreexamen={TITLE}",
+            *self.settings,
         ]
         if self.password is not None:
             tool = os.path.join(os.path.dirname(self.program), "tecleaduras-clave")

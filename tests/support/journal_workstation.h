@@ -61,9 +61,10 @@ struct Workstation
                 ExamSession::Mode mode = ExamSession::Mode::Exam,
                 const QString &place = QString::fromLatin1(exam_settings::kDefaultPlace),
                 const QString &font = {}, const QString &journal = {},
-                journal::Opening opening = journal::Opening::Continue)
+                journal::Opening opening = journal::Opening::Continue, journal::Tap *tap = nullptr)
         : session(mode), writer(mode), place(place)
     {
+        writer.setTap(tap);
         if (!journal.isEmpty()) {
             journalPath = journal;
             resultsPath = journal::resultsPathFor(journal);

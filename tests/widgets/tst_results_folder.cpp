@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -101,6 +102,8 @@ private slots:
     void unreadableJournalNeedsTheAdministrator();
     void oneCandidateWhateverTheForm_data();
     void oneCandidateWhateverTheForm();
+    void serverStatusIsForTheAdministrator_data();
+    void serverStatusIsForTheAdministrator();
 
 private:
     QString m_hash;
@@ -239,4 +242,55 @@ void TestResultsFolder::oneCandidateWhateverTheForm()
 }
 
 QTEST_MAIN(TestResultsFolder)
+// The evidence server's setting: absent, the window is as it always was; with a password
+// in it, the administrator is told and nothing is sent; unreachable, the footer tells
+// the administrator why, but not while an exam test is armed or running.
+void TestResultsFolder::serverStatusIsForTheAdministrator_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("shown");
+    const QString checked = u"host=127.0.0.1 port=1 dbname=x user=p sslmode=verify-full "
+                            "sslrootcert=/dev/null"_s;
+    QTest::newRow("no server") << QString() << QString() << QString();
+    QTest::newRow("password in the settings")
+        << checked + u" password=secreto"_s << u"lleva la contraseña"_s << QString();
+    QTest::newRow("unreachable") << checked << QString() << u"Servidor de actas sin conexión"_s;
+}
+
+void TestResultsFolder::serverStatusIsForTheAdministrator()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, told);
+    QFETCH(QString, shown);
+    QStringList settings{u"entrenamiento=false"_s, u"tiempo=1"_s,
+                         u"clave_administracion="_s + m_hash};
+    if (!server.isEmpty()) {
+        settings.append(u"servidor="_s + server);
+    }
+    fixture::ProgramDir dir(settings);
+    fixture::Window win(dir);
+    auto *status = win.child<QLabel>("serverStatus");
+    QVERIFY(status);
+    QTRY_COMPARE(status->isVisible() && status->text().contains(shown), !shown.isEmpty());
+    const QString messages = win.seam.messageTexts().join(u'\n');
+    QCOMPARE(messages.contains(u"no se enviarán al servidor de actas"_s), !told.isEmpty());
+    QVERIFY(messages.contains(told));
+    QVERIFY(!messages.contains(u"secreto"_s));
+
+    win.child<QLineEdit>("dni")->setText(u"12345678Z"_s);
+    win.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
+    win.w->editor().showText(u"abc"_s);
+    win.child<QPushButton>("startButton")->click();
+    auto *box = win.child<QPlainTextEdit>("typingBox");
+    QVERIFY(box->isEnabled());
+    QVERIFY(!status->isVisible());
+    QTest::keyClick(box, Qt::Key_A);
+    win.seconds(30);
+    QVERIFY(!status->isVisible());
+    win.seconds(31);
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(status->isVisible(), !shown.isEmpty());
+}
+
 #include "tst_results_folder.moc"

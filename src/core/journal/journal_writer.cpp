@@ -157,6 +157,25 @@ Outcome FileSink::truncate(qint64 size)
     return {};
 }
 
+QByteArray FileSink::head(qint64 size, qint64 maxBytes) const
+{
+    QByteArray bytes(qsizetype(std::clamp<qint64>(size, 0, maxBytes)), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(m_fd, bytes.data() + done, std::size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
 Outcome FileSink::sync()
 {
     if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
@@ -174,6 +193,10 @@ void FileSink::close()
 }
 
 namespace {
+
+// What a continued journal hands a tap of its earlier runs at most: far more than any
+// day of training.
+constexpr qint64 kMaxEarlierBytes = 256 * 1024 * 1024;
 
 const char *modeWord(ExamSession::Mode mode)
 {
@@ -226,6 +249,14 @@ Outcome Writer::open(const QString &path, const Context &context, Opening openin
     m_run.clear();
     m_written = 0;
     m_start = m_sink.size();
+    m_lineNumber = 0;
+    if (m_tap) {
+        // Only whole lines: the header of this run follows the last line break.
+        QByteArray earlier = m_sink.head(m_start, kMaxEarlierBytes);
+        earlier.truncate(earlier.lastIndexOf('\n') + 1);
+        m_lineNumber = earlier.count('\n');
+        m_tap->journalOpened(path, earlier);
+    }
     m_line.begin("diario");
     m_line.add("formato", 1);
     m_line.add("version", QString(version::kNumber));
@@ -263,6 +294,10 @@ void Writer::writeLine(bool syncNow)
     }
     m_seal = m_line.finish(m_seal);
     m_run.append(m_line.bytes().data(), m_line.bytes().size());
+    ++m_lineNumber;
+    if (m_tap) {
+        m_tap->lineWritten(m_lineNumber, m_line.bytes());
+    }
     if (!m_status) {
         // A full disk may have room again: the file catches up at the next event that
         // is synced anyway, so a key never waits for it.
@@ -341,6 +376,9 @@ void Writer::addResultsFields(const QString &path, const Outcome &outcome, const
     if (!bytes) {
         read = readWhole(path, results_reader::kMaxBytes).bytes;
         bytes = &read;
+    }
+    if (m_tap) {
+        m_tap->resultsRecorded(path, *bytes);
     }
     const ResultsFile results = readResults(*bytes);
     m_line.addRaw("sha256", sha256Hex(*bytes));

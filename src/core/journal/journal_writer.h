@@ -53,6 +53,8 @@ public:
     // Cuts the file back to `size` bytes: what a write that failed half-way left after
     // the last whole line goes, so that the rest can follow it again.
     Outcome truncate(qint64 size);
+    // The first `size` bytes of the file (what an earlier run left), at most `maxBytes`.
+    QByteArray head(qint64 size, qint64 maxBytes) const;
     Outcome sync();
     void close();
     const QString &path() const { return m_path; }
@@ -92,6 +94,23 @@ struct FieldTexts
     QString accuracyToPass;
 };
 
+// Who else receives the journal as it is written (the evidence server's sender). It is
+// called on the thread that writes, at every line: it must only take the line and
+// return, never wait.
+class Tap
+{
+public:
+    virtual ~Tap() = default;
+    // A journal was opened at `path`; `earlier` holds its whole lines from before this
+    // run (empty for a new journal), which the tap has not seen if this program did not
+    // write them.
+    virtual void journalOpened(const QString &path, const QByteArray &earlier) = 0;
+    // One line as sealed, with its line break; lines are numbered from 1 in the file.
+    virtual void lineWritten(qint64 number, QByteArrayView line) = 0;
+    // The results file a line is about to record, as read back.
+    virtual void resultsRecorded(const QString &path, const QByteArray &bytes) = 0;
+};
+
 class Writer : public SessionListener
 {
 public:
@@ -100,6 +119,8 @@ public:
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
+    // Hands every line from the next open() on to `tap` as well (none: to nobody).
+    void setTap(Tap *tap) { m_tap = tap; }
     // Opens (or continues) the journal at `path` and writes the header of this run.
     // A journal that cannot be written refuses the start of an exam.
     Outcome open(const QString &path, const Context &context, Opening opening = Opening::Continue);
@@ -151,6 +172,8 @@ private:
     qsizetype m_written = 0; // how much of m_run is on the disk, in whole lines
     qint64 m_start = 0;      // the file's size where this run begins
     std::chrono::steady_clock::time_point m_lastSync;
+    Tap *m_tap = nullptr;
+    qint64 m_lineNumber = 0; // of the last line sealed, counted in the whole file
 };
 
 // Whether a writer holds the journal at `path` locked: a test in progress, on this

@@ -64,6 +64,8 @@ int firstDifferentLine(const QByteArray &a, const QByteArray &b)
 QString Issue::kindText() const
 {
     switch (kind) {
+    case IssueKind::ServerDiffers:
+        return u"Copia distinta de la del servidor"_s;
     case IssueKind::Folder:
         return u"Carpeta"_s;
     case IssueKind::Unreadable:

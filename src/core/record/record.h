@@ -53,6 +53,7 @@ struct Candidate
 // In the order the record lists them: what needs the tribunal most comes first.
 enum class IssueKind
 {
+    ServerDiffers, // a folder's copy is not the evidence server's
     Folder,
     Unreadable, // a results file's name on something that is not one (a pipe, a link to a
                 // device, a folder, a huge file)

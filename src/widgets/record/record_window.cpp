@@ -5,6 +5,9 @@
 
 #include "core/safe_write.h"
 #include "platform/seam.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_record.h"
+#include "storage/server/server_room.h"
 #include "widgets/record/record_dialogs.h"
 #include "widgets/record/record_pages.h"
 
@@ -52,6 +55,7 @@ RecordWindow::RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent)
     auto *bar = addToolBar(u"Acta"_s);
     bar->setMovable(false);
     bar->addAction(u"Añadir carpeta…"_s, this, &RecordWindow::addFolder);
+    bar->addAction(u"Servidor de actas…"_s, this, &RecordWindow::openServer);
     QAction *clear = bar->addAction(u"Quitar carpetas"_s, this, &RecordWindow::clearFolders);
     QAction *reread = bar->addAction(u"Volver a leer"_s, this, &RecordWindow::reload);
     bar->addSeparator();
@@ -95,13 +99,33 @@ RecordWindow::RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent)
     lowerLayout->addWidget(m_problemsTitle);
     lowerLayout->addWidget(m_problems);
     splitter->addWidget(lower);
+
+    auto *roomPane = new QWidget;
+    auto *roomLayout = new QVBoxLayout(roomPane);
+    roomLayout->setContentsMargins(0, 0, 0, 0);
+    m_roomTitle = new QLabel(u"Sala en directo"_s);
+    m_roomModel = new QStandardItemModel(this);
+    m_roomModel->setHorizontalHeaderLabels({u"Puesto"_s, u"D.N.I."_s, u"Estado"_s});
+    m_roomTable = new QTableView;
+    m_roomTable->setObjectName(u"room"_s);
+    m_roomTable->setModel(m_roomModel);
+    m_roomTable->verticalHeader()->setVisible(false);
+    m_roomTable->horizontalHeader()->setStretchLastSection(true);
+    m_roomTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    roomLayout->addWidget(m_roomTitle);
+    roomLayout->addWidget(m_roomTable);
+    splitter->addWidget(roomPane);
+    roomPane->hide();
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 1);
     layout->addWidget(splitter);
     setCentralWidget(central);
     resize(1100, 700);
     fill();
 }
+
+RecordWindow::~RecordWindow() = default;
 
 record::Order RecordWindow::order() const
 {
@@ -128,6 +152,57 @@ void RecordWindow::addFolder()
     reload();
 }
 
+void RecordWindow::openServer()
+{
+    const std::optional<QString> conninfo = m_seam.askText(
+        u"Servidor de actas"_s,
+        u"Conexión con el servidor (cadena de conexión de libpq, con un rol del tribunal; la "
+        "contraseña en su fichero de contraseñas):"_s,
+        m_server);
+    if (conninfo && !conninfo->trimmed().isEmpty()) {
+        setServer(conninfo->trimmed());
+    }
+}
+
+bool RecordWindow::setServer(const QString &conninfo)
+{
+    auto room = std::make_unique<server::Room>();
+    if (const Outcome opened = room->open(conninfo); !opened) {
+        error(u"No se puede abrir el servidor de actas. %1"_s.arg(opened.error()));
+        return false;
+    }
+    m_server = conninfo;
+    m_room = std::move(room);
+    connect(m_room.get(), &server::Room::changed, this, &RecordWindow::fillRoom);
+    m_roomTable->parentWidget()->show();
+    fillRoom();
+    reload();
+    return true;
+}
+
+void RecordWindow::fillRoom()
+{
+    m_roomModel->removeRows(0, m_roomModel->rowCount());
+    if (!m_room) {
+        return;
+    }
+    using Phase = server::WorkstationState::Phase;
+    for (const server::WorkstationState &w : m_room->workstations()) {
+        QList<QStandardItem *> items{new QStandardItem(w.workstation), new QStandardItem(w.dni),
+                                     new QStandardItem(w.phaseText())};
+        // What needs someone to walk to the workstation stands out.
+        if (w.phase == Phase::Silent || w.phase == Phase::Ended) {
+            for (QStandardItem *item : items) {
+                item->setBackground(QColor(255, 228, 196));
+            }
+        }
+        m_roomModel->appendRow(items);
+    }
+    m_roomTitle->setText(m_room->problem().isEmpty()
+                             ? u"Sala en directo: %1 puestos"_s.arg(m_roomModel->rowCount())
+                             : u"Sala en directo: %1"_s.arg(m_room->problem()));
+}
+
 void RecordWindow::clearFolders()
 {
     setFolders({});
@@ -136,7 +211,24 @@ void RecordWindow::clearFolders()
 void RecordWindow::reload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_record = record::collect(m_folders);
+    if (m_server.isEmpty()) {
+        m_record = record::collect(m_folders);
+    } else {
+        server::Connection connection;
+        Outcome read = connection.open(m_server);
+        if (read) {
+            server::ServerRecord fromServer = server::collect(connection, m_folders);
+            read = fromServer.outcome;
+            m_record = std::move(fromServer.record);
+        }
+        if (!read) {
+            m_record = {};
+            QApplication::restoreOverrideCursor();
+            fill();
+            error(read.error());
+            return;
+        }
+    }
     QApplication::restoreOverrideCursor();
     fill();
 }
@@ -182,11 +274,14 @@ void RecordWindow::fill()
     }
     m_problemsTitle->setText(u"Problemas encontrados: %1"_s.arg(m_record.issues.size()));
 
-    if (m_folders.isEmpty()) {
+    if (!hasSource()) {
         m_summary->setText(u"Añada las carpetas de resultados de las aulas."_s);
     } else {
         const record::Summary s = m_record.summary();
         QStringList shown;
+        if (!m_server.isEmpty()) {
+            shown.append(u"servidor de actas"_s);
+        }
         for (const QString &folder : m_folders) {
             shown.append(QDir::toNativeSeparators(folder));
         }
@@ -199,7 +294,7 @@ void RecordWindow::fill()
                 QString::number(s.undecided), record::number(s.mean), record::number(s.median)));
     }
     for (QAction *action : std::as_const(m_needRecord)) {
-        action->setEnabled(!m_folders.isEmpty());
+        action->setEnabled(hasSource());
     }
 }
 

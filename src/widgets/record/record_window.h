@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record's window for the tribunal's secretary: folders chosen one by one, every
 // candidate in a table that sorts by any column, the problems listed apart, and the
-// record exported to CSV and PDF or printed. Every dialog goes through the seams.
+// record exported to CSV and PDF or printed. With the evidence server opened, the
+// record comes from the server (the folders are compared with it) and the live view of
+// the room shows each workstation's state. Every dialog goes through the seams.
 #pragma once
 
 #include "core/record/record.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -17,6 +21,9 @@ class QStandardItemModel;
 class QTableView;
 class RecordDialogs;
 class Seam;
+namespace server {
+class Room;
+}
 
 class RecordWindow : public QMainWindow
 {
@@ -24,9 +31,14 @@ class RecordWindow : public QMainWindow
 
 public:
     RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent = nullptr);
+    ~RecordWindow() override;
 
     // Reads the folders again and shows what they hold.
     void setFolders(const QStringList &folders);
+    // Reads the record from the evidence server (a libpq connection string for a
+    // tribunal's role) and follows the room live; false when it cannot be reached.
+    bool setServer(const QString &conninfo);
+    QTableView *room() const { return m_roomTable; }
     const QStringList &folders() const { return m_folders; }
     const record::Record &currentRecord() const { return m_record; }
     record::Order order() const;
@@ -37,6 +49,7 @@ public:
     QComboBox *orderBox() const { return m_order; }
 
     void addFolder();
+    void openServer();
     void clearFolders();
     bool exportCsv();
     bool exportPdf();
@@ -49,12 +62,16 @@ private:
     QString askOutput(const QString &title, const QString &filter, const QString &suffix);
     bool save(const QString &path, const QByteArray &bytes);
     void error(const QString &text);
+    void fillRoom();
+    bool hasSource() const { return !m_folders.isEmpty() || !m_server.isEmpty(); }
 
     Seam &m_seam;
     RecordDialogs &m_dialogs;
     QStringList m_folders;
     record::Record m_record;
     QString m_lastOutput;
+    QString m_server;
+    std::unique_ptr<server::Room> m_room;
 
     QTableView *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
@@ -62,5 +79,8 @@ private:
     QLabel *m_summary = nullptr;
     QLabel *m_problemsTitle = nullptr;
     QComboBox *m_order = nullptr;
+    QTableView *m_roomTable = nullptr;
+    QStandardItemModel *m_roomModel = nullptr;
+    QLabel *m_roomTitle = nullptr;
     QList<QAction *> m_needRecord;
 };

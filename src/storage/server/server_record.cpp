@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The server's copies are laid out in a private temporary folder, one folder for each
+// results folder of the workstations, under the names the workstations gave them, and
+// the record reads that as it reads any folder; then every path is given back its real
+// name, so the table from the server is the table from the folders, byte for byte.
+#include "storage/server/server_record.h"
+
+#include "core/journal/journal_format.h"
+#include "core/safe_read.h"
+#include "storage/server/server_connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace server {
+
+namespace {
+
+// One test as the server keeps it.
+struct Copy
+{
+    QString resultsPath; // where the workstation wrote it
+    QByteArray results;
+    QByteArray journal;
+};
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+Outcome readCopies(Connection &connection, std::vector<Copy> &copies)
+{
+    // The newest results file of each journal; its journal, line after line.
+    const Result r = connection.exec(
+        "WITH newest AS (SELECT DISTINCT ON (workstation, journal) workstation, journal, path, "
+        "content FROM tecleaduras.results_files ORDER BY workstation, journal, received_at DESC), "
+        "lines AS (SELECT l.workstation, l.journal, "
+        "string_agg(l.content, ''::bytea ORDER BY l.line_number) AS journal_bytes "
+        "FROM tecleaduras.journal_lines l JOIN newest n USING (workstation, journal) "
+        "GROUP BY l.workstation, l.journal) "
+        "SELECT n.path, n.content, coalesce(x.journal_bytes, ''::bytea), j.received_at "
+        "FROM newest n JOIN tecleaduras.journals j USING (workstation, journal) "
+        "LEFT JOIN lines x USING (workstation, journal)");
+    if (!r.ok()) {
+        return r.outcome;
+    }
+    // A retake on one workstation leaves two journals for one results path: the earlier
+    // are the attempts the folder keeps under attempt names.
+    std::map<std::pair<QString, QByteArray>, Copy> byPathAndTime;
+    for (const QList<QByteArray> &row : r.rows) {
+        const QString path = QString::fromUtf8(row[0]);
+        byPathAndTime[{path, row[3]}] = {path, byteaFromText(row[1]), byteaFromText(row[2])};
+    }
+    QHash<QString, int> count;
+    for (const auto &[key, copy] : byPathAndTime) {
+        ++count[key.first];
+    }
+    QHash<QString, int> seen;
+    for (auto &[key, copy] : byPathAndTime) {
+        const int n = ++seen[key.first];
+        if (n < count.value(key.first)) {
+            const QFileInfo info(copy.resultsPath);
+            copy.resultsPath =
+                QDir(info.path())
+                    .filePath(u"%1.intento-%2.txt"_s.arg(info.completeBaseName()).arg(n));
+        }
+        copies.push_back(std::move(copy));
+    }
+    return {};
+}
+
+// Gives every path under a private folder its real name back.
+class Names
+{
+public:
+    void add(const QString &privateFolder, const QString &realFolder)
+    {
+        m_pairs.append({privateFolder, realFolder});
+    }
+    QString real(QString text) const
+    {
+        for (const auto &[from, to] : m_pairs) {
+            text.replace(native(from), native(to));
+            text.replace(from, to);
+        }
+        return text;
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_pairs;
+};
+
+void compareWithFolders(const std::vector<Copy> &copies, const QStringList &folders,
+                        record::Record &r)
+{
+    QHash<QString, const Copy *> byName;
+    QHash<QString, int> names;
+    QHash<QString, const Copy *> byPath;
+    for (const Copy &c : copies) {
+        byPath.insert(QFileInfo(c.resultsPath).absoluteFilePath(), &c);
+        const QString name = QFileInfo(c.resultsPath).fileName();
+        byName.insert(name, &c);
+        ++names[name];
+    }
+    const auto differs = [&](const QString &path, const QString &what) {
+        r.issues.push_back(
+            {record::IssueKind::ServerDiffers, path, u"«%1»: %2"_s.arg(native(path), what)});
+    };
+    QHash<const Copy *, bool> matched;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        const QStringList files =
+            dir.entryList({u"*.txt"_s}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+        for (const QString &name : files) {
+            const QString path = dir.filePath(name);
+            // The same path, or the only copy of that name when the folder is mounted
+            // elsewhere on the tribunal's machine.
+            const Copy *copy = byPath.value(QFileInfo(path).absoluteFilePath());
+            if (!copy && names.value(name) == 1) {
+                copy = byName.value(name);
+            }
+            if (!copy) {
+                differs(path, u"el servidor no tiene este fichero de resultados."_s);
+                continue;
+            }
+            matched.insert(copy, true);
+            const WholeRead results = readWhole(path, copy->results.size() + 1);
+            if (!results.ok() || results.bytes != copy->results) {
+                differs(path, u"el fichero de resultados no es el que guarda el servidor."_s);
+            }
+            const QString journalPath = journal::pathFor(path);
+            const WholeRead kept = readWhole(journalPath, copy->journal.size() + 1);
+            if (!kept.ok()) {
+                differs(journalPath, u"falta el diario que guarda el servidor."_s);
+            } else if (kept.bytes != copy->journal) {
+                differs(journalPath, u"el diario no es el que guarda el servidor: se ha "
+                                     "cambiado o escrito de nuevo en la carpeta."_s);
+            }
+        }
+    }
+    if (folders.isEmpty()) {
+        return;
+    }
+    for (const Copy &c : copies) {
+        if (!matched.contains(&c)) {
+            differs(c.resultsPath, u"el servidor guarda este resultado y no está en las "
+                                   "carpetas."_s);
+        }
+    }
+}
+
+} // namespace
+
+ServerRecord collect(Connection &connection, const QStringList &folders,
+                     const record::Progress &progress)
+{
+    ServerRecord out;
+    std::vector<Copy> copies;
+    if (Outcome read = readCopies(connection, copies); !read) {
+        out.outcome = Outcome::failure(
+            u"No se pudieron leer los resultados del servidor. %1"_s.arg(read.error()));
+        return out;
+    }
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        out.outcome = Outcome::failure(
+            u"No se pudo crear una carpeta temporal: %1"_s.arg(scratch.errorString()));
+        return out;
+    }
+    Names names;
+    QHash<QString, QString> privateOf; // real folder -> private folder
+    QStringList privateFolders;
+    for (const Copy &c : copies) {
+        const QFileInfo info(c.resultsPath);
+        const QString realFolder = info.path();
+        QString folder = privateOf.value(realFolder);
+        if (folder.isEmpty()) {
+            folder = scratch.filePath(QString::number(privateOf.size()));
+            QDir().mkpath(folder);
+            privateOf.insert(realFolder, folder);
+            privateFolders.append(folder);
+            names.add(folder, realFolder);
+        }
+        const QString results = QDir(folder).filePath(info.fileName());
+        for (const auto &[path, bytes] :
+             {std::pair{results, c.results}, std::pair{journal::pathFor(results), c.journal}}) {
+            // A private copy read once, at once: no need to wait for the disk.
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                file.write(bytes) != bytes.size() || !file.flush()) {
+                out.outcome =
+                    Outcome::failure(u"No se pudo escribir la copia temporal «%1»: %2"_s.arg(
+                        native(path), file.errorString()));
+                return out;
+            }
+        }
+    }
+    out.record = record::collect(privateFolders, progress);
+    for (record::Candidate &c : out.record.candidates) {
+        c.path = names.real(c.path);
+        c.folder = names.real(c.folder);
+        for (QString &also : c.alsoIn) {
+            also = names.real(also);
+        }
+    }
+    for (record::Issue &issue : out.record.issues) {
+        issue.path = names.real(issue.path);
+        issue.message = names.real(issue.message);
+    }
+    compareWithFolders(copies, folders, out.record);
+    std::stable_sort(
+        out.record.issues.begin(), out.record.issues.end(),
+        [](const record::Issue &a, const record::Issue &b) { return a.kind < b.kind; });
+    return out;
+}
+
+} // namespace server

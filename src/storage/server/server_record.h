@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tribunal's record from the evidence server: every results file and journal the
+// workstations sent, checked exactly as the record checks a room's folder (the same
+// reader, the same replay, the same table), and every difference between the server's
+// copy and the copy in a results folder named beside it: a journal regenerated in a
+// folder, a results file changed or missing on either side.
+#pragma once
+
+#include "core/outcome.h"
+#include "core/record/record.h"
+
+#include <QStringList>
+
+namespace server {
+
+class Connection;
+
+struct ServerRecord
+{
+    Outcome outcome; // the server could not be read: nothing else holds
+    record::Record record;
+};
+
+// The record of everything on the server `connection` (a tribunal's role) holds;
+// each candidate is named by the path its workstation wrote the results file to. With
+// `folders`, each of their files is compared with the server's copy, and every
+// difference is one more problem of the record.
+ServerRecord collect(Connection &connection, const QStringList &folders,
+                     const record::Progress &progress = {});
+
+} // namespace server

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record's window with the evidence server, offscreen on a real PostgreSQL: opened
+// through the seam's text box, it shows the record from the server (the same rows as
+// from the folder) and the room live; a server it cannot reach is told and changes
+// nothing.
+#include "fake_seam.h"
+#include "journal_workstation.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_schema.h"
+#include "storage/server/server_sender.h"
+#include "throwaway_server.h"
+#include "widgets/record/record_dialogs.h"
+#include "widgets/record/record_window.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using journal_fixture::Step;
+using journal_fixture::Workstation;
+
+namespace {
+
+// The window asks for no folder and prints nothing here.
+class NoRecordDialogs : public RecordDialogs
+{
+public:
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    Outcome printPages(const std::function<void(QPagedPaintDevice &)> &) override
+    {
+        return Outcome::cancelled();
+    }
+};
+
+QStringList rowOf(const QAbstractItemModel *model, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        texts.append(model->index(row, c).data().toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestRecordWindowServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordAndRoomFromTheServer();
+};
+
+void TestRecordWindowServer::recordAndRoomFromTheServer()
+{
+    ThrowawayServer throwaway;
+    QVERIFY2(throwaway.ok(), qPrintable(throwaway.failure()));
+    server::Connection admin;
+    QVERIFY(admin.open(throwaway.adminConninfo()).ok());
+    QVERIFY(server::prepare(admin).ok());
+    const QString tribunal = throwaway.addRole(u"tribunal1"_s, server::kTribunalRole);
+
+    server::Sender sender(throwaway.addRole(u"puesto1"_s, server::kWorkstationRole));
+    Workstation w(journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, u"Torvena"_s, {},
+                  {}, journal::Opening::New, &sender);
+    w.run({{Step::Type, 0, u"Escribir"_s}, {Step::Tick, 300000, {}}});
+    w.writeResults();
+    QVERIFY(sender.waitSent(20000));
+
+    FakeSeam seam;
+    NoRecordDialogs dialogs;
+    RecordWindow fromFolder(seam, dialogs);
+    fromFolder.setFolders({w.dir.path()});
+    RecordWindow window(seam, dialogs);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    seam.texts.enqueue(tribunal + u" port=1"_s);
+    window.openServer();
+    QCOMPARE(seam.messages.size(), 1);
+    QVERIFY2(seam.messages.at(0).text.contains(u"No se puede abrir el servidor de actas"_s),
+             qPrintable(seam.messages.at(0).text));
+    QVERIFY(!window.room()->isVisible());
+    QCOMPARE(window.table()->model()->rowCount(), 0);
+
+    seam.texts.enqueue(tribunal);
+    window.openServer();
+    QCOMPARE(seam.messages.size(), 1);
+    QVERIFY(window.room()->isVisible());
+    QCOMPARE(window.table()->model()->rowCount(), 1);
+    QCOMPARE(rowOf(window.table()->model(), 0), rowOf(fromFolder.table()->model(), 0));
+    QVERIFY(window.currentRecord().issues.empty());
+    QCOMPARE(window.room()->model()->rowCount(), 1);
+    QCOMPARE(rowOf(window.room()->model(), 0),
+             (QStringList{u"puesto1"_s, u"12345678Z"_s, u"Terminada (8 teclas), sin imprimir"_s}));
+
+    w.session.recordPrintAttempt(Outcome::success());
+    QTRY_COMPARE_WITH_TIMEOUT(window.room()->model()->index(0, 2).data().toString(),
+                              u"Terminada e impresa"_s, 10000);
+}
+
+QTEST_MAIN(TestRecordWindowServer)
+#include "tst_record_window_server.moc"
