@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -282,7 +281,7 @@ void TestResultsFolder::serverStatusIsForTheAdministrator()
     win.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
     win.w->editor().showText(u"abc"_s);
     win.child<QPushButton>("startButton")->click();
-    auto *box = win.child<QPlainTextEdit>("typingBox");
+    auto *box = win.child<TypingBox>("typingBox");
     QVERIFY(box->isEnabled());
     QVERIFY(!status->isVisible());
     QTest::keyClick(box, Qt::Key_A);
