@@ -330,10 +330,12 @@ void MainWindow::showServerStatus()
     } else if (!status.reachable || !status.problem.isEmpty()) {
         text = QStringLiteral("Servidor de actas sin conexión: %1\nLas pruebas siguen y quedan "
                               "en la carpeta; lo pendiente (%2) se envía al volver.")
-                   .arg(status.problem)
+                   .arg(status.problem.simplified()) // the server's message in one line
                    .arg(status.pending);
     } else if (status.pending > 0) {
-        text = QStringLiteral("Servidor de actas: enviando (%1 pendientes).").arg(status.pending);
+        text = status.pending == 1 ? QStringLiteral("Servidor de actas: enviando (1 pendiente).")
+                                   : QStringLiteral("Servidor de actas: enviando (%1 pendientes).")
+                                         .arg(status.pending);
     } else {
         text = QStringLiteral("Servidor de actas: todo enviado.");
     }
