@@ -2,6 +2,8 @@
 // The D.N.I.'s standing in the results folder and the administrator's answer.
 #include "widgets/retest_gate.h"
 
+#include "core/safe_write.h"
+
 #include "core/journal/journal_format.h"
 #include "core/results_document.h"
 #include "core/version.h"
@@ -109,9 +111,17 @@ RetestGate::Answer RetestGate::allow(const QString &dni)
                    .arg(since, workstation, where);
         break;
     case journal::Standing::Kind::Results:
-        what =
-            QStringLiteral("un fichero de resultados del %1:\n%2")
-                .arg(there.since.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), where);
+        // Something planted under the name (a link, a pipe, a device, a folder) is named
+        // as what it is, not dated as a results file.
+        if (const Outcome regular = checkWritable(there.path); !regular) {
+            what = QStringLiteral("con el nombre de su fichero de resultados hay algo que no lo es "
+                                  "(%1):\n%2")
+                       .arg(regular.error(), where);
+        } else {
+            what = QStringLiteral("un fichero de resultados del %1:\n%2")
+                       .arg(there.since.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                            where);
+        }
         break;
     default:
         what = there.problem.isEmpty()

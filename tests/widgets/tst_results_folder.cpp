@@ -99,6 +99,8 @@ private slots:
     void startNamesWhatItCannotRead();
     void unreadableJournalNeedsTheAdministrator_data();
     void unreadableJournalNeedsTheAdministrator();
+    void plantedResultsFileIsNamedAsWhatItIs_data();
+    void plantedResultsFileIsNamedAsWhatItIs();
     void oneCandidateWhateverTheForm_data();
     void oneCandidateWhateverTheForm();
     void serverStatusIsForTheAdministrator_data();
@@ -182,6 +184,41 @@ void TestResultsFolder::unreadableJournalNeedsTheAdministrator()
     QVERIFY(wasLink || kept.size() == size);
     QVERIFY(QFileInfo(journal).isFile() && !QFileInfo(journal).isSymLink());
     QVERIFY(fixture::readFile(journal).startsWith("diario\t"));
+}
+
+// Something planted under a results file's name stands for a result (only the
+// administrator lets the test start), and the box says what it is instead of dating it
+// as a results file; a real results file is dated.
+void TestResultsFolder::plantedResultsFileIsNamedAsWhatItIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("link to /dev/zero")
+        << u"link to /dev/zero"_s
+        << u"con el nombre de su fichero de resultados hay algo que no lo es (es un enlace simbólico"_s;
+    QTest::newRow("fifo")
+        << u"fifo"_s
+        << u"con el nombre de su fichero de resultados hay algo que no lo es (no es un archivo normal"_s;
+    QTest::newRow("folder")
+        << u"folder"_s
+        << u"con el nombre de su fichero de resultados hay algo que no lo es (es una carpeta"_s;
+    QTest::newRow("a results file") << u"oversized"_s << u"un fichero de resultados del "_s;
+}
+
+void TestResultsFolder::plantedResultsFileIsNamedAsWhatItIs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    ExamWindow v(m_hash);
+    const QString results = v.results(u"EXAMEN-12345678Z.txt"_s);
+    fixture::plantHostileFile(kind, results, 4096);
+
+    QVERIFY(!v.start(u"12345678Z"_s));
+    QCOMPARE(v.win->seam.passwordPrompts.size(), 1);
+    const QString prompt = v.win->seam.passwordPrompts.front().second;
+    QVERIFY2(prompt.startsWith(u"Ya existe un resultado de este D.N.I.: "_s + said) &&
+                 prompt.contains(QDir::toNativeSeparators(results)),
+             qPrintable(prompt));
 }
 
 // A results file or a cut-off journal stands for its candidate whatever letter case or
