@@ -2,7 +2,9 @@
 // The evidence server's schema on a real PostgreSQL: prepared twice without harm, a
 // workstation that may only add its own lines (stamped by the server, in order, each
 // once), and nobody, not even the owner, who may change or delete what arrived.
+#include "core/record/record.h"
 #include "storage/server/server_connection.h"
+#include "storage/server/server_record.h"
 #include "storage/server/server_schema.h"
 #include "throwaway_server.h"
 
@@ -44,6 +46,7 @@ private slots:
     void nobodyChangesWhatArrived_data();
     void nobodyChangesWhatArrived();
     void tribunalReadsAllAndDecides();
+    void recordListsNamesThatAreNotResultsFiles();
 
 private:
     std::unique_ptr<ThrowawayServer> m_server;
@@ -212,4 +215,41 @@ void TestServerSchema::tribunalReadsAllAndDecides()
 }
 
 QTEST_GUILESS_MAIN(TestServerSchema)
+// A workstation names its own files: a name that is not a results file's is listed by
+// the record from the server and left out, and the rest of the record is still made.
+void TestServerSchema::recordListsNamesThatAreNotResultsFiles()
+{
+    const QByteArray sha = QCryptographicHash::hash("forjado", QCryptographicHash::Sha256).toHex();
+    const std::pair<const char *, const char *> planted[] = {
+        {"e1", "/aula/.."}, {"e2", "/aula/"}, {"e3", "/aula/EXAMEN-9.sh"}};
+    for (const auto &[journal, path] : planted) {
+        QVERIFY(m_second
+                    .exec("INSERT INTO tecleaduras.journals (journal, file_name) VALUES ($1, $1)",
+                          {text(journal)})
+                    .ok());
+        QVERIFY(m_second
+                    .exec(kInsertLine,
+                          {text(""), text(journal), text("1"), bytes("x"), text("2000-01-01")})
+                    .ok());
+        const server::Result put =
+            m_second.exec("INSERT INTO tecleaduras.results_files (journal, path, sha256, content) "
+                          "VALUES ($1, $2, $3, $4)",
+                          {text(journal), text(path), {sha}, bytes("forjado")});
+        QVERIFY2(put.ok(), qPrintable(put.outcome.error()));
+    }
+    const server::ServerRecord r = server::collect(m_tribunal, {}, {});
+    QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.error()));
+    QStringList listed;
+    QStringList all;
+    for (const record::Issue &issue : r.record.issues) {
+        all.append(issue.message);
+        if (issue.message.contains(u"no es el de un fichero de resultados"_s)) {
+            listed.append(issue.path);
+        }
+    }
+    listed.sort();
+    QVERIFY2(listed == (QStringList{u"/aula/"_s, u"/aula/.."_s, u"/aula/EXAMEN-9.sh"_s}),
+             qPrintable(all.join(u"\n"_s)));
+}
+
 #include "tst_server_schema.moc"

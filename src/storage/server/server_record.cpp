@@ -176,6 +176,7 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
         return out;
     }
     Names names;
+    std::vector<record::Issue> skipped;
     QHash<QString, QString> privateOf; // real folder -> private folder
     QStringList privateFolders;
     for (const Copy &c : copies) {
@@ -189,7 +190,18 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
             privateFolders.append(folder);
             names.add(folder, realFolder);
         }
-        const QString results = QDir(folder).filePath(info.fileName());
+        // A workstation's name for its file is outside input: a name that is not a
+        // results file's, or one that another copy took, is listed and left out.
+        const QString name = info.fileName();
+        const QString results = QDir(folder).filePath(name);
+        if (!name.endsWith(u".txt"_s, Qt::CaseInsensitive) || name.size() <= 4 ||
+            QFileInfo::exists(results)) {
+            skipped.push_back({record::IssueKind::ServerDiffers, c.resultsPath,
+                               u"«%1»: el servidor guarda un resultado con un nombre que no es el "
+                               "de un fichero de resultados, o repetido; no se ha leído."_s.arg(
+                                   native(c.resultsPath))});
+            continue;
+        }
         for (const auto &[path, bytes] :
              {std::pair{results, c.results}, std::pair{journal::pathFor(results), c.journal}}) {
             // A private copy read once, at once: no need to wait for the disk.
@@ -216,6 +228,7 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
         issue.message = names.real(issue.message);
     }
     compareWithFolders(copies, folders, out.record);
+    out.record.issues.insert(out.record.issues.end(), skipped.begin(), skipped.end());
     std::stable_sort(
         out.record.issues.begin(), out.record.issues.end(),
         [](const record::Issue &a, const record::Issue &b) { return a.kind < b.kind; });
