@@ -99,6 +99,7 @@ TypingBox::TypingBox(QWidget *parent) : QAbstractScrollArea(parent)
     m_live.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
     m_live.setCacheEnabled(true);
     verticalScrollBar()->setSingleStep(1);
+    measureFont();
     layOutAll();
 }
 
@@ -209,6 +210,22 @@ void TypingBox::freezeLiveLines()
     }
 }
 
+// What the lines take from the font, measured once for each font the box is given.
+void TypingBox::measureFont()
+{
+    QTextLayout probe(QStringLiteral("x"), font());
+    probe.beginLayout();
+    QTextLine probeLine = probe.createLine();
+    probeLine.setLeadingIncluded(true);
+    probe.endLayout();
+    m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
+    m_layoutFont = font();
+    if (sameWithoutShaping(m_layoutFont)) {
+        m_layoutFont.setStyleStrategy(QFont::PreferNoShaping);
+    }
+    m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
+}
+
 void TypingBox::layOutAll()
 {
     // The line at the top stays at the top: its paragraph and where it starts in it.
@@ -224,18 +241,7 @@ void TypingBox::layOutAll()
         topStart = m_liveStart + m_live.lineAt(shownTop - int(m_final.size())).textStart();
     }
 
-    QTextLayout probe(QStringLiteral("x"), font());
-    probe.beginLayout();
-    QTextLine probeLine = probe.createLine();
-    probeLine.setLeadingIncluded(true);
-    probe.endLayout();
-    m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
     m_layoutWidth = viewport()->width();
-    m_layoutFont = font();
-    if (sameWithoutShaping(m_layoutFont)) {
-        m_layoutFont.setStyleStrategy(QFont::PreferNoShaping);
-    }
-    m_reach = -1;
     m_finalLayouts.clear();
     m_final.clear();
 
@@ -329,9 +335,6 @@ void TypingBox::appendToParagraph(QStringView text)
     }
     // The new characters' cells, widened by the most any glyph of the font reaches
     // outside its own cell; the caret at the old end and at the new one lies inside.
-    if (m_reach < 0) {
-        m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
-    }
     const QTextLine line = m_live.lineAt(lastBefore);
     const qreal xAfter = line.cursorToX(m_live.text().size());
     const qreal top = lineTop(int(m_final.size()) + lastBefore);
@@ -423,9 +426,6 @@ void TypingBox::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     painter.fillRect(exposed, palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
-    if (m_reach < 0) {
-        m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
-    }
     const int top = topLine();
     const int total = lineCount();
     const int first = std::max(top, top + int((exposed.top() - kMargin) / m_lineHeight));
@@ -543,6 +543,7 @@ void TypingBox::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        measureFont();
         layOutAll();
     } else if (event->type() == QEvent::EnabledChange) {
         viewport()->update();

@@ -104,6 +104,7 @@ private:
     // Lays every paragraph out again at the present width and font, keeping the line
     // shown at the top.
     void layOutAll();
+    void measureFont();
     void updateScrollRange();
     qreal availableWidth() const;
     int visibleLineCount() const;
@@ -130,7 +131,7 @@ private:
     QFont m_layoutFont;
     qreal m_lineHeight = 0;
     qreal m_layoutWidth = -1; // the width the lines were made for
-    qreal m_reach = -1;       // the font's glyph reach, -1 until measured
+    qreal m_reach = 0;        // the font's glyph reach, with a pixel more
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_finalLayouts;
     // The caret is lit while keys come and blinks only when the typing pauses.
     QBasicTimer m_blink;
