@@ -4,6 +4,7 @@
 
 #include "core/ansi_codec.h"
 #include "widgets/reference_view.h"
+#include "widgets/status_line.h"
 #include "widgets/text_lines.h"
 #include "widgets/typing_box.h"
 
@@ -63,12 +64,8 @@ ExamView::ExamView(QWidget *parent) : QObject(parent)
     m_reference->setObjectName(QStringLiteral("referenceView"));
     m_typing = new TypingBox(parent);
     m_typing->setObjectName(QStringLiteral("typingBox"));
-    m_status = new QLabel(parent);
-    m_status->setObjectName(QStringLiteral("status"));
-    m_status->setMinimumHeight(24);
-    QFont bold = m_status->font();
-    bold.setBold(true);
-    m_status->setFont(bold);
+    m_statusLine = new StatusLine(parent);
+    m_status = m_statusLine->label();
     buildFigures(parent);
 }
 
@@ -190,18 +187,10 @@ void ExamView::show(const SessionEvent &event)
 
 void ExamView::markTyped()
 {
-    const int lineIndex = text_lines::lineOfDocumentPosition(m_reference, m_markPosition);
+    const int lineIndex = m_reference->lineIndexOf(m_markPosition);
     if (lineIndex > 5 && lineIndex != m_lastLine) {
-        // Bring the line two below the current one into view, once per new line. The
-        // cursor goes to its start without selecting anything: a selection would stay
-        // highlighted in the view for the rest of the test.
-        const int startPos = text_lines::documentLineStart(m_reference, lineIndex + 2);
-        if (startPos >= 0) {
-            QTextCursor cursor(m_reference->document());
-            cursor.setPosition(startPos);
-            m_reference->setTextCursor(cursor);
-            m_reference->ensureCursorVisible();
-        }
+        // Bring the line two below the current one into view, once per new line.
+        m_reference->showLine(lineIndex + 2);
         m_lastLine = lineIndex;
     }
     m_reference->markUpTo(m_markPosition);

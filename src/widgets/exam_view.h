@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 class ReferenceView;
+class StatusLine;
 class TypingBox;
 
 class ExamView : public QObject, private SessionListener
@@ -37,6 +38,8 @@ public:
     ReferenceView *referenceView() const { return m_reference; }
     TypingBox *typingBox() const { return m_typing; }
     QLabel *statusLabel() const { return m_status; }
+    // What lays the status label out: the label in its holder.
+    StatusLine *statusLine() const { return m_statusLine; }
     QGroupBox *figuresPanel() const { return m_figures; }
 
     // Shows what the session reported: the typed character, the mark, the look of a
@@ -86,6 +89,7 @@ private:
     ExamSession *m_session = nullptr;
     ReferenceView *m_reference = nullptr;
     TypingBox *m_typing = nullptr;
+    StatusLine *m_statusLine = nullptr;
     QLabel *m_status = nullptr;
     QGroupBox *m_figures = nullptr;
     QLineEdit *m_hits = nullptr;

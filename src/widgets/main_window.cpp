@@ -16,6 +16,7 @@
 #include "widgets/reference_view.h"
 #include "widgets/retest_gate.h"
 #include "widgets/start_form.h"
+#include "widgets/status_line.h"
 #include "widgets/test_records.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
@@ -128,7 +129,7 @@ void MainWindow::buildForm()
 
     auto *bodyLayout = new QHBoxLayout;
     bodyLayout->addLayout(leftLayout, 1);
-    m_form = new StartForm(m_view->statusLabel(), m_view->figuresPanel(), central);
+    m_form = new StartForm(m_view->statusLine(), m_view->figuresPanel(), central);
     bodyLayout->addWidget(m_form);
 
     m_serverStatus = makeLabel("serverStatus", QString(), central);

@@ -4,6 +4,7 @@
 
 #include "widgets/text_lines.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -47,7 +49,11 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     // Every pixel of the viewport is painted here (from an image of the view, or
     // the background filled before Qt's own painting): Qt's fill would be wasted.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_lineFont = text_lines::layoutFont(font());
     connect(document(), &QTextDocument::contentsChanged, this, [this] { dropTextLayer(); });
+    // A block laid out again (a new width wraps it differently) moves lines and blocks.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this] { forgetLayout(); });
 }
 
 namespace {
@@ -56,6 +62,54 @@ const QColor kMarkColor(0, 0, 255);
 
 } // namespace
 
+ReferenceView::~ReferenceView() = default;
+
+QTextLine ReferenceView::lineAlone(const QTextBlock &block, const QTextLine &line) const
+{
+    std::unique_ptr<QTextLayout> &alone =
+        m_linesAlone[qint64(block.blockNumber()) << 32 | quint32(line.lineNumber())];
+    if (!alone) {
+        alone = text_lines::singleLine(block.text().mid(line.textStart(), line.textLength()),
+                                       m_lineFont, line.leadingIncluded());
+    }
+    return alone->lineAt(0);
+}
+
+QTextLine ReferenceView::lineOf(const QTextBlock &block, int posInBlock) const
+{
+    const QTextLayout *layout = block.layout();
+    const int count = layout->lineCount();
+    // The line of the position looked up before, or the one after it: a key moves the
+    // mark by one. Qt's own look-up walks the block's lines from its first.
+    if (block.blockNumber() == m_lineHint.block) {
+        for (int i = m_lineHint.line; i >= 0 && i < count && i <= m_lineHint.line + 1; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (line.textStart() <= posInBlock &&
+                (posInBlock < line.textStart() + line.textLength() ||
+                 (i == count - 1 && posInBlock == line.textStart() + line.textLength()))) {
+                m_lineHint.line = i;
+                return line;
+            }
+        }
+    }
+    const QTextLine line = layout->lineForTextPosition(posInBlock);
+    if (line.isValid()) {
+        m_lineHint = {block.blockNumber(), line.lineNumber()};
+    }
+    return line;
+}
+
+int ReferenceView::lineIndexOf(int pos) const
+{
+    text_lines::ensureLayout(const_cast<ReferenceView *>(this));
+    const QTextBlock textBlock = document()->findBlock(pos);
+    if (!textBlock.isValid() || textBlock.layout()->lineCount() == 0) {
+        return 0;
+    }
+    const QTextLine line = lineOf(textBlock, pos - textBlock.position());
+    return textBlock.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
 ReferenceView::Place ReferenceView::placeOf(int pos) const
 {
     const QTextBlock textBlock = document()->findBlock(pos);
@@ -63,14 +117,36 @@ ReferenceView::Place ReferenceView::placeOf(int pos) const
     if (!layout || layout->lineCount() == 0) {
         return {};
     }
-    const QTextLine line = layout->lineForTextPosition(pos - textBlock.position());
+    const QTextLine line = lineOf(textBlock, pos - textBlock.position());
     if (!line.isValid()) {
         return {};
     }
-    const QPointF origin =
-        blockBoundingGeometry(textBlock).translated(contentOffset()).topLeft() + layout->position();
-    return {line.rect().translated(origin),
-            origin.x() + line.cursorToX(pos - textBlock.position())};
+    const QPointF origin = QPointF(0, blockTop(textBlock)) + offset() + layout->position();
+    return {
+        line.rect().translated(origin),
+        origin.x() + line.x() +
+            lineAlone(textBlock, line).cursorToX(pos - textBlock.position() - line.textStart())};
+}
+
+void ReferenceView::showLine(int lineIndex)
+{
+    const QTextBlock textBlock = document()->findBlockByLineNumber(lineIndex);
+    const QTextLayout *layout = textBlock.isValid() ? textBlock.layout() : nullptr;
+    const QTextLine line =
+        layout ? layout->lineAt(lineIndex - textBlock.firstLineNumber()) : QTextLine();
+    if (!line.isValid() || line.height() <= 0) {
+        return;
+    }
+    const qreal top = blockTop(textBlock) + offset().y() + layout->position().y() + line.y();
+    const qreal bottom = top + line.height();
+    // The view scrolls by whole lines, as little as brings the line into view.
+    QScrollBar *bar = verticalScrollBar();
+    if (top < 0) {
+        bar->setValue(bar->value() - int(std::ceil(-top / line.height())));
+    } else if (bottom > viewport()->height()) {
+        bar->setValue(bar->value() +
+                      int(std::ceil((bottom - viewport()->height()) / line.height())));
+    }
 }
 
 void ReferenceView::markUpTo(int end)
@@ -78,28 +154,12 @@ void ReferenceView::markUpTo(int end)
     if (end == m_markEnd) {
         return;
     }
-    // Placing the mark measures where its end is on the line, which needs the
-    // paragraph's shaped glyphs. Without the cache a paint drops them and every key
-    // shapes the whole paragraph again. Only the block of the mark's end keeps
-    // them: a text of short lines would otherwise keep the glyphs of every line typed.
-    const QTextBlock textBlock = end > 0 ? document()->findBlock(end) : QTextBlock();
-    if (textBlock.blockNumber() != m_cachedBlock) {
-        const QTextBlock previousBlock = document()->findBlockByNumber(m_cachedBlock);
-        if (previousBlock.isValid()) {
-            previousBlock.layout()->setCacheEnabled(false);
-        }
-        m_cachedBlock = textBlock.blockNumber();
-    }
-    if (textBlock.isValid()) {
-        textBlock.layout()->setCacheEnabled(true);
-    }
-
     // What changes on screen lies between the two ends: on one line, the glyphs of
     // the characters marked or unmarked and the underline below them; across lines,
     // the band of those lines.
     // The old end's place was measured by the key before, unless the view scrolled
     // or was laid out again since.
-    const QPointF offset = contentOffset();
+    const QPointF offset = this->offset();
     const Place old = m_markPlaceFor == m_markEnd && m_markPlaceOffset == offset
                           ? m_markPlace
                           : placeOf(m_markEnd);
@@ -141,45 +201,99 @@ qreal ReferenceView::reach()
     return m_reach;
 }
 
-void ReferenceView::dropTextLayer()
+QPointF ReferenceView::offset() const
+{
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (!m_offsetKnown || m_offsetScrolled != scrolled) {
+        m_offset = contentOffset();
+        m_offsetScrolled = scrolled;
+        m_offsetKnown = true;
+    }
+    return m_offset;
+}
+
+qreal ReferenceView::blockHeight(const QTextBlock &block) const
+{
+    const auto [known, added] = m_blockHeights.try_emplace(block.blockNumber(), 0);
+    if (added) {
+        known->second = blockBoundingRect(block).height();
+    }
+    return known->second;
+}
+
+qreal ReferenceView::blockTop(const QTextBlock &block) const
+{
+    qreal top = 0;
+    QTextBlock at = firstVisibleBlock();
+    while (at.isValid() && at.blockNumber() < block.blockNumber()) {
+        top += blockHeight(at);
+        at = at.next();
+    }
+    while (at.isValid() && at.blockNumber() > block.blockNumber()) {
+        at = at.previous();
+        top -= blockHeight(at);
+    }
+    return top;
+}
+
+void ReferenceView::forgetLayout()
 {
     m_markPlaceFor = -1;
+    m_lineHint = {};
+    m_linesAlone.clear();
+    m_blockHeights.clear();
+    m_offsetKnown = false;
+}
+
+void ReferenceView::dropTextLayer()
+{
+    forgetLayout();
     for (Drawn &drawn : m_drawn) {
         drawn.image = QImage();
         drawn.outOfDate = QRegion();
+        drawn.shift = 0;
     }
 }
 
-// The view scrolled by `dy` pixels: the images move with it, and the strip that
-// comes into view is drawn.
+// The view scrolled by `dy` pixels: the images move with it (when next shown), and the
+// strip that comes into view is drawn.
 void ReferenceView::shiftTextLayer(int dy)
 {
     m_markPlaceFor = -1;
-    const int height = viewport()->height();
-    const QRect strip = dy < 0 ? QRect(0, height + dy, viewport()->width(), -dy)
-                               : QRect(0, 0, viewport()->width(), dy);
+    const QRect area = viewport()->rect();
+    const QRect strip =
+        dy < 0 ? QRect(0, area.height() + dy, area.width(), -dy) : QRect(0, 0, area.width(), dy);
     for (Drawn &drawn : m_drawn) {
-        QImage &image = drawn.image;
-        if (image.isNull()) {
+        if (drawn.image.isNull()) {
             continue;
         }
-        const qreal ratio = image.devicePixelRatio();
-        const int rows = qRound(std::abs(dy) * ratio);
-        if (rows != std::abs(dy) * ratio || rows >= image.height()) {
-            image = QImage();
-            drawn.outOfDate = QRegion();
-            continue;
-        }
-        const qsizetype stride = image.bytesPerLine();
-        uchar *bits = image.bits();
-        const qsizetype kept = stride * (image.height() - rows);
-        if (dy < 0) { // the text moves up
-            std::memmove(bits, bits + stride * rows, size_t(kept));
-        } else {
-            std::memmove(bits + stride * rows, bits, size_t(kept));
-        }
+        drawn.shift += dy;
         drawn.outOfDate.translate(0, dy);
-        drawn.outOfDate += strip;
+        drawn.outOfDate = drawn.outOfDate.intersected(area) + strip;
+    }
+}
+
+// Moves the pixels of an image by the scrolls it has not followed yet.
+void ReferenceView::applyShift(Drawn &drawn)
+{
+    const int dy = std::exchange(drawn.shift, 0);
+    QImage &image = drawn.image;
+    if (dy == 0 || image.isNull()) {
+        return;
+    }
+    const qreal ratio = image.devicePixelRatio();
+    const int rows = qRound(std::abs(dy) * ratio);
+    if (rows != std::abs(dy) * ratio || rows >= image.height()) {
+        drawn.outOfDate = viewport()->rect();
+        return;
+    }
+    const qsizetype stride = image.bytesPerLine();
+    uchar *bits = image.bits();
+    const qsizetype kept = stride * (image.height() - rows);
+    if (dy < 0) { // the text moves up
+        std::memmove(bits, bits + stride * rows, size_t(kept));
+    } else {
+        std::memmove(bits + stride * rows, bits, size_t(kept));
     }
 }
 
@@ -194,6 +308,7 @@ void ReferenceView::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         dropTextLayer();
         m_reach = -1;
+        m_lineFont = text_lines::layoutFont(font());
     }
     QPlainTextEdit::changeEvent(event);
 }
@@ -216,7 +331,9 @@ const QImage &ReferenceView::drawnView()
         drawn.image = QImage(size, QImage::Format_RGB32);
         drawn.image.setDevicePixelRatio(ratio);
         drawn.outOfDate = viewport()->rect();
+        drawn.shift = 0;
     }
+    applyShift(drawn);
     if (!drawn.outOfDate.isEmpty()) {
         QPainter painter(&drawn.image);
         // Rectangle by rectangle, each clipped to itself: a glyph near two of them is
@@ -308,32 +425,75 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
     const qreal underlineOffset = std::ceil(metrics.underlinePos());
     const QBrush markBackground =
         markOnly ? viewport()->palette().brush(QPalette::Base) : QBrush(Qt::NoBrush);
-    QPointF offset = contentOffset();
+    QPointF offset = this->offset();
     for (QTextBlock textBlock = firstVisibleBlock();
          textBlock.isValid() && offset.y() <= exposed.bottom() &&
          !(markOnly && textBlock.position() >= m_markEnd);
          textBlock = textBlock.next()) {
-        const QRectF bounds = blockBoundingRect(textBlock).translated(offset);
+        const qreal height = blockHeight(textBlock);
         const QTextLayout *layout = textBlock.layout();
-        if (textBlock.isVisible() && bounds.bottom() >= exposed.top() && layout) {
+        if (textBlock.isVisible() && offset.y() + height >= exposed.top() && layout) {
             const QPointF origin = offset + layout->position();
             const int markInBlock = m_markEnd - textBlock.position();
-            text_lines::forEachExposedLine(
-                *layout, origin, exposed, glyphReach, [&](const QTextLine &line, int from, int to) {
-                    const int split = std::clamp(markInBlock, from, std::max(from, to));
-                    const qreal underlineTop =
-                        line.rect().translated(origin).top() + line.ascent() + underlineOffset;
-                    drawCharacters(
-                        painter, line, origin, from, split,
-                        {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
-                    if (!markOnly) {
-                        drawCharacters(painter, line, origin, split, to,
-                                       {textColor, {}, Qt::NoBrush});
-                    }
-                });
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF lineRect = line.rect().translated(origin);
+                if (lineRect.top() > exposed.bottom()) {
+                    break;
+                }
+                if (lineRect.bottom() < exposed.top()) {
+                    continue;
+                }
+                const QTextLine alone = lineAlone(textBlock, line);
+                const QPointF at = lineRect.topLeft();
+                const auto [from, to] = text_lines::exposedRange(alone, at, exposed, glyphReach);
+                const int split =
+                    std::clamp(markInBlock - line.textStart(), from, std::max(from, to));
+                const qreal underlineTop = at.y() + alone.ascent() + underlineOffset;
+                drawCharacters(painter, alone, at, from, split,
+                               {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
+                if (!markOnly) {
+                    drawCharacters(painter, alone, at, split, to, {textColor, {}, Qt::NoBrush});
+                }
+            }
         }
-        offset.ry() += bounds.height();
+        offset.ry() += height;
     }
+    keepLinesAlone();
+}
+
+// Lines of a long text scrolled through are let go: what is kept is a few screens'
+// worth around the lines in view.
+void ReferenceView::keepLinesAlone() const
+{
+    if (m_linesAlone.size() <= 256) {
+        return;
+    }
+    const auto keyOf = [](const QTextBlock &block, int line) {
+        return qint64(block.blockNumber()) << 32 | quint32(line);
+    };
+    qint64 first = -1;
+    qint64 last = 0;
+    QPointF offset = this->offset();
+    const int height = viewport()->height();
+    for (QTextBlock textBlock = firstVisibleBlock(); textBlock.isValid() && offset.y() <= height;
+         textBlock = textBlock.next()) {
+        const QTextLayout *layout = textBlock.layout();
+        const QPointF origin = offset + layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF lineRect = layout->lineAt(i).rect().translated(origin);
+            if (lineRect.bottom() >= 0 && lineRect.top() <= height) {
+                last = keyOf(textBlock, i);
+                if (first < 0) {
+                    first = last;
+                }
+            }
+        }
+        offset.ry() += blockHeight(textBlock);
+    }
+    std::erase_if(m_linesAlone, [&](const auto &entry) {
+        return entry.first < first - 64 || entry.first > last + 64;
+    });
 }
 
 void ReferenceView::setBackground(const QColor &color)

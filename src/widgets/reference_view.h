@@ -6,8 +6,10 @@
 // view is read-only (during a test, in exam mode, in the review) it paints its
 // lines itself, glyph by glyph in the colour of the mark or of the text and only
 // the glyphs that meet the area to repaint, so a key repaints the few pixels
-// between the mark's old end and its new one. The view is kept drawn, glyphs and
-// background, on an opaque image for each of the last two backgrounds shown, so a
+// between the mark's old end and its new one. It takes the glyphs of each display
+// line from that line laid out alone (kept while the line is in view), so finding
+// the glyphs of a cell walks one line, not a paragraph that may be the whole text. The view is kept
+// drawn, glyphs and background, on an opaque image for each of the last two backgrounds shown, so a
 // change of background (a wrong key turns the view red, the next key white again)
 // copies the other image instead of filling the view and drawing every glyph again;
 // the image brings up to date only the few cells that changed since it was shown.
@@ -16,8 +18,14 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QRegion>
+#include <QTextLine>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QTextBlock;
+class QTextLayout;
 
 class ReferenceView : public QPlainTextEdit
 {
@@ -25,6 +33,7 @@ class ReferenceView : public QPlainTextEdit
 
 public:
     explicit ReferenceView(QWidget *parent = nullptr);
+    ~ReferenceView() override;
 
     // The window's handlers for the events the lockdown and the editor watch.
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
@@ -37,6 +46,11 @@ public:
     // part of the view between the old and the new end is repainted.
     void markUpTo(int end);
     int markEnd() const { return m_markEnd; }
+    // The display line (from 0) that holds document position `pos`.
+    int lineIndexOf(int pos) const;
+    // Scrolls the view as little as brings display line `lineIndex` (from 0) wholly
+    // into view; the text cursor stays where it is.
+    void showLine(int lineIndex);
     void setBackground(const QColor &color);
 
 protected:
@@ -64,10 +78,26 @@ private:
         qreal x = 0;
     };
     Place placeOf(int pos) const;
+    // The line of `block` that holds `posInBlock`, as QTextLayout::lineForTextPosition
+    // finds it.
+    QTextLine lineOf(const QTextBlock &block, int posInBlock) const;
     void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
+    // Display line `line` of `block` laid out alone, its glyphs at (0, 0).
+    QTextLine lineAlone(const QTextBlock &block, const QTextLine &line) const;
+    // What QPlainTextEdit's contentOffset() and blockBoundingRect() give, kept until
+    // the view scrolls or is laid out again: Qt works both out from every line of a
+    // block, and a block may be the whole text.
+    QPointF offset() const;
+    qreal blockHeight(const QTextBlock &block) const;
+    // The top of `block` in the viewport, less offset().
+    qreal blockTop(const QTextBlock &block) const;
+    // Lets go of the lines laid out alone far from the lines in view.
+    void keepLinesAlone() const;
     // Repaints `area` of the viewport and marks it to be drawn again on every image.
     void textChanged(const QRect &area);
     void dropTextLayer();
+    // Forgets what was taken from the document's layout (lines, heights, offset).
+    void forgetLayout();
     void shiftTextLayer(int dy);
     qreal reach();
     // The image of the current background, brought up to date.
@@ -80,8 +110,20 @@ private:
     int m_markPlaceFor = -1;
     QPointF m_markPlaceOffset;
     qreal m_reach = -1; // the font's glyph reach with a pixel more, -1 until measured
-    // Number of the block whose layout keeps its shaped glyphs, -1 for none.
-    int m_cachedBlock = -1;
+    // The lines laid out alone, by block number and line number in the block, and the
+    // font they are laid out in.
+    mutable std::unordered_map<qint64, std::unique_ptr<QTextLayout>> m_linesAlone;
+    QFont m_lineFont;
+    mutable std::unordered_map<int, qreal> m_blockHeights;
+    struct LineHint
+    {
+        int block = -1;
+        int line = 0;
+    };
+    mutable LineHint m_lineHint;
+    mutable QPointF m_offset;
+    mutable QPoint m_offsetScrolled;
+    mutable bool m_offsetKnown = false;
     QColor m_background;
     // The viewport drawn on one background (device pixels, opaque), and the part of
     // it that is out of date; a null image is out of date as a whole.
@@ -90,7 +132,9 @@ private:
         QColor background;
         QImage image;
         QRegion outOfDate;
+        int shift = 0; // scrolled by this many pixels since its pixels last moved
     };
     // The current background's first, then the one shown before it.
     Drawn m_drawn[2];
+    void applyShift(Drawn &drawn);
 };

@@ -11,6 +11,7 @@
 #include "platform/seam.h"
 #include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
+#include "widgets/status_line.h"
 #include "widgets/text_lines.h"
 #include "widgets/typing_box.h"
 
@@ -188,7 +189,7 @@ void ReplayWindow::build()
     left->addWidget(m_typing, 2);
     auto *right = new QVBoxLayout;
     right->addLayout(identity);
-    right->addWidget(m_status);
+    right->addWidget(m_view->statusLine());
     right->addWidget(m_view->figuresPanel());
     right->addStretch();
     auto *body = new QHBoxLayout;

@@ -4,7 +4,10 @@
 // number or the line of a position a logarithmic lookup.
 #include "widgets/text_lines.h"
 
+#include "core/ansi_codec.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QRect>
@@ -167,22 +170,75 @@ std::pair<int, int> exposedRange(const QTextLine &line, const QPointF &origin, c
             std::min(lineEnd, line.xToCursor(exposed.right() + 1 + reach - origin.x()) + 1)};
 }
 
-void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const QRect &exposed,
-                        qreal reach,
-                        const std::function<void(const QTextLine &line, int from, int to)> &draw)
+namespace {
+
+// The tab stops of a plain text box.
+constexpr qreal kTabStop = 80;
+
+// Whether `font` places every character a test can type where it places it shaped.
+bool sameWithoutShaping(const QFont &font)
 {
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const QRectF lineRect = line.rect().translated(origin);
-        if (lineRect.top() > exposed.bottom()) {
-            break;
-        }
-        if (lineRect.bottom() < exposed.top()) {
-            continue;
-        }
-        const auto [from, to] = exposedRange(line, origin, exposed, reach);
-        draw(line, from, to);
+    if (!QFontInfo(font).fixedPitch()) {
+        return false;
     }
+    QString sample;
+    for (int code = 0x20; code <= 0xff; ++code) {
+        const QChar c = ansi_codec::charOf(code);
+        if (c.isPrint()) {
+            sample += c;
+        }
+    }
+    sample += sample; // every character after every other one at least once in a row
+    QFont unshaped(font);
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    QTextLayout shapedLayout(sample, font);
+    QTextLayout unshapedLayout(sample, unshaped);
+    for (QTextLayout *layout : {&shapedLayout, &unshapedLayout}) {
+        layout->setTextOption(QTextOption(Qt::AlignLeft));
+        layout->beginLayout();
+        layout->createLine();
+        layout->endLayout();
+    }
+    const QTextLine shapedLine = shapedLayout.lineAt(0);
+    const QTextLine unshapedLine = unshapedLayout.lineAt(0);
+    for (int i = 0; i <= sample.size(); ++i) {
+        if (shapedLine.cursorToX(i) != unshapedLine.cursorToX(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QTextOption wrappingOption(QTextOption::WrapMode mode)
+{
+    QTextOption option;
+    option.setWrapMode(mode);
+    option.setTabStopDistance(kTabStop);
+    return option;
+}
+
+QFont layoutFont(const QFont &font)
+{
+    QFont laidOut(font);
+    if (sameWithoutShaping(font)) {
+        laidOut.setStyleStrategy(QFont::PreferNoShaping);
+    }
+    return laidOut;
+}
+
+std::unique_ptr<QTextLayout> singleLine(const QString &text, const QFont &font,
+                                        bool leadingIncluded)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setTextOption(wrappingOption(QTextOption::NoWrap));
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLeadingIncluded(leadingIncluded);
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace text_lines

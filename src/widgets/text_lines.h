@@ -9,8 +9,9 @@
 
 #include <QFont>
 #include <QString>
+#include <QTextOption>
 
-#include <functional>
+#include <memory>
 #include <utility>
 
 class QFontMetricsF;
@@ -59,12 +60,19 @@ qreal glyphReach(const QFontMetricsF &metrics);
 std::pair<int, int> exposedRange(const QTextLine &line, const QPointF &origin, const QRect &exposed,
                                  qreal reach);
 
-// For each line of a laid-out block (placed at `origin`) that meets `exposed`, calls
-// `draw` with the line and the characters [from, to) whose glyphs, reaching `reach`
-// pixels out of their cells, can touch it: the whole line when it lies across the
-// area, a few characters when the area is a cell of it.
-void forEachExposedLine(const QTextLayout &layout, const QPointF &origin, const QRect &exposed,
-                        qreal reach,
-                        const std::function<void(const QTextLine &line, int from, int to)> &draw);
+// Wrapping as a plain text box does it (its tab stops too), in `mode`.
+QTextOption wrappingOption(QTextOption::WrapMode mode);
+
+// The font to lay lines out in: `font` itself, or `font` without shaping when that
+// places every character a test can type where shaping places it (a fixed-pitch
+// font: no kerning, no ligature), which spares the shaper's work.
+QFont layoutFont(const QFont &font);
+
+// One display line's text laid out alone, on one line at (0, 0), with the tab stops
+// of a plain text box: its glyphs land where they land in its wrapped paragraph
+// (shifted by the line's place), and looking a character up walks this line only,
+// not the paragraph.
+std::unique_ptr<QTextLayout> singleLine(const QString &text, const QFont &font,
+                                        bool leadingIncluded);
 
 } // namespace text_lines

@@ -3,11 +3,9 @@
 // text is taken over here and handed to the window's handlers or dropped.
 #include "widgets/typing_box.h"
 
-#include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -23,54 +21,6 @@ constexpr qreal kMargin = TypingBox::kTextMargin;
 // line being typed. A break before it was made when a word or a character no longer
 // fit, and whatever follows that word can only go on the line being typed.
 constexpr int kLiveLines = 1;
-// The tab stops of a plain text box.
-constexpr qreal kTabStop = 80;
-
-QTextOption wrappingOption(QTextOption::WrapMode mode)
-{
-    QTextOption option;
-    option.setWrapMode(mode);
-    option.setTabStopDistance(kTabStop);
-    return option;
-}
-
-// Whether `font` places every character a test can type where it places it shaped:
-// a fixed-pitch font needs no shaping for them, and laying a line out without it
-// spares the shaper's work on every key. A font that places any of them
-// differently (kerning, a ligature) is laid out shaped.
-bool sameWithoutShaping(const QFont &font)
-{
-    if (!QFontInfo(font).fixedPitch()) {
-        return false;
-    }
-    QString sample;
-    for (int code = 0x20; code <= 0xff; ++code) {
-        const QChar c = ansi_codec::charOf(code);
-        if (c.isPrint()) {
-            sample += c;
-        }
-    }
-    sample += sample; // every character after every other one at least once in a row
-    QFont unshaped(font);
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    QTextLayout shapedLayout(sample, font);
-    QTextLayout unshapedLayout(sample, unshaped);
-    for (QTextLayout *layout : {&shapedLayout, &unshapedLayout}) {
-        layout->setTextOption(QTextOption(Qt::AlignLeft));
-        layout->beginLayout();
-        layout->createLine();
-        layout->endLayout();
-    }
-    const QTextLine shapedLine = shapedLayout.lineAt(0);
-    const QTextLine unshapedLine = unshapedLayout.lineAt(0);
-    for (int i = 0; i <= sample.size(); ++i) {
-        if (shapedLine.cursorToX(i) != unshapedLine.cursorToX(i)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 using LineStarts = QVarLengthArray<int, 8>;
 LineStarts lineStartsOf(const QTextLayout &layout)
 {
@@ -96,7 +46,7 @@ TypingBox::TypingBox(QWidget *parent) : QAbstractScrollArea(parent)
     // Every pixel of the area to repaint is painted in paintEvent.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_live.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    m_live.setTextOption(text_lines::wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
     m_live.setCacheEnabled(true);
     verticalScrollBar()->setSingleStep(1);
     measureFont();
@@ -219,10 +169,7 @@ void TypingBox::measureFont()
     probeLine.setLeadingIncluded(true);
     probe.endLayout();
     m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
-    m_layoutFont = font();
-    if (sameWithoutShaping(m_layoutFont)) {
-        m_layoutFont.setStyleStrategy(QFont::PreferNoShaping);
-    }
+    m_layoutFont = text_lines::layoutFont(font());
     m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
 }
 
@@ -246,7 +193,7 @@ void TypingBox::layOutAll()
     m_final.clear();
 
     QTextLayout whole;
-    whole.setTextOption(wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    whole.setTextOption(text_lines::wrappingOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
     whole.setFont(m_layoutFont);
     const qreal width = availableWidth();
     for (int p = 0; p + 1 < m_paragraphs.size(); ++p) {
@@ -395,14 +342,8 @@ const QTextLayout &TypingBox::finalLineLayout(int index) const
     std::unique_ptr<QTextLayout> &layout = m_finalLayouts[index];
     if (!layout) {
         const Line &line = m_final.at(index);
-        layout = std::make_unique<QTextLayout>(
-            m_paragraphs.at(line.paragraph).mid(line.start, line.length), font());
-        layout->setTextOption(wrappingOption(QTextOption::NoWrap));
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine laid = layout->createLine();
-        laid.setLeadingIncluded(true);
-        layout->endLayout();
+        layout = text_lines::singleLine(
+            m_paragraphs.at(line.paragraph).mid(line.start, line.length), m_layoutFont, true);
     }
     return *layout;
 }

@@ -150,6 +150,9 @@ private slots:
     void accentByComposition();
     void scrollingAhead();
     void markWithSelection();
+    void ownDrawingMatchesQts_data();
+    void ownDrawingMatchesQts();
+    void wrongKeysLeaveTheLayoutAlone();
     void blackTextOnWhiteUnderADarkTheme();
     void whatShowsAfterEachKey();
     void aKeyRepaintsItsLines();
@@ -545,9 +548,9 @@ void TestTypingTest::scrollingAhead()
     // Line 8 has come into view.
     const int top = p.referenceView->cursorForPosition(QPoint(2, 2)).blockNumber();
     QVERIFY2(top > 0 && top <= 8, qPrintable(QString::number(top)));
-    QVERIFY(p.referenceView->cursorRect(p.referenceView->textCursor()).bottom() <=
+    QTextCursor lineEight(p.referenceView->document()->findBlockByNumber(8));
+    QVERIFY(p.referenceView->cursorRect(lineEight).bottom() <=
             p.referenceView->viewport()->height());
-    QCOMPARE(p.referenceView->textCursor().blockNumber(), 8);
     QVERIFY(!p.referenceView->textCursor().hasSelection()); // nothing stays highlighted
     const int scrolled = bar->value();
     typeText(p.typingBox, QStringLiteral("l06"));
@@ -751,6 +754,94 @@ void TestTypingTest::markWithSelection()
         QVERIFY2(before > 20, qPrintable(u"read-only %1: no mark"_s.arg(readOnly)));
         QVERIFY2(after == 0, qPrintable(u"read-only %1: blue after the mark"_s.arg(readOnly)));
     }
+}
+
+// While read-only the view draws its lines itself, each from the line laid out alone;
+// in the editor Qt draws them from the whole paragraph. Both must give the same
+// pixels, at the top and scrolled into a long paragraph, in a fixed-pitch font (laid
+// out unshaped) and in a proportional one (shaped).
+void TestTypingTest::ownDrawingMatchesQts_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("scrolledLines");
+    for (const char *family : {"Liberation Mono", "DejaVu Sans"}) {
+        for (const int scrolled : {0, 9, 20}) {
+            QTest::addRow("%s, scrolled %d lines", family, scrolled)
+                << QString::fromLatin1(family) << scrolled;
+        }
+    }
+}
+
+void TestTypingTest::ownDrawingMatchesQts()
+{
+    QFETCH(QString, family);
+    QFETCH(int, scrolledLines);
+    QString text;
+    while (text.size() < 1500) {
+        text += QStringLiteral("La señora Núñez tramitó 1.375 solicitudes del Área «Fomento»; ");
+    }
+    text += QStringLiteral("Expedientedemasiadolargoparacaberenunalíneasinpartirloporningunlado"
+                           "niporlamitadnipordondesea.\nSegunda línea, corta.\n\nTras una vacía.");
+    ReferenceView view;
+    view.resize(420, 260);
+    view.setFont(QFont(family, 12));
+    view.setCursorWidth(0);
+    view.setPlainText(text);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(scrolledLines);
+    QCOMPARE(view.verticalScrollBar()->value(), scrolledLines);
+    const auto picture = [&view](bool readOnly) {
+        view.setReadOnly(readOnly);
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage qts = picture(false);
+    const QImage own = picture(true);
+    if (own != qts) {
+        own.save(QDir::temp().filePath(u"own.png"_s));
+        qts.save(QDir::temp().filePath(u"qts.png"_s));
+    }
+    QVERIFY2(own == qts, "the view draws its lines where Qt does not (own.png, qts.png)");
+}
+
+// "¡¡¡ ERROR !!!" after a wrong key and the empty status line after the next key change
+// the label's text, which would lay the window out again twice per wrong key: its
+// holder keeps room for the message, so nothing with a layout hears of it. A text
+// that needs more room than that still reaches the window's layout.
+void TestTypingTest::wrongKeysLeaveTheLayoutAlone()
+{
+    TypingFixture p(QStringLiteral("abcdefghij"), true);
+    typeText(p.typingBox, QStringLiteral("a")); // the test starts: its first message goes
+    QTest::qWait(50);                           // and the window is laid out for the empty line
+    class LayoutRequests : public QObject
+    {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (event->type() == QEvent::LayoutRequest && widget && widget->layout()) {
+                ++count;
+            }
+            return false;
+        }
+    } requests;
+    qApp->installEventFilter(&requests);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&requests); });
+    for (const QChar c : QStringLiteral("bcdef")) {
+        typeText(p.typingBox, QStringLiteral("#"));
+        QCoreApplication::processEvents();
+        QCOMPARE(p.label("status"), QStringLiteral("¡¡¡ ERROR !!!"));
+        typeText(p.typingBox, QString(c));
+        QCoreApplication::processEvents();
+        QCOMPARE(p.label("status"), QString());
+    }
+    QCOMPARE(requests.count, 0);
+    p.win.w->view().setStatus(QStringLiteral("Un aviso bastante más largo que el de error"));
+    QTest::qWait(50);
+    QVERIFY(requests.count > 0);
 }
 
 void TestTypingTest::blackTextOnWhiteUnderADarkTheme()

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/status_line.h"
+
+#include <QEvent>
+
+namespace {
+
+const QString kErrorText = QStringLiteral("¡¡¡ ERROR !!!");
+
+} // namespace
+
+StatusLine::StatusLine(QWidget *parent) : QWidget(parent), m_label(new QLabel(this))
+{
+    m_label->setObjectName(QStringLiteral("status"));
+    m_label->setMinimumHeight(24);
+    QFont bold = m_label->font();
+    bold.setBold(true);
+    m_label->setFont(bold);
+    setSizePolicy(m_label->sizePolicy());
+    m_label->installEventFilter(this);
+    measure();
+}
+
+QSize StatusLine::room(QSize labelHint, QSize errorHint) const
+{
+    return labelHint.expandedTo(errorHint).expandedTo(QSize(0, 24));
+}
+
+void StatusLine::measure()
+{
+    if (m_measured.isEmpty()) {
+        // The error message measured as the label measures it, in the label's look.
+        QLabel probe(kErrorText);
+        probe.setFont(m_label->font());
+        probe.setContentsMargins(m_label->contentsMargins());
+        probe.setMargin(m_label->margin());
+        probe.setIndent(m_label->indent());
+        m_errorHint = probe.sizeHint();
+        m_errorMinimumHint = probe.minimumSizeHint();
+    }
+    auto known = m_measured.constFind(m_label->text());
+    if (known == m_measured.cend()) {
+        known = m_measured.insert(m_label->text(),
+                                  {room(m_label->sizeHint(), m_errorHint),
+                                   room(m_label->minimumSizeHint(), m_errorMinimumHint)});
+    }
+    if (known->first != m_hint || known->second != m_minimumHint) {
+        m_hint = known->first;
+        m_minimumHint = known->second;
+        updateGeometry();
+    }
+}
+
+QSize StatusLine::sizeHint() const
+{
+    return m_hint;
+}
+
+QSize StatusLine::minimumSizeHint() const
+{
+    return m_minimumHint;
+}
+
+bool StatusLine::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        m_measured.clear();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool StatusLine::event(QEvent *event)
+{
+    // The label's text, font or margins changed: its window is told only when the
+    // room it needs did.
+    if (event->type() == QEvent::LayoutRequest) {
+        measure();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StatusLine::resizeEvent(QResizeEvent *event)
+{
+    m_label->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}

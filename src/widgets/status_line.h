@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The status line under the start button: a label ("¡¡¡ ERROR !!!" after a wrong key,
+// empty after the next right one) in a holder that keeps room for the error message.
+// A label asks its window to lay itself out again whenever its text changes; a
+// wrong key and the key after it would each lay out the whole window. The holder
+// takes those requests itself and passes one on only when the label then needs
+// more room than it already has.
+#pragma once
+
+#include <QHash>
+#include <QLabel>
+#include <QWidget>
+
+class StatusLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatusLine(QWidget *parent = nullptr);
+
+    QLabel *label() const { return m_label; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The room the label needs with its present text, and never less than the error
+    // message takes.
+    QSize room(QSize labelHint, QSize errorHint) const;
+    // Measures the label's text again, or takes what it measured for that text before.
+    void measure();
+
+    QLabel *m_label;
+    QSize m_errorHint;
+    QSize m_errorMinimumHint;
+    QSize m_hint;
+    QSize m_minimumHint;
+    // The room measured for each text shown, until the label's look changes: the
+    // label measures its text anew at every change of text.
+    QHash<QString, std::pair<QSize, QSize>> m_measured;
+};
