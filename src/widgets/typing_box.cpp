@@ -3,6 +3,7 @@
 // text is taken over here and handed to the window's handlers or dropped.
 #include "widgets/typing_box.h"
 
+#include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ QString TypingBox::lineText(int lineNo) const
         return m_paragraphs.at(line.paragraph).mid(line.start, line.length);
     }
     const QTextLine line = m_live.lineAt(index - int(m_final.size()));
-    return m_paragraphs.back().mid(m_liveStart + line.textStart(), line.textLength());
+    return m_paragraphs.back().mid(m_liveStart + line.textStart(), line.textLength() + m_unlaid);
 }
 
 QString TypingBox::typedRawText() const
@@ -111,6 +112,7 @@ QString TypingBox::toPlainText() const
 
 void TypingBox::layOutLive()
 {
+    m_unlaid = 0;
     m_live.setFont(m_layoutFont);
     m_live.setText(m_paragraphs.back().mid(m_liveStart));
     m_live.beginLayout();
@@ -171,6 +173,47 @@ void TypingBox::measureFont()
     m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
     m_layoutFont = text_lines::layoutFont(font());
     m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
+    measureCells();
+}
+
+// Whether every character a test can type takes the same cell, drawn from one font
+// without shaping: then a character appended to a line that still has room is drawn
+// at its cell as it is, and the line is laid out again only when a break may come.
+void TypingBox::measureCells()
+{
+    m_cell = 0;
+    m_glyphOf.clear();
+    if (!(m_layoutFont.styleStrategy() & QFont::PreferNoShaping)) {
+        return;
+    }
+    QString sample;
+    for (int code = 0x20; code <= 0xff; ++code) {
+        const QChar c = ansi_codec::charOf(code);
+        if (c.isPrint()) {
+            sample += c;
+        }
+    }
+    QTextLayout probe(sample, m_layoutFont);
+    probe.setTextOption(text_lines::wrappingOption(QTextOption::NoWrap));
+    probe.beginLayout();
+    const QTextLine line = probe.createLine();
+    probe.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != sample.size()) {
+        return; // some character comes from another font, or takes more than one glyph
+    }
+    const qreal cell = line.cursorToX(1);
+    for (int i = 0; i <= sample.size(); ++i) {
+        if (line.cursorToX(i) != i * cell) {
+            return;
+        }
+    }
+    const QList<quint32> glyphs = runs.front().glyphIndexes();
+    for (int i = 0; i < sample.size(); ++i) {
+        m_glyphOf.insert(sample.at(i).unicode(), glyphs.at(i));
+    }
+    m_rawFont = runs.front().rawFont();
+    m_cell = cell;
 }
 
 void TypingBox::layOutAll()
@@ -268,6 +311,23 @@ void TypingBox::appendTyped(QStringView typed)
 
 void TypingBox::appendToParagraph(QStringView text)
 {
+    const int liveLength = int(m_paragraphs.back().size()) - m_liveStart;
+    if (m_cell > 0 && m_live.lineCount() == 1 && text.size() == 1 &&
+        m_glyphOf.contains(text.front().unicode()) &&
+        (liveLength + 1) * m_cell <= availableWidth() - 1) {
+        // The line has room for one more cell: no break can come, nothing moves.
+        m_paragraphs.back() += text;
+        ++m_unlaid;
+        const qreal top = lineTop(int(m_final.size()));
+        const QRectF cell(
+            QPointF(kMargin + liveLength * m_cell - m_reach, top),
+            QPointF(kMargin + (liveLength + 1) * m_cell + m_reach, top + m_lineHeight));
+        viewport()->update(cell.toAlignedRect().adjusted(0, -1, 0, 1));
+        return;
+    }
+    if (m_unlaid > 0) {
+        layOutLive();
+    }
     const LineStarts startsBefore = lineStartsOf(m_live);
     const int lastBefore = m_live.lineCount() - 1;
     const qreal xBefore = m_live.lineAt(lastBefore).cursorToX(m_live.text().size());
@@ -292,6 +352,9 @@ void TypingBox::appendToParagraph(QStringView text)
 
 void TypingBox::startParagraph()
 {
+    if (m_unlaid > 0) {
+        layOutLive();
+    }
     const int paragraph = int(m_paragraphs.size()) - 1;
     const int firstLive = int(m_final.size());
     for (int i = 0; i < m_live.lineCount(); ++i) {
@@ -378,6 +441,8 @@ void TypingBox::paintEvent(QPaintEvent *event)
         if (i < finalCount) {
             const QTextLayout &layout = finalLineLayout(i);
             drawLine(painter, layout.lineAt(0), QPointF(kMargin, y), exposed);
+        } else if (m_unlaid > 0) {
+            drawCells(painter, y, exposed);
         } else {
             const QTextLine line = m_live.lineAt(i - finalCount);
             drawLine(painter, line, QPointF(kMargin, y - line.y()), exposed);
@@ -398,10 +463,38 @@ void TypingBox::paintEvent(QPaintEvent *event)
     }
 }
 
+// The live line when it holds characters not laid out yet (one line, every character
+// in its cell): the glyphs of the characters that can reach into the area.
+void TypingBox::drawCells(QPainter &painter, qreal top, const QRect &exposed) const
+{
+    const QString &paragraph = m_paragraphs.back();
+    const int length = int(paragraph.size()) - m_liveStart;
+    const int from =
+        std::max(0, int(std::floor((exposed.left() - m_reach - kMargin) / m_cell)) - 1);
+    const int to =
+        std::min(length, int(std::ceil((exposed.right() + 1 + m_reach - kMargin) / m_cell)) + 1);
+    if (to <= from) {
+        return;
+    }
+    const QTextLine line = m_live.lineAt(0);
+    QVarLengthArray<quint32, 16> glyphs;
+    QVarLengthArray<QPointF, 16> positions;
+    for (int i = from; i < to; ++i) {
+        glyphs.append(m_glyphOf.value(paragraph.at(m_liveStart + i).unicode()));
+        positions.append(QPointF(i * m_cell, line.y() + line.ascent()));
+    }
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
+    painter.drawGlyphRun(QPointF(kMargin, top - line.y()), run);
+}
+
 QRectF TypingBox::caretRect() const
 {
     const int lastLive = m_live.lineCount() - 1;
-    const qreal x = kMargin + m_live.lineAt(lastLive).cursorToX(m_live.text().size());
+    const qreal x = m_unlaid > 0
+                        ? kMargin + (m_paragraphs.back().size() - m_liveStart) * m_cell
+                        : kMargin + m_live.lineAt(lastLive).cursorToX(m_live.text().size());
     return {x, lineTop(int(m_final.size()) + lastLive), 1, m_lineHeight};
 }
 

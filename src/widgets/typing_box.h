@@ -18,6 +18,8 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QHash>
+#include <QRawFont>
 #include <QStringList>
 #include <QTextLayout>
 
@@ -105,6 +107,8 @@ private:
     // shown at the top.
     void layOutAll();
     void measureFont();
+    void measureCells();
+    void drawCells(QPainter &painter, qreal top, const QRect &exposed) const;
     void updateScrollRange();
     qreal availableWidth() const;
     int visibleLineCount() const;
@@ -132,6 +136,14 @@ private:
     qreal m_lineHeight = 0;
     qreal m_layoutWidth = -1; // the width the lines were made for
     qreal m_reach = 0;        // the font's glyph reach, with a pixel more
+    // When every typable character takes the same cell in one font: the cell's width,
+    // that font and each character's glyph; 0 otherwise.
+    qreal m_cell = 0;
+    QRawFont m_rawFont;
+    QHash<char16_t, quint32> m_glyphOf;
+    // Characters at the end of the live line appended in their cells and not laid out
+    // in m_live yet; the live line is then one line with room for them.
+    int m_unlaid = 0;
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_finalLayouts;
     // The caret is lit while keys come and blinks only when the typing pauses.
     QBasicTimer m_blink;

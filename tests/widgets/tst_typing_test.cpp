@@ -159,6 +159,8 @@ private slots:
     void displayLines();
     void longParagraphInPieces_data();
     void longParagraphInPieces();
+    void typedCellsLookLaidOut_data();
+    void typedCellsLookLaidOut();
 
     void endByTime();
     void endByStop();
@@ -912,6 +914,53 @@ void TestTypingTest::displayLines()
     QCOMPARE(text_lines::lineStart(&plain, n - 1), 25 + 2);
     QCOMPARE(text_lines::lineStart(&plain, n), 25 + 2 + 4 + 2);
     QCOMPARE(text_lines::lineStart(&plain, n + 1), -1);
+}
+
+// In a font whose every character takes the same cell, a key typed on a line with room
+// is drawn at its cell without laying the line out again. What the box shows, and its
+// lines, must be what a box that laid the same text out at once shows.
+void TestTypingTest::typedCellsLookLaidOut_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    const QString accents = QStringLiteral("Área de gestión, señoría; «trámites» 1.375 € ÑÜ");
+    for (const char *family : {"Liberation Mono", "DejaVu Sans Mono", "DejaVu Sans"}) {
+        QTest::addRow("%s, short", family) << QString::fromLatin1(family) << accents;
+        QTest::addRow("%s, wrapped lines", family)
+            << QString::fromLatin1(family) << accents.repeated(4) + QStringLiteral("\r\nfin");
+    }
+}
+
+void TestTypingTest::typedCellsLookLaidOut()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    TypingBox byKeys;
+    TypingBox atOnce;
+    for (TypingBox *box : {&byKeys, &atOnce}) {
+        box->setFont(QFont(family, 13));
+        box->resize(380, 140);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool lineBreak = text.mid(i, 2) == u"\r\n"_s;
+        byKeys.appendTyped(QStringView(text).sliced(i, lineBreak ? 2 : 1));
+        i += lineBreak;
+        QCoreApplication::processEvents(); // each key's cell painted as it comes
+    }
+    atOnce.appendTyped(text);
+    QCoreApplication::processEvents(); // its scroll bar shows: the lines are laid out again
+    QCOMPARE(byKeys.lineCount(), atOnce.lineCount());
+    for (int n = 1; n <= atOnce.lineCount(); ++n) {
+        QCOMPARE(byKeys.lineText(n), atOnce.lineText(n));
+    }
+    QCOMPARE(byKeys.typedRawText(), atOnce.typedRawText());
+    const auto shown = [](TypingBox &box) {
+        QCoreApplication::processEvents();
+        return box.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QVERIFY2(shown(byKeys) == shown(atOnce), "the keys' cells differ from the laid-out line");
 }
 
 void TestTypingTest::longParagraphInPieces_data()
