@@ -6,6 +6,7 @@
 #include "storage/server/server_record.h"
 
 #include "core/journal/journal_format.h"
+#include "core/record/tribunal_file.h"
 #include "core/safe_read.h"
 #include "storage/server/server_connection.h"
 
@@ -232,7 +233,51 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
     std::stable_sort(
         out.record.issues.begin(), out.record.issues.end(),
         [](const record::Issue &a, const record::Issue &b) { return a.kind < b.kind; });
+    std::vector<record::Decision> decisions;
+    if (Outcome read = readDecisions(connection, decisions); !read) {
+        out.outcome = Outcome::failure(
+            u"No se pudieron leer las decisiones del tribunal del servidor. %1"_s.arg(
+                read.error()));
+        return out;
+    }
+    record::settle(out.record, decisions);
     return out;
+}
+
+Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions)
+{
+    const Result r =
+        connection.exec("SELECT dni, decision, decided_by, "
+                        "to_char(decided_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') "
+                        "FROM tecleaduras.decisions ORDER BY id");
+    if (!r.ok()) {
+        return r.outcome;
+    }
+    for (const QList<QByteArray> &row : r.rows) {
+        record::Decision d;
+        d.dni = QString::fromUtf8(row[0]);
+        d.decidedBy = QString::fromUtf8(row[2]);
+        d.decidedAt = QString::fromUtf8(row[3]);
+        // A row the program did not write is left out rather than misread.
+        if (tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d).isEmpty()) {
+            decisions.push_back(d);
+        }
+    }
+    return {};
+}
+
+Outcome addDecision(Connection &connection, const record::Decision &decision)
+{
+    const Result r = connection.exec(
+        "INSERT INTO tecleaduras.decisions (dni, decision, decided_by, decided_at) "
+        "VALUES ($1, $2, session_user, clock_timestamp())",
+        {{decision.dni.toUtf8()}, {tribunal_file::decisionValue(decision).toUtf8()}});
+    if (!r.ok()) {
+        return Outcome::failure(
+            u"No se pudo guardar la decisión del tribunal en el servidor. %1"_s.arg(
+                r.outcome.error()));
+    }
+    return {};
 }
 
 } // namespace server
