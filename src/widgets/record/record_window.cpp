@@ -68,16 +68,20 @@ RecordWindow::RecordWindow(Seam &seam, RecordDialogs &dialogs, QWidget *parent)
     QAction *printing = bar->addAction(u"Imprimir…"_s, this, &RecordWindow::printRecord);
     m_needRecord = {clear, reread, csv, pdf, printing};
     bar->addSeparator();
-    bar->addAction(u"Fichero del tribunal…"_s, this, &RecordWindow::openTribunalFile);
-    bar->addAction(u"Datos de la prueba…"_s, this, &RecordWindow::editParticulars);
-    m_settle = bar->addAction(u"Resolver caso…"_s, this, &RecordWindow::settleSelected);
-    m_undo = bar->addAction(u"Deshacer decisión"_s, this, &RecordWindow::undoSelected);
-    bar->addSeparator();
     bar->addWidget(new QLabel(u" Orden del acta: "_s));
     m_order = new QComboBox;
     m_order->addItem(u"D.N.I."_s);
     m_order->addItem(u"Nota final"_s);
     bar->addWidget(m_order);
+    // The tribunal's own work on a second row: its file, the particulars, the decisions.
+    addToolBarBreak();
+    auto *tribunal = addToolBar(u"Tribunal"_s);
+    tribunal->setMovable(false);
+    tribunal->addAction(u"Fichero del tribunal…"_s, this, &RecordWindow::openTribunalFile);
+    tribunal->addAction(u"Datos de la prueba…"_s, this, &RecordWindow::editParticulars);
+    tribunal->addSeparator();
+    m_settle = tribunal->addAction(u"Resolver caso…"_s, this, &RecordWindow::settleSelected);
+    m_undo = tribunal->addAction(u"Deshacer decisión"_s, this, &RecordWindow::undoSelected);
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
