@@ -95,8 +95,9 @@ QString help()
          .options = {{u"--csv FICHERO"_s, u"Escribe la tabla en el FICHERO CSV."_s},
                      {u"--pdf FICHERO"_s, u"Escribe el acta en el FICHERO PDF."_s},
                      {u"--tribunal FICHERO"_s,
-                      u"Lee el fichero del tribunal: los datos de la prueba (convocatoria, "
-                      "cuerpo, plaza, sede, aulas, fecha, hora, lugar y miembros del tribunal), "
+                      u"Lee el fichero del tribunal: los datos de la prueba (su título, si las "
+                      "carpetas tienen varias; convocatoria, cuerpo, plaza, sede, aulas, fecha, "
+                      "hora, lugar y miembros del tribunal), "
                       "que van al principio del acta y del CSV, y las decisiones del tribunal "
                       "sobre los casos pendientes (con --servidor, las decisiones son las que "
                       "guarda el servidor). Debe estar fuera de las carpetas de resultados; la "
@@ -208,14 +209,15 @@ int command(const Command &line)
             say(stderr, opened.error());
             return kServer;
         }
-        server::ServerRecord fromServer = server::collect(connection, folders, std::ref(bar));
+        server::ServerRecord fromServer =
+            server::collect(connection, folders, std::ref(bar), tribunal.particulars.exam);
         if (!fromServer.outcome) {
             say(stderr, fromServer.outcome.error());
             return kServer;
         }
         r = std::move(fromServer.record);
     } else {
-        r = record::collect(folders, std::ref(bar));
+        r = record::collect(folders, std::ref(bar), tribunal.particulars.exam);
         record::settle(r, tribunal.decisions);
     }
     const record::Summary s = r.summary();

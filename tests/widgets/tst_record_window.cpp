@@ -120,6 +120,7 @@ private slots:
     void refusesATribunalFile_data();
     void refusesATribunalFile();
     void dialogsAcceptOnlyWhatCanBeKept();
+    void theTribunalNamesTheExam();
 };
 
 void TestRecordWindow::loadsAFolderAndSorts()
@@ -361,7 +362,7 @@ void TestRecordWindow::refusesATribunalFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why");
 
-    QTest::newRow("inside a room") << u"inside"_s << u"está dentro de una carpeta de resultados"_s;
+    QTest::newRow("inside a room") << u"inside"_s << u"está dentro de la carpeta de resultados «"_s;
     QTest::newRow("a link") << u"link"_s << u"es un enlace simbólico"_s;
     QTest::newRow("a pipe") << u"fifo"_s << u"no es un archivo normal"_s;
     QTest::newRow("huge") << u"huge"_s << u"es demasiado grande: pasa de 256 KiB"_s;
@@ -453,6 +454,27 @@ void TestRecordWindow::dialogsAcceptOnlyWhatCanBeKept()
     QCOMPARE(settle.settlement().reason, u"Los dos puestos fallaron"_s);
     settle.choose(0);
     QCOMPARE(settle.settlement().stands, std::optional<int>(0));
+}
+
+// Folders that hold two exams: the record is of the one most files give, until the
+// tribunal names the other in its particulars.
+void TestRecordWindow::theTribunalNamesTheExam()
+{
+    Fixture f;
+    auto other = results_factory::document(u"40000000D"_s, u"Diana Soto"_s, 1500, 10, 300);
+    other.title = u"PRUEBA DE ACCESO 2023"_s;
+    results_factory::write(f.room, other);
+    f.window.setFolders({f.room});
+    QCOMPARE(f.column(1), (QStringList{u"10000000B"_s, u"20000000C"_s, u"30000000A"_s}));
+
+    tribunal_file::Particulars p;
+    p.exam = u"PRUEBA DE ACCESO 2023"_s;
+    f.dialogs.particulars = p;
+    f.seam.saveFiles.enqueue(f.dir.filePath(u"prueba.tribunal"_s));
+    QVERIFY(f.window.editParticulars());
+    QCOMPARE(f.column(1), QStringList{u"40000000D"_s});
+    QCOMPARE(f.window.currentRecord().otherExams, 3);
+    QVERIFY(f.window.summary()->text().startsWith(u"PRUEBA DE ACCESO 2023 — "_s));
 }
 
 QTEST_MAIN(TestRecordWindow)

@@ -688,19 +688,27 @@ Outcome checkOutput(const QString &output, const QStringList &folders)
         return Outcome::failure(u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(
             native(output), writable.error()));
     }
-    const QString target = resolvedFolder(QFileInfo(output).absolutePath());
-    const QString file = resolvedFolder(output);
+    if (const QString folder = folderHolding(output, folders); !folder.isEmpty()) {
+        return Outcome::failure(
+            u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
+            "Elija otro sitio para el fichero."_s.arg(native(output), native(folder)));
+    }
+    return Outcome::success();
+}
+
+QString folderHolding(const QString &path, const QStringList &folders)
+{
+    const QString target = resolvedFolder(QFileInfo(path).absolutePath());
+    const QString file = resolvedFolder(path);
     for (const QString &folder : folders) {
         const QString input = resolvedFolder(folder);
         for (const QString &candidate : {target, file}) {
             if (candidate == input || candidate.startsWith(input + u'/')) {
-                return Outcome::failure(
-                    u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
-                    "Elija otro sitio para el fichero."_s.arg(native(output), native(folder)));
+                return folder;
             }
         }
     }
-    return Outcome::success();
+    return {};
 }
 
 } // namespace record

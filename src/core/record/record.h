@@ -213,6 +213,9 @@ QByteArray csv(const std::vector<Candidate> &candidates, const QList<QStringList
 // inside one of the input folders, or it is a link, a device, a pipe or anything but a
 // regular file.
 Outcome checkOutput(const QString &output, const QStringList &folders);
+// The folder of `folders` that holds `path` (directly, below it, or through a link),
+// or an empty text.
+QString folderHolding(const QString &path, const QStringList &folders);
 
 // Texts of the table shared by the CSV, the PDF and the window.
 QString number(double value); // two decimals, decimal comma, no grouping

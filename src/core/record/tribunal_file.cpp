@@ -43,14 +43,16 @@ bool hasControl(const QString &text)
                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-// The single-valued particulars: their key in the file, their name on the record.
+// The single-valued particulars: their key in the file, their name on the record (none:
+// the record shows it otherwise).
 struct Field
 {
     QStringView key;
     QStringView label;
     QString Particulars::*member;
 };
-constexpr Field kFields[] = {{u"convocatoria", u"Convocatoria", &Particulars::call},
+constexpr Field kFields[] = {{u"prueba", {}, &Particulars::exam},
+                             {u"convocatoria", u"Convocatoria", &Particulars::call},
                              {u"cuerpo", u"Cuerpo", &Particulars::body},
                              {u"plaza", u"Plaza", &Particulars::post},
                              {u"sede", u"Sede", &Particulars::venue},
@@ -147,7 +149,9 @@ QList<QStringList> Particulars::csvRows() const
         }
     };
     for (const Field &f : kFields) {
-        add(f.label.toString(), this->*f.member);
+        if (!f.label.isEmpty()) {
+            add(f.label.toString(), this->*f.member);
+        }
     }
     for (const Member &m : members) {
         add(m.role.isEmpty() ? u"Miembro del tribunal"_s : m.role, m.name);
@@ -269,11 +273,9 @@ Reading read(const QString &path, const QStringList &folders)
     if (QFileInfo(path).isSymLink()) {
         return refuse(u"es un enlace simbólico; indique el fichero mismo"_s);
     }
-    if (const Outcome outside = record::checkOutput(path, folders); !outside) {
-        if (outside.error().startsWith(u"No se escribe en las carpetas de resultados")) {
-            return refuse(u"está dentro de una carpeta de resultados, que los puestos de los "
-                          "candidatos pueden escribir; guárdelo en otro sitio"_s);
-        }
+    if (const QString folder = record::folderHolding(path, folders); !folder.isEmpty()) {
+        return refuse(u"está dentro de la carpeta de resultados «%1», que los puestos de los "
+                      "candidatos pueden escribir; guárdelo en otro sitio"_s.arg(native(folder)));
     }
     const WholeRead whole = readWhole(path, kMaxBytes);
     if (!whole.ok()) {

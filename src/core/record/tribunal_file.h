@@ -33,6 +33,9 @@ struct Member
 
 struct Particulars
 {
+    // The exam's title as its results files give it, when the folders hold several; empty:
+    // the one most files give.
+    QString exam;  // prueba
     QString call;  // convocatoria
     QString body;  // cuerpo
     QString post;  // plaza

@@ -161,7 +161,7 @@ void compareWithFolders(const std::vector<Copy> &copies, const QStringList &fold
 } // namespace
 
 ServerRecord collect(Connection &connection, const QStringList &folders,
-                     const record::Progress &progress)
+                     const record::Progress &progress, const QString &title)
 {
     ServerRecord out;
     std::vector<Copy> copies;
@@ -216,7 +216,7 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
             }
         }
     }
-    out.record = record::collect(privateFolders, progress);
+    out.record = record::collect(privateFolders, progress, title);
     for (record::Candidate &c : out.record.candidates) {
         c.path = names.real(c.path);
         c.folder = names.real(c.folder);

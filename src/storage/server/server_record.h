@@ -28,8 +28,9 @@ struct ServerRecord
 // `folders`, each of their files is compared with the server's copy, and every
 // difference is one more problem of the record.
 // The tribunal's decisions the server keeps are applied (record::settle).
+// With `title`, that exam's results are the record's (record::collect).
 ServerRecord collect(Connection &connection, const QStringList &folders,
-                     const record::Progress &progress = {});
+                     const record::Progress &progress = {}, const QString &title = {});
 
 // The tribunal's decisions the server keeps, oldest first: a log nobody can change, so
 // undoing a decision is one more row.

@@ -230,13 +230,14 @@ void RecordWindow::reload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_server.isEmpty()) {
-        m_record = record::collect(m_folders);
+        m_record = record::collect(m_folders, {}, m_tribunal.particulars.exam);
         record::settle(m_record, m_tribunal.decisions);
     } else {
         server::Connection connection;
         Outcome read = connection.open(m_server);
         if (read) {
-            server::ServerRecord fromServer = server::collect(connection, m_folders);
+            server::ServerRecord fromServer =
+                server::collect(connection, m_folders, {}, m_tribunal.particulars.exam);
             read = fromServer.outcome;
             m_record = std::move(fromServer.record);
         }
@@ -382,11 +383,16 @@ bool RecordWindow::setTribunalFile(const QString &path)
         return false;
     }
     m_tribunalPath = path;
+    const bool sameExam = file.particulars.exam == m_tribunal.particulars.exam;
     m_tribunal = std::move(file);
-    if (m_server.isEmpty()) {
-        record::settle(m_record, m_tribunal.decisions);
+    if (!sameExam && hasSource()) {
+        reload();
+    } else {
+        if (m_server.isEmpty()) {
+            record::settle(m_record, m_tribunal.decisions);
+        }
+        fill();
     }
-    fill();
     return true;
 }
 
@@ -426,7 +432,11 @@ bool RecordWindow::editParticulars()
         m_tribunal.particulars = before;
         return false;
     }
-    fill();
+    if (before.exam != edited->exam && hasSource()) {
+        reload();
+    } else {
+        fill();
+    }
     return true;
 }
 

@@ -23,14 +23,16 @@ ParticularsDialog::ParticularsDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(u"Datos de la prueba"_s);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    const QList<std::pair<QString, QString>> labels = {{u"convocatoria"_s, u"Convocatoria:"_s},
-                                                       {u"cuerpo"_s, u"Cuerpo:"_s},
-                                                       {u"plaza"_s, u"Plaza:"_s},
-                                                       {u"sede"_s, u"Sede:"_s},
-                                                       {u"aulas"_s, u"Aulas:"_s},
-                                                       {u"fecha"_s, u"Fecha (dd/mm/aaaa):"_s},
-                                                       {u"hora"_s, u"Hora de comienzo (hh:mm):"_s},
-                                                       {u"lugar"_s, u"Lugar de la firma:"_s}};
+    const QList<std::pair<QString, QString>> labels = {
+        {u"prueba"_s, u"Título de la prueba (si las carpetas tienen varias):"_s},
+        {u"convocatoria"_s, u"Convocatoria:"_s},
+        {u"cuerpo"_s, u"Cuerpo:"_s},
+        {u"plaza"_s, u"Plaza:"_s},
+        {u"sede"_s, u"Sede:"_s},
+        {u"aulas"_s, u"Aulas:"_s},
+        {u"fecha"_s, u"Fecha (dd/mm/aaaa):"_s},
+        {u"hora"_s, u"Hora de comienzo (hh:mm):"_s},
+        {u"lugar"_s, u"Lugar de la firma:"_s}};
     for (const auto &[key, label] : labels) {
         auto *edit = new QLineEdit;
         edit->setObjectName(key);
@@ -94,6 +96,7 @@ void ParticularsDialog::addMember(const QString &role, const QString &name)
 
 void ParticularsDialog::setParticulars(const tribunal_file::Particulars &p)
 {
+    field(u"prueba"_s)->setText(p.exam);
     field(u"convocatoria"_s)->setText(p.call);
     field(u"cuerpo"_s)->setText(p.body);
     field(u"plaza"_s)->setText(p.post);
@@ -118,9 +121,16 @@ tribunal_file::Particulars ParticularsDialog::particulars() const
     const auto text = [this](const QString &key) {
         return tribunal_file::oneLine(field(key)->text());
     };
-    tribunal_file::Particulars p{text(u"convocatoria"_s), text(u"cuerpo"_s), text(u"plaza"_s),
-                                 text(u"sede"_s),         text(u"aulas"_s),  text(u"lugar"_s),
-                                 text(u"fecha"_s),        text(u"hora"_s),   {}};
+    tribunal_file::Particulars p;
+    p.exam = text(u"prueba"_s);
+    p.call = text(u"convocatoria"_s);
+    p.body = text(u"cuerpo"_s);
+    p.post = text(u"plaza"_s);
+    p.venue = text(u"sede"_s);
+    p.rooms = text(u"aulas"_s);
+    p.place = text(u"lugar"_s);
+    p.date = text(u"fecha"_s);
+    p.time = text(u"hora"_s);
     for (int row = 0; row < m_members->rowCount(); ++row) {
         const auto cell = [&](int column) {
             const QTableWidgetItem *item = m_members->item(row, column);
