@@ -233,6 +233,9 @@ int command(const Command &line)
     if (s.annulled) {
         say(stdout, u"Sin resultado válido por decisión del tribunal: %1."_s.arg(s.annulled));
     }
+    for (const record::Decision &d : r.decisions) {
+        say(stdout, u"Decisión del tribunal: "_s + record::decisionText(d, r.candidates));
+    }
     for (const record::Issue &issue : r.issues) {
         say(stdout, issue.kindText() + u": "_s + issue.message);
     }

@@ -765,6 +765,10 @@ void TestRecord::recordATribunalSigns()
         QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY2(said.contains(u"pendientes: 1."_s), qPrintable(said)); // the journal that disagrees
+    QVERIFY2(said.contains(
+                 u"Decisión del tribunal: D.N.I. 33333333P: vale el resultado de «%1» "
+                 "(nota final 8,89). Motivo: Avería del puesto del aula 1"_s.arg(chosen->path)),
+             qPrintable(said));
 
     QProcess pdftotext;
     pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, out.filePath(u"acta.pdf"_s), u"-"_s});

@@ -135,6 +135,23 @@ void TestRecordWindowServer::recordAndRoomFromTheServer()
     QCOMPARE(rows.rows[0][1], QByteArray("ninguno | Copió de un papel"));
     QCOMPARE(rows.rows[0][2], QByteArray("tribunal1"));
     QCOMPARE(rows.rows[1][1], QByteArray("deshecha | Decisión deshecha"));
+
+    // A row written by hand with the tribunal's role is not applied, and is named.
+    server::Connection byHand;
+    QVERIFY(byHand.open(tribunal).ok());
+    QVERIFY(byHand
+                .exec("INSERT INTO tecleaduras.decisions (dni, decision) VALUES ('12345678Z', "
+                      "'aprobado')")
+                .ok());
+    window.table()->setCurrentIndex(window.table()->model()->index(0, 1));
+    dialogs.settlement = Settlement{0, u"Comprobado"_s};
+    QVERIFY(window.settleSelected());
+    QCOMPARE(passedColumn(), before + u" (decisión del tribunal)"_s);
+    QCOMPARE(window.currentRecord().issues.size(), 1u);
+    QVERIFY2(window.currentRecord().issues.front().message.startsWith(
+                 u"Una decisión que guarda el servidor sobre el D.N.I. 12345678Z (de tribunal1, "
+                 "el "_s),
+             qPrintable(window.currentRecord().issues.front().message));
     QCOMPARE(seam.messages.size(), 1);
 }
 

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -234,17 +235,23 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
         out.record.issues.begin(), out.record.issues.end(),
         [](const record::Issue &a, const record::Issue &b) { return a.kind < b.kind; });
     std::vector<record::Decision> decisions;
-    if (Outcome read = readDecisions(connection, decisions); !read) {
+    std::vector<record::Issue> unreadable;
+    if (Outcome read = readDecisions(connection, decisions, &unreadable); !read) {
         out.outcome = Outcome::failure(
             u"No se pudieron leer las decisiones del tribunal del servidor. %1"_s.arg(
                 read.error()));
         return out;
     }
     record::settle(out.record, decisions);
+    const auto at =
+        std::find_if(out.record.issues.begin(), out.record.issues.end(),
+                     [](const record::Issue &i) { return i.kind > record::IssueKind::Decision; });
+    out.record.issues.insert(at, unreadable.begin(), unreadable.end());
     return out;
 }
 
-Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions)
+Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions,
+                      std::vector<record::Issue> *unreadable)
 {
     const Result r =
         connection.exec("SELECT dni, decision, decided_by, "
@@ -259,8 +266,16 @@ Outcome readDecisions(Connection &connection, std::vector<record::Decision> &dec
         d.decidedBy = QString::fromUtf8(row[2]);
         d.decidedAt = QString::fromUtf8(row[3]);
         // A row the program did not write is left out rather than misread.
-        if (tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d).isEmpty()) {
+        const QString why = tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d);
+        if (why.isEmpty()) {
             decisions.push_back(d);
+        } else if (unreadable) {
+            unreadable->push_back(
+                {record::IssueKind::Decision,
+                 {},
+                 u"Una decisión que guarda el servidor sobre el D.N.I. %1 (de %2, el %3) no se "
+                 "entiende y no se aplica: %4."_s.arg(d.dni, d.decidedBy,
+                                                      journal::localTime(d.decidedAt), why)});
         }
     }
     return {};

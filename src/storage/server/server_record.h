@@ -33,8 +33,10 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
                      const record::Progress &progress = {}, const QString &title = {});
 
 // The tribunal's decisions the server keeps, oldest first: a log nobody can change, so
-// undoing a decision is one more row.
-Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions);
+// undoing a decision is one more row. A row this program did not write (a tribunal's role
+// may add any) is left out, and named in `unreadable` when given.
+Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions,
+                      std::vector<record::Issue> *unreadable = nullptr);
 
 // Adds a decision (or the undoing of one) as the connection's role; the server stamps
 // who and when.
