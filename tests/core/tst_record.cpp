@@ -476,6 +476,16 @@ void TestRecord::command_data()
     QTest::newRow("output that cannot be written")
         << QStringList{u"%A"_s, u"--csv"_s, u"%O/no/existe/acta.csv"_s} << 3
         << u"No se pudo escribir"_s << QStringList{};
+    // A tribunal's file that cannot be used stops the command before anything is read.
+    QTest::newRow("tribunal's file is a pipe")
+        << QStringList{u"%A"_s, u"--tribunal"_s, u"%O/tuberia.pdf"_s, u"--csv"_s, u"%O/acta.csv"_s}
+        << 2
+        << u"No se puede usar el fichero del tribunal «%O/tuberia.pdf»: no es un archivo normal"_s
+        << QStringList{};
+    QTest::newRow("tribunal's file missing")
+        << QStringList{u"%A"_s, u"--tribunal"_s, u"%O/no-existe.tribunal"_s} << 2
+        << u"No se puede usar el fichero del tribunal «%O/no-existe.tribunal»: no existe."_s
+        << QStringList{};
     QTest::newRow("missing folder")
         << QStringList{u"%O/no-existe"_s} << 1 << u"Carpeta: La carpeta"_s << QStringList{};
 }
