@@ -687,6 +687,9 @@ void TestRecord::journalsWithoutResults()
     QVERIFY(
         journal::setAside(journal::pathFor(journaled(dir.path(), u"12121212K"_s, true)), &movedTo)
             .ok());
+    // Something planted under a journal's name is named for what it is, never waited for.
+    const QString planted = QDir(dir.path()).filePath(u"EXAMEN-00000000T.diario"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
 
     const record::Record r = record::collect({dir.path()});
     QStringList rows;
@@ -702,10 +705,12 @@ void TestRecord::journalsWithoutResults()
     for (const record::Issue &i : r.issues) {
         if (i.kind == record::IssueKind::JournalOnly) {
             listed.append(i.path);
-            QVERIFY2(i.message.contains(u"Con Diario"_s), qPrintable(i.message));
+            QVERIFY2(i.message.contains(i.path == planted ? u"no es un archivo normal"_s
+                                                          : u"Con Diario"_s),
+                     qPrintable(i.message));
         }
     }
-    QCOMPARE(listed, (QStringList{movedTo, journal::pathFor(cut)}));
+    QCOMPARE(listed, (QStringList{planted, movedTo, journal::pathFor(cut)}));
 }
 
 // The tribunal's file gives back what was written; a hand-written one with spaces,

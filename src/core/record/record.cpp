@@ -93,10 +93,13 @@ void listJournalsOnly(const QDir &dir, std::vector<Issue> &issues)
         if (!setAside && (results.exists() || results.isSymLink())) {
             continue;
         }
-        // Who took the test, from its last armed line; a journal that cannot be read is
-        // named as it is.
-        QString who;
+        // Who took the test, from its last armed line; what cannot be read is named as it is.
         const journal::Reading reading = journal::readFile(path);
+        if (reading.problem && reading.problem->line == 0) {
+            issues.push_back({IssueKind::JournalOnly, path, reading.problem->message});
+            continue;
+        }
+        QString who;
         for (auto e = reading.entries.crbegin(); e != reading.entries.crend(); ++e) {
             if (e->type == "armado") {
                 who = u" de %1 (%2), empezada el %3"_s.arg(e->text("dni"), e->text("nombre"),
