@@ -216,6 +216,10 @@ int command(const Command &line)
             return kServer;
         }
         r = std::move(fromServer.record);
+        if (!tribunal.decisions.empty()) {
+            say(stdout, u"Con --servidor valen las decisiones del tribunal que guarda el "
+                        "servidor; las del fichero del tribunal no se aplican."_s);
+        }
     } else {
         r = record::collect(folders, std::ref(bar), tribunal.particulars.exam);
         record::settle(r, tribunal.decisions);
