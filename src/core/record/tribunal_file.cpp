@@ -72,20 +72,21 @@ QString *entry(Particulars &p, QStringView key)
 }
 
 // Why a decision's line is not one, or empty.
-QString parseDecision(const QString &value, record::Decision &d)
+Outcome parseDecision(const QString &value, record::Decision &d)
 {
     const qsizetype first = value.indexOf(u'|');
     const qsizetype second = first < 0 ? -1 : value.indexOf(u'|', first + 1);
     if (second < 0) {
-        return u"una decisión lleva fecha, D.N.I., resultado y motivo separados por « | »"_s;
+        return Outcome::failure(
+            u"una decisión lleva fecha, D.N.I., resultado y motivo separados por « | »"_s);
     }
     d.decidedAt = value.left(first).trimmed();
     d.dni = value.mid(first + 1, second - first - 1).trimmed();
     if (!QDateTime::fromString(d.decidedAt, Qt::ISODate).isValid()) {
-        return u"«%1» no es una fecha y hora ISO 8601"_s.arg(d.decidedAt);
+        return Outcome::failure(u"«%1» no es una fecha y hora ISO 8601"_s.arg(d.decidedAt));
     }
     if (d.dni.isEmpty()) {
-        return u"falta el D.N.I. de la decisión"_s;
+        return Outcome::failure(u"falta el D.N.I. de la decisión"_s);
     }
     return parseDecisionValue(value.mid(second + 1), d);
 }
@@ -100,7 +101,7 @@ QString decisionValue(const record::Decision &d)
     return choice + kSeparator + oneLine(d.reason);
 }
 
-QString parseDecisionValue(const QString &value, record::Decision &d)
+Outcome parseDecisionValue(const QString &value, record::Decision &d)
 {
     const qsizetype bar = value.indexOf(u'|');
     const QString choice = (bar < 0 ? value : value.left(bar)).trimmed();
@@ -115,13 +116,13 @@ QString parseDecisionValue(const QString &value, record::Decision &d)
         d.kind = record::Decision::Kind::Stands;
         d.chosen = choice;
     } else {
-        return u"el resultado «%1» no es «ninguno», «deshecha» ni la huella SHA-256 de un "
-               "fichero de resultados"_s.arg(choice);
+        return Outcome::failure(u"el resultado «%1» no es «ninguno», «deshecha» ni la huella "
+                                "SHA-256 de un fichero de resultados"_s.arg(choice));
     }
     if (d.kind != record::Decision::Kind::Undone && d.reason.isEmpty()) {
-        return u"falta el motivo de la decisión"_s;
+        return Outcome::failure(u"falta el motivo de la decisión"_s);
     }
-    return {};
+    return Outcome::success();
 }
 
 QString Particulars::signingLine() const
@@ -169,20 +170,20 @@ QList<QStringList> csvHeader(const record::Record &record, const Particulars &pa
     return rows;
 }
 
-QString checkDate(const QString &date)
+Outcome checkDate(const QString &date)
 {
     if (date.isEmpty() || QDate::fromString(date, u"dd/MM/yyyy"_s).isValid()) {
-        return {};
+        return Outcome::success();
     }
-    return u"la fecha «%1» no es una fecha dd/mm/aaaa"_s.arg(date);
+    return Outcome::failure(u"la fecha «%1» no es una fecha dd/mm/aaaa"_s.arg(date));
 }
 
-QString checkTime(const QString &time)
+Outcome checkTime(const QString &time)
 {
     if (time.isEmpty() || QTime::fromString(time, u"HH:mm"_s).isValid()) {
-        return {};
+        return Outcome::success();
     }
-    return u"la hora «%1» no es una hora hh:mm"_s.arg(time);
+    return Outcome::failure(u"la hora «%1» no es una hora hh:mm"_s.arg(time));
 }
 
 QString oneLine(const QString &text)
@@ -238,11 +239,11 @@ Reading parse(const QByteArray &bytes)
             }
             seen.append(key);
             *single = value;
-            const QString why = key == u"fecha"  ? checkDate(value)
-                                : key == u"hora" ? checkTime(value)
-                                                 : QString();
-            if (!why.isEmpty()) {
-                return refuse(why);
+            const Outcome valid = key == u"fecha"  ? checkDate(value)
+                                  : key == u"hora" ? checkTime(value)
+                                                   : Outcome::success();
+            if (!valid) {
+                return refuse(valid.error());
             }
         } else if (key == u"miembro") {
             const qsizetype bar = value.indexOf(u'|');
@@ -251,8 +252,8 @@ Reading parse(const QByteArray &bytes)
                         : Member{value.left(bar).trimmed(), value.mid(bar + 1).trimmed()});
         } else if (key == u"decisión") {
             record::Decision d;
-            if (const QString why = parseDecision(value, d); !why.isEmpty()) {
-                return refuse(why);
+            if (const Outcome parsed = parseDecision(value, d); !parsed) {
+                return refuse(parsed.error());
             }
             r.file.decisions.push_back(d);
         } else {

@@ -86,13 +86,13 @@ Outcome write(const QString &path, const TribunalFile &file, const QStringList &
 // A decision's result and reason as one text, "<SHA-256 | ninguno | deshecha> | <motivo>":
 // the file's decision lines end with it, and the evidence server keeps it as it is.
 QString decisionValue(const record::Decision &d);
-// Reads decisionValue() back into `d`; why not, or empty.
-QString parseDecisionValue(const QString &value, record::Decision &d);
+// Reads decisionValue() back into `d`; a failure says why alone, for the caller's sentence.
+Outcome parseDecisionValue(const QString &value, record::Decision &d);
 
-// Why a particular typed in the window cannot be kept, or empty: a date that is not
-// dd/mm/aaaa, a time that is not hh:mm.
-QString checkDate(const QString &date);
-QString checkTime(const QString &time);
+// Whether a particular typed in the window can be kept: a date must be dd/mm/aaaa, a
+// time hh:mm (or empty). A failure says why alone, for the caller's sentence.
+Outcome checkDate(const QString &date);
+Outcome checkTime(const QString &time);
 
 // The rows above the CSV's table: the exam's title, its particulars, its rules.
 QList<QStringList> csvHeader(const record::Record &record, const Particulars &particulars);

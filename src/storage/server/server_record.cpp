@@ -266,8 +266,8 @@ Outcome readDecisions(Connection &connection, std::vector<record::Decision> &dec
         d.decidedBy = QString::fromUtf8(row[2]);
         d.decidedAt = QString::fromUtf8(row[3]);
         // A row the program did not write is left out rather than misread.
-        const QString why = tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d);
-        if (why.isEmpty()) {
+        const Outcome parsed = tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d);
+        if (parsed) {
             decisions.push_back(d);
         } else if (unreadable) {
             unreadable->push_back(
@@ -275,7 +275,8 @@ Outcome readDecisions(Connection &connection, std::vector<record::Decision> &dec
                  {},
                  u"Una decisión que guarda el servidor sobre el D.N.I. %1 (de %2, el %3) no se "
                  "entiende y no se aplica: %4."_s.arg(d.dni, d.decidedBy,
-                                                      journal::localTime(d.decidedAt), why)});
+                                                      journal::localTime(d.decidedAt),
+                                                      parsed.error())});
         }
     }
     return {};

@@ -147,13 +147,14 @@ tribunal_file::Particulars ParticularsDialog::particulars() const
 QString ParticularsDialog::problem() const
 {
     const tribunal_file::Particulars p = particulars();
-    QString why = tribunal_file::checkDate(p.date);
-    if (why.isEmpty()) {
-        why = tribunal_file::checkTime(p.time);
+    Outcome valid = tribunal_file::checkDate(p.date);
+    if (valid) {
+        valid = tribunal_file::checkTime(p.time);
     }
-    if (why.isEmpty()) {
+    if (valid) {
         return {};
     }
+    QString why = valid.error();
     why[0] = why[0].toUpper();
     return why + u'.';
 }
