@@ -4,6 +4,7 @@
 // writes the CSV and the PDF asked for, and tells by its exit status whether problems were found.
 #include "core/command_line.h"
 #include "core/record/record.h"
+#include "core/record/tribunal_file.h"
 #include "platform/qt_seam.h"
 #include "widgets/record/record_dialogs.h"
 #include "widgets/record/record_pages.h"
@@ -79,11 +80,11 @@ const QString kProgram = u"tecleaduras-acta"_s;
 QString help()
 {
     return command_line::helpText(
-        {.usage = {u"tecleaduras-acta [--ventana] [CARPETA...]"_s,
-                   u"tecleaduras-acta CARPETA... [--csv FICHERO] [--pdf FICHERO] "
-                   "[--orden dni|nota]"_s,
-                   u"tecleaduras-acta --servidor CONEXIÓN [CARPETA...] [--csv FICHERO] "
+        {.usage = {u"tecleaduras-acta [--ventana] [--tribunal FICHERO] [CARPETA...]"_s,
+                   u"tecleaduras-acta CARPETA... [--tribunal FICHERO] [--csv FICHERO] "
                    "[--pdf FICHERO] [--orden dni|nota]"_s,
+                   u"tecleaduras-acta --servidor CONEXIÓN [CARPETA...] [--tribunal FICHERO] "
+                   "[--csv FICHERO] [--pdf FICHERO] [--orden dni|nota]"_s,
                    u"tecleaduras-acta --preparar-servidor CONEXIÓN"_s},
          .description =
              u"Acta del tribunal: lee los ficheros de resultados de una o varias carpetas (una "
@@ -93,6 +94,14 @@ QString help()
              "ventana y nombra cada fichero que escribe."_s,
          .options = {{u"--csv FICHERO"_s, u"Escribe la tabla en el FICHERO CSV."_s},
                      {u"--pdf FICHERO"_s, u"Escribe el acta en el FICHERO PDF."_s},
+                     {u"--tribunal FICHERO"_s,
+                      u"Lee el fichero del tribunal: los datos de la prueba (su título, si las "
+                      "carpetas tienen varias; convocatoria, cuerpo, plaza, sede, aulas, fecha, "
+                      "hora, lugar y miembros del tribunal), "
+                      "que van al principio del acta y del CSV, y las decisiones del tribunal "
+                      "sobre los casos pendientes (con --servidor, las decisiones son las que "
+                      "guarda el servidor). Debe estar fuera de las carpetas de resultados; la "
+                      "ventana lo crea y lo edita."_s},
                      {u"--orden dni|nota"_s,
                       u"Orden de los candidatos: por D.N.I. (por defecto) o por nota final."_s},
                      {u"--ventana"_s, u"Abre la ventana con las carpetas dadas ya leídas (y el "
@@ -128,6 +137,7 @@ struct Command
     const QCommandLineOption pdf{u"pdf"_s, {}, u"fichero"_s};
     const QCommandLineOption order{u"orden"_s, {}, u"dni|nota"_s, u"dni"_s};
     const QCommandLineOption server{u"servidor"_s, {}, u"conexion"_s};
+    const QCommandLineOption tribunal{u"tribunal"_s, {}, u"fichero"_s};
     QStringList folders;
     record::Order chosen = record::Order::Dni;
 
@@ -141,6 +151,7 @@ std::optional<int> Command::parse(const QStringList &arguments)
     parser.addOption(pdf);
     parser.addOption(order);
     parser.addOption(server);
+    parser.addOption(tribunal);
     parser.addOption({u"ventana"_s, {}});
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -179,6 +190,17 @@ int command(const Command &line)
         }
     }
 
+    tribunal_file::TribunalFile tribunal;
+    const bool hasTribunal = parser.isSet(line.tribunal);
+    if (hasTribunal) {
+        tribunal_file::Reading read = tribunal_file::read(parser.value(line.tribunal), folders);
+        if (!read.outcome) {
+            say(stderr, read.outcome.error());
+            return kUsage;
+        }
+        tribunal = std::move(read.file);
+    }
+
     ProgressBar bar;
     record::Record r;
     if (parser.isSet(line.server)) {
@@ -187,22 +209,37 @@ int command(const Command &line)
             say(stderr, opened.error());
             return kServer;
         }
-        server::ServerRecord fromServer = server::collect(connection, folders, std::ref(bar));
+        server::ServerRecord fromServer =
+            server::collect(connection, folders, std::ref(bar), tribunal.particulars.exam);
         if (!fromServer.outcome) {
             say(stderr, fromServer.outcome.error());
             return kServer;
         }
         r = std::move(fromServer.record);
+        if (!tribunal.decisions.empty()) {
+            say(stdout, u"Con --servidor valen las decisiones del tribunal que guarda el "
+                        "servidor; las del fichero del tribunal no se aplican."_s);
+        }
     } else {
-        r = record::collect(folders, std::ref(bar));
+        r = record::collect(folders, std::ref(bar), tribunal.particulars.exam);
+        record::settle(r, tribunal.decisions);
     }
     const record::Summary s = r.summary();
     say(stdout, u"%1 — %2"_s.arg(r.title, r.date));
+    if (!(r.rules == record::Rules{})) {
+        say(stdout, u"Reglas: %1"_s.arg(r.rules.text()));
+    }
     say(stdout,
         u"Candidatos: %1; aprobados: %2; suspensos: %3; pendientes: %4. Nota final "
         "media: %5; mediana: %6."_s.arg(QString::number(s.candidates), QString::number(s.passed),
                                         QString::number(s.failed), QString::number(s.undecided),
                                         record::number(s.mean), record::number(s.median)));
+    if (s.annulled) {
+        say(stdout, u"Sin resultado válido por decisión del tribunal: %1."_s.arg(s.annulled));
+    }
+    for (const record::Decision &d : r.decisions) {
+        say(stdout, u"Decisión del tribunal: "_s + record::decisionText(d, r.candidates));
+    }
     for (const record::Issue &issue : r.issues) {
         say(stdout, issue.kindText() + u": "_s + issue.message);
     }
@@ -222,10 +259,14 @@ int command(const Command &line)
     if (parser.isSet(csv)) {
         std::vector<record::Candidate> candidates = r.candidates;
         record::sort(candidates, chosen);
-        write(csv, record::csv(candidates), u"Tabla CSV"_s);
+        write(csv,
+              record::csv(candidates, hasTribunal
+                                          ? tribunal_file::csvHeader(r, tribunal.particulars)
+                                          : QList<QStringList>{}),
+              u"Tabla CSV"_s);
     }
     if (parser.isSet(pdf)) {
-        write(pdf, record_pages::pdf(r, chosen), u"Acta PDF"_s);
+        write(pdf, record_pages::pdf(r, chosen, tribunal.particulars), u"Acta PDF"_s);
     }
     return status;
 }
@@ -308,8 +349,16 @@ int main(int argc, char *argv[])
         server = folders.at(at + 1);
         folders.remove(at, 2);
     }
+    QString tribunalPath;
+    if (const qsizetype at = folders.indexOf(u"--tribunal"_s); at >= 0 && at + 1 < folders.size()) {
+        tribunalPath = folders.at(at + 1);
+        folders.remove(at, 2);
+    }
     if (!folders.isEmpty()) {
         recordWindow.setFolders(folders);
+    }
+    if (!tribunalPath.isEmpty()) {
+        recordWindow.setTribunalFile(tribunalPath);
     }
     if (!server.isEmpty()) {
         recordWindow.setServer(server);

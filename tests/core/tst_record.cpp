@@ -8,8 +8,10 @@
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_reader.h"
 #include "core/journal/journal_recovery.h"
+#include "core/journal/journal_replay.h"
 #include "core/journal/journal_writer.h"
 #include "core/record/record.h"
+#include "core/record/tribunal_file.h"
 #include "core/scoring.h"
 #include "results_factory.h"
 #include "test_files.h"
@@ -17,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +31,8 @@ namespace {
 
 // A candidate typed in the program with its journal beside the results file: the
 // session judges the keys, the journal listens, the file is written as the window does.
-QString journaled(const QString &folder, const QString &dni)
+// A test `cutOff` ends with its last key: no results file, as a power cut leaves it.
+QString journaled(const QString &folder, const QString &dni, bool cutOff = false)
 {
     const QString text = u"Hola mundo."_s;
     const QString resultsPath = QDir(folder).filePath(u"EXAMEN-"_s + dni + u".txt"_s);
@@ -56,6 +60,10 @@ QString journaled(const QString &folder, const QString &dni)
     for (const QChar c : text) {
         session.judgeKey({ansi_codec::codeOf(c), false, false}, ms);
         ms += 100;
+    }
+    if (cutOff) {
+        writer.close();
+        return resultsPath;
     }
     results_document::Document d =
         results_factory::document(dni, session.name(), session.hits(), session.errors(), 0);
@@ -141,6 +149,13 @@ private slots:
     void outputKeptOutOfTheFolders();
     void command_data();
     void command();
+    void rulesAndOtherExams();
+    void ranksWithTies();
+    void settlingAPendingCase_data();
+    void settlingAPendingCase();
+    void journalsWithoutResults();
+    void tribunalFileRoundTrip();
+    void recordATribunalSigns();
 };
 
 void TestRecord::collectsTwoRooms()
@@ -352,18 +367,20 @@ void TestRecord::csvForASpanishSpreadsheet()
     candidates[2].document.dni = u"00000000T"_s;
     candidates[2].figures.exactRate = 1234.5;
     candidates[2].conflicting = true;
+    record::rank(candidates);
     record::sort(candidates, record::Order::Grade);
 
     const QByteArray expected =
         "\xEF\xBB\xBF"
-        "D.N.I.;Nombre y apellidos;Tiempo (min);Aciertos;Errores;Tecleaduras exactas/min;"
+        "Puesto;D.N.I.;Nombre y apellidos;Tiempo (min);Aciertos;Errores;Tecleaduras exactas/min;"
         "% exactitud;Nota velocidad;Nota exactitud;Nota final;Aprobado;Coincide con el diario;"
-        "Carpeta\r\n"
-        "00000000T;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;1234,50;99,33;6,60;9,58;"
-        "8,09;Pendiente;Sin diario;/srv/aula 1\r\n"
-        "11111111H;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;298,00;99,33;6,60;9,58;"
-        "8,09;Sí;Sin diario;/srv/aula 1\r\n"
-        "\"'+34111111\";\"Pérez; Ana\";5;10;20;-10,00;-100,00;0,00;0,00;0,00;No;Sí;\"'@aula\"\r\n";
+        "Fecha y hora;Decisión del tribunal;Carpeta\r\n"
+        "1;11111111H;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;298,00;99,33;6,60;"
+        "9,58;8,09;Sí;Sin diario;;;/srv/aula 1\r\n"
+        "2;\"'+34111111\";\"Pérez; Ana\";5;10;20;-10,00;-100,00;0,00;0,00;0,00;No;Sí;;;"
+        "\"'@aula\"\r\n"
+        ";00000000T;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;1234,50;99,33;6,60;"
+        "9,58;8,09;Pendiente;Sin diario;;;/srv/aula 1\r\n";
     QCOMPARE(record::csv(candidates), expected);
 }
 
@@ -459,6 +476,16 @@ void TestRecord::command_data()
     QTest::newRow("output that cannot be written")
         << QStringList{u"%A"_s, u"--csv"_s, u"%O/no/existe/acta.csv"_s} << 3
         << u"No se pudo escribir"_s << QStringList{};
+    // A tribunal's file that cannot be used stops the command before anything is read.
+    QTest::newRow("tribunal's file is a pipe")
+        << QStringList{u"%A"_s, u"--tribunal"_s, u"%O/tuberia.pdf"_s, u"--csv"_s, u"%O/acta.csv"_s}
+        << 2
+        << u"No se puede usar el fichero del tribunal «%O/tuberia.pdf»: no es un archivo normal"_s
+        << QStringList{};
+    QTest::newRow("tribunal's file missing")
+        << QStringList{u"%A"_s, u"--tribunal"_s, u"%O/no-existe.tribunal"_s} << 2
+        << u"No se puede usar el fichero del tribunal «%O/no-existe.tribunal»: no existe."_s
+        << QStringList{};
     QTest::newRow("missing folder")
         << QStringList{u"%O/no-existe"_s} << 1 << u"Carpeta: La carpeta"_s << QStringList{};
 }
@@ -494,8 +521,322 @@ void TestRecord::command()
         const QByteArray head = file.read(9);
         QVERIFY(head.startsWith(name.endsWith(u".pdf"_s) ? "%PDF-"
                                                          : "\xEF\xBB\xBF"
-                                                           "D.N.I."));
+                                                           "Puesto"));
     }
+}
+
+// The rules come from the results files; a file graded by other rules is a problem,
+// and another exam's results are listed apart, out of the table and the counts.
+void TestRecord::rulesAndOtherExams()
+{
+    TwoRooms rooms;
+    using results_factory::document;
+    auto stricter = document(u"66666666Q"_s, u"Otra Regla"_s, 1500, 10, 300);
+    stricter.minimumAccuracy = u"95"_s;
+    const QString strict = results_factory::write(rooms.roomA, stricter);
+    auto otherExam = document(u"77777777B"_s, u"Otra Prueba"_s, 1500, 10, 300);
+    otherExam.title = u"PRUEBA DE ACCESO 2023"_s;
+    const QString other = results_factory::write(rooms.roomB, otherExam);
+
+    const record::Record r = record::collect({rooms.roomA, rooms.roomB});
+    QCOMPARE(r.rules.line(), u"(pnt[4,99;5;10], tmp[05], tcd[100;250;400], exct_mn[92])"_s);
+    QCOMPARE(r.rules.text(),
+             u"Tiempo: 5 minutos. Tecleaduras exactas por minuto: 100 para puntuar, 250 para "
+             "aprobar, 400 como máximo. Exactitud mínima: 92 %. Notas: 4,99 en el mínimo, 5 al "
+             "aprobar, 10 en el máximo."_s);
+    QStringList kinds;
+    for (const record::Issue &i : r.issues) {
+        if ((i.path == strict || i.path == other) && i.kind != record::IssueKind::NoJournal) {
+            kinds.append(i.kindText() + u": "_s + i.message);
+        }
+    }
+    QCOMPARE(
+        kinds,
+        (QStringList{u"Reglas distintas: «%1»: sus notas salen de las reglas (pnt[4,99;5;10], "
+                     "tmp[05], tcd[100;250;400], exct_mn[95]), no de las de la prueba, "
+                     "(pnt[4,99;5;10], tmp[05], tcd[100;250;400], exct_mn[92])."_s.arg(strict),
+                     u"Resultado de otra prueba: «%1»: es de la prueba «PRUEBA DE ACCESO "
+                     "2023», no de «PRUEBA DE ACCESO 2024»; no entra en el acta."_s.arg(other)}));
+    QVERIFY(std::none_of(r.candidates.begin(), r.candidates.end(),
+                         [&](const record::Candidate &c) { return c.path == other; }));
+    QCOMPARE(r.summary().candidates, 6);
+    QCOMPARE(r.otherExams, 1);
+    QCOMPARE(r.histogramNote(), u"Quedan fuera del histograma: 2 pendientes de decisión y 1 "
+                                "resultado de otra prueba."_s);
+
+    // The exam named by the tribunal is the one taken, even when fewer files are its.
+    const record::Record older =
+        record::collect({rooms.roomA, rooms.roomB}, {}, u"PRUEBA DE ACCESO 2023"_s);
+    QCOMPARE(older.candidates.size(), 1u);
+    QCOMPARE(older.otherExams, 8);
+}
+
+// A place by final grade among the results that stand: equal grades share it, the next
+// one skips; pending results, earlier attempts and discarded ones have none.
+void TestRecord::ranksWithTies()
+{
+    const auto make = [](double grade) {
+        record::Candidate c;
+        c.figures.finalGrade = grade;
+        return c;
+    };
+    std::vector<record::Candidate> candidates{make(7),   make(9), make(7), make(0),
+                                              make(9.5), make(9), make(8)};
+    candidates[3].conflicting = true; // pending
+    candidates[6].attempt = 1;        // earlier attempt
+    candidates[5].settled = record::Settled::Discarded;
+    record::rank(candidates);
+    QStringList ranks;
+    for (const record::Candidate &c : candidates) {
+        ranks.append(record::rankText(c));
+    }
+    QCOMPARE(ranks, (QStringList{u"3 (empate)"_s, u"2"_s, u"3 (empate)"_s, {}, u"1"_s, {}, {}}));
+}
+
+// The tribunal settles a D.N.I. with two results: one stands, or none; a decision undone
+// leaves it pending again; one that names a result the folders do not hold settles
+// nothing and is a problem. The latest decision of a D.N.I. is the one in force.
+void TestRecord::settlingAPendingCase_data()
+{
+    QTest::addColumn<QString>("log"); // A: room A's result stands, B: room B's, N: none, U: undo
+    QTest::addColumn<QStringList>("passed"); // room A's, room B's
+    QTest::addColumn<int>("undecided");
+    QTest::addColumn<int>("annulled");
+    QTest::addColumn<bool>("unmatched");
+
+    const QString discarded = u"No vale (decisión del tribunal)"_s;
+    QTest::newRow("room A's stands")
+        << u"A"_s << QStringList{u"Sí (decisión del tribunal)"_s, discarded} << 1 << 0 << false;
+    QTest::newRow("changed to room B's")
+        << u"AB"_s << QStringList{discarded, u"Sí (decisión del tribunal)"_s} << 1 << 0 << false;
+    QTest::newRow("none stands") << u"N"_s << QStringList{discarded, discarded} << 1 << 1 << false;
+    QTest::newRow("undone") << u"AU"_s << QStringList{u"Pendiente"_s, u"Pendiente"_s} << 2 << 0
+                            << false;
+    QTest::newRow("a result not in the folders")
+        << u"X"_s << QStringList{u"Pendiente"_s, u"Pendiente"_s} << 2 << 0 << true;
+}
+
+void TestRecord::settlingAPendingCase()
+{
+    QFETCH(QString, log);
+    QFETCH(QStringList, passed);
+    QFETCH(int, undecided);
+    QFETCH(int, annulled);
+    QFETCH(bool, unmatched);
+    TwoRooms rooms;
+    record::Record r = record::collect({rooms.roomA, rooms.roomB});
+    const auto resultIn = [&](const QString &room) {
+        return *std::find_if(r.candidates.begin(), r.candidates.end(), [&](const auto &c) {
+            return c.document.dni == u"33333333P"_s && c.folder == room;
+        });
+    };
+    std::vector<record::Decision> decisions;
+    for (const QChar step : log) {
+        record::Decision d;
+        d.dni = u"33333333p"_s; // the same candidate, whatever the letter case
+        d.reason = u"Motivo %1"_s.arg(step);
+        d.decidedAt = u"2025-01-03T10:00:00+01:00"_s;
+        if (step == u'A' || step == u'B') {
+            d.chosen = record::resultKey(resultIn(step == u'A' ? rooms.roomA : rooms.roomB));
+        } else if (step == u'X') {
+            d.chosen = QString(64, u'0');
+        } else {
+            d.kind =
+                step == u'N' ? record::Decision::Kind::NoneStands : record::Decision::Kind::Undone;
+        }
+        decisions.push_back(d);
+    }
+    record::settle(r, decisions);
+    QCOMPARE((QStringList{record::passedText(resultIn(rooms.roomA)),
+                          record::passedText(resultIn(rooms.roomB))}),
+             passed);
+    const record::Summary s = r.summary();
+    QCOMPARE(s.undecided, undecided);
+    QCOMPARE(s.annulled, annulled);
+    QCOMPARE(s.candidates, 5);
+    QCOMPARE(s.passed + s.failed + s.undecided + s.annulled, s.candidates);
+    const bool hasUnmatched = std::any_of(r.issues.begin(), r.issues.end(), [](const auto &i) {
+        return i.kind == record::IssueKind::Decision;
+    });
+    QCOMPARE(hasUnmatched, unmatched);
+    if (passed.front() != u"Pendiente") {
+        const QString last = u"Motivo %1"_s.arg(log.back());
+        QVERIFY2(record::decisionText(resultIn(rooms.roomA)).endsWith(last),
+                 qPrintable(record::decisionText(resultIn(rooms.roomA))));
+        QCOMPARE(r.decisions.size(), 1u);
+        QVERIFY(record::decisionText(r.decisions.front(), r.candidates)
+                    .startsWith(u"D.N.I. 33333333p: "_s));
+    }
+    // Settled again without the log: as collected.
+    record::settle(r, {});
+    QCOMPARE(r.summary().undecided, 2);
+    QVERIFY(std::none_of(r.issues.begin(), r.issues.end(),
+                         [](const auto &i) { return i.kind == record::IssueKind::Decision; }));
+}
+
+// A test cut off without its results file and a journal set aside are listed; a test
+// recovered from its journal is in the table as recovered, dated by its journal.
+void TestRecord::journalsWithoutResults()
+{
+    QTemporaryDir dir;
+    const QString cut = journaled(dir.path(), u"44444444A"_s, true);
+    const QString recovered = journaled(dir.path(), u"88888888Y"_s, true);
+    QVERIFY(journal::recover(journal::pathFor(recovered), false).ok());
+    journaled(dir.path(), u"99999999R"_s);
+    QString movedTo;
+    QVERIFY(
+        journal::setAside(journal::pathFor(journaled(dir.path(), u"12121212K"_s, true)), &movedTo)
+            .ok());
+    // Something planted under a journal's name is named for what it is, never waited for.
+    const QString planted = QDir(dir.path()).filePath(u"EXAMEN-00000000T.diario"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+
+    const record::Record r = record::collect({dir.path()});
+    QStringList rows;
+    for (const record::Candidate &c : r.candidates) {
+        rows.append(c.document.dni + u' ' + record::verificationText(c));
+        QVERIFY2(QRegularExpression(u"^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"_s)
+                     .match(c.testTime)
+                     .hasMatch(),
+                 qPrintable(c.testTime));
+    }
+    QCOMPARE(rows, (QStringList{u"88888888Y Sí (prueba recuperada)"_s, u"99999999R Sí"_s}));
+    QStringList listed;
+    for (const record::Issue &i : r.issues) {
+        if (i.kind == record::IssueKind::JournalOnly) {
+            listed.append(i.path);
+            QVERIFY2(i.message.contains(i.path == planted ? u"no es un archivo normal"_s
+                                                          : u"Con Diario"_s),
+                     qPrintable(i.message));
+        }
+    }
+    QCOMPARE(listed, (QStringList{planted, movedTo, journal::pathFor(cut)}));
+}
+
+// The tribunal's file gives back what was written; a hand-written one with spaces,
+// comments, CR LF and a reason holding the separator reads as meant.
+void TestRecord::tribunalFileRoundTrip()
+{
+    tribunal_file::TribunalFile file;
+    file.particulars.call = u"Convocatoria de 2025; turno libre"_s;
+    file.particulars.date = u"03/01/2025"_s;
+    file.particulars.time = u"10:30"_s;
+    file.particulars.members = {{u"Presidenta"_s, u"Rosa Vidal"_s}, {{}, u"Sin Cargo"_s}};
+    record::Decision d;
+    d.dni = u"33333333P"_s;
+    d.chosen = QString(64, u'a');
+    d.reason = u"Motivo | con barra"_s;
+    d.decidedAt = u"2025-01-03T10:00:00+01:00"_s;
+    file.decisions = {d};
+    QCOMPARE(tribunal_file::parse(tribunal_file::compose(file)).file, file);
+
+    const tribunal_file::Reading byHand = tribunal_file::parse(
+        "\xEF\xBB\xBF# datos\r\n\r\n  sede :  IES Torvena \r\nmiembro: Vocal | Ana\r\n"
+        "decisión: 2025-01-03T10:00:00Z | 1X | deshecha |\r\n");
+    QVERIFY2(byHand.outcome.ok(), qPrintable(byHand.outcome.error()));
+    QCOMPARE(byHand.file.particulars.venue, u"IES Torvena"_s);
+    QCOMPARE(byHand.file.particulars.members.front().name, u"Ana"_s);
+    QCOMPARE(byHand.file.decisions.front().kind, record::Decision::Kind::Undone);
+    QCOMPARE(byHand.file.particulars.signingLine(), u"En ____________________, a ____ de "
+                                                    "______________ de ________."_s);
+    tribunal_file::Particulars p;
+    p.place = u"Torvena"_s;
+    p.date = u"03/01/2025"_s;
+    QCOMPARE(p.signingLine(), u"En Torvena, a 3 de enero de 2025."_s);
+}
+
+// The record a tribunal signs, built by the command from a small exam: particulars, a
+// pending case settled with its reason, a recovered test. The PDF is read back with
+// pdftotext and the CSV with Python's csv module.
+void TestRecord::recordATribunalSigns()
+{
+    TwoRooms rooms;
+    const QString recovered = journaled(rooms.roomB, u"88888888Y"_s, true);
+    QVERIFY(journal::recover(journal::pathFor(recovered), false).ok());
+    record::Record r = record::collect({rooms.roomA, rooms.roomB});
+    const auto chosen = std::find_if(r.candidates.begin(), r.candidates.end(), [&](const auto &c) {
+        return c.document.dni == u"33333333P"_s && c.folder == rooms.roomB;
+    });
+    QTemporaryDir out;
+    const QString tribunal = out.filePath(u"prueba.tribunal"_s);
+    QFile file(tribunal);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(u"convocatoria: Convocatoria de auxiliares 2024\n"
+               "cuerpo: Cuerpo Auxiliar\nplaza: Auxiliar administrativo\n"
+               "sede: IES Torvena\naulas: Aula 1 y aula 2\nfecha: 14/05/2024\nhora: 10:00\n"
+               "lugar: Torvena\nmiembro: Presidenta | Rosa Vidal\n"
+               "miembro: Secretario | Pedro Ortiz\nmiembro: Vocal | Marta Sáez\n"
+               "decisión: 2024-05-14T12:00:00+02:00 | 33333333P | %1 | Avería del puesto del "
+               "aula 1\n"_s.arg(record::resultKey(*chosen))
+                   .toUtf8());
+    file.close();
+
+    QProcess tool;
+    tool.start(QStringLiteral(ACTA_TOOL),
+               {rooms.roomA, rooms.roomB, u"--tribunal"_s, tribunal, u"--orden"_s, u"nota"_s,
+                u"--pdf"_s, out.filePath(u"acta.pdf"_s), u"--csv"_s, out.filePath(u"acta.csv"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(said.contains(u"pendientes: 1."_s), qPrintable(said)); // the journal that disagrees
+    QVERIFY2(said.contains(
+                 u"Decisión del tribunal: D.N.I. 33333333P: vale el resultado de «%1» "
+                 "(nota final 8,89). Motivo: Avería del puesto del aula 1"_s.arg(chosen->path)),
+             qPrintable(said));
+
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, out.filePath(u"acta.pdf"_s), u"-"_s});
+    if (!pdftotext.waitForStarted()) {
+        QSKIP("pdftotext is not installed");
+    }
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    for (const QString &needle :
+         {u"Convocatoria: Convocatoria de auxiliares 2024"_s, u"Sede: IES Torvena"_s,
+          u"Hora de comienzo: 10:00"_s, u"Exactitud mínima: 92 %"_s, u"Página 1 de 2"_s,
+          u"Página 2 de 2"_s, u"Rúbricas del tribunal"_s, u"Motivo: Avería del puesto del aula 1"_s,
+          u"recuperada)"_s, u"En Torvena, a 14 de mayo de 2024."_s, u"Fdo.: Pedro Ortiz"_s,
+          u"(empate)"_s, u"33333333P: vale el resultado de"_s}) {
+        QVERIFY2(text.contains(needle), qPrintable(needle + u"\n\n"_s + text));
+    }
+
+    // The CSV's header block and table, as Python's csv module reads them.
+    QProcess python;
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import csv,sys\n"
+                                "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',"
+                                "newline=''),delimiter=';'))\n"
+                                "for r in rows: print('\\t'.join(r))"_s,
+                                out.filePath(u"acta.csv"_s)});
+    if (!python.waitForStarted()) {
+        QSKIP("python3 is not installed");
+    }
+    QVERIFY(python.waitForFinished(60000));
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.mid(0, 3), (QStringList{u"Prueba\tPRUEBA DE ACCESO 2024"_s,
+                                           u"Convocatoria\tConvocatoria de auxiliares 2024"_s,
+                                           u"Cuerpo\tCuerpo Auxiliar"_s}));
+    QVERIFY(lines.contains(u"Presidenta\tRosa Vidal"_s));
+    const qsizetype header = lines.indexOf(record::headers().join(u'\t'));
+    QVERIFY(header > 0);
+    QStringList table;
+    for (const QString &line : lines.mid(header + 1)) {
+        const QStringList f = line.split(u'\t');
+        table.append(f[0] + u' ' + f[1] + u' ' + f[11] + u' ' + f[14]);
+    }
+    QCOMPARE(table, (QStringList{
+                        u"1 (empate) 44444444A Sí "_s,
+                        u"1 (empate) 88888888Y Sí "_s,
+                        u"3 33333333P Sí (decisión del tribunal) Vale este resultado: Avería del "
+                        "puesto del aula 1"_s,
+                        u"4 11111111H Sí "_s,
+                        u"5 22222222J No "_s,
+                        u" 55555555K Pendiente "_s,
+                        u" 33333333P No vale (decisión del tribunal) Vale otro resultado: Avería "
+                        "del puesto del aula 1"_s,
+                    }));
 }
 
 QTEST_GUILESS_MAIN(TestRecord)

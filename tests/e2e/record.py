@@ -5,7 +5,10 @@ and one into the second; the second room's candidate has the same D.N.I. as one 
 the first room's, with other results. tecleaduras-acta then reads both folders: the
 CSV, read back with Python's csv module, holds the right rows and figures, the PDF's
 text names every candidate, the counts and the duplicate, and the exit status says
-that problems were found."""
+that problems were found. Then the tribunal's file gives the exam's particulars and
+settles the pending D.N.I. (no result stands, with a reason): the CSV opens with their
+block and shows the decision, the PDF names them, numbers its pages and fills the place
+and date of the signatures."""
 
 import csv
 import io
@@ -139,6 +142,42 @@ def scenario(program):
                        "El/La Secretario/a"):
             e2e.expect(needle in flat, f"the PDF's text lacks {needle!r}:\n{text[:3000]}")
         e2e.expect(flat.count(e2e.DNI) >= 3, "the PDF's table lacks one of the two results")
+
+        tribunal = os.path.join(s.tmp, "tribunal", "prueba.tribunal")
+        os.makedirs(os.path.dirname(tribunal))
+        reason = "Los dos puestos del D.N.I. fallaron"
+        with open(tribunal, "w", encoding="utf-8") as f:
+            f.write("convocatoria: Convocatoria E2E\nsede: IES Torvena\nfecha: 03/01/2025\n"
+                    "hora: 09:30\nlugar: Torvena\nmiembro: Presidenta | Rosa Vidal\n"
+                    f"decisión: 2025-01-03T12:00:00+01:00 | {e2e.DNI} | ninguno | {reason}\n")
+        result = subprocess.run(
+            [tool, room1, room2, "--tribunal", tribunal, "--csv", os.path.join(out, "firmada.csv"),
+             "--pdf", os.path.join(out, "firmada.pdf")],
+            env=s.env, capture_output=True, text=True, timeout=e2e.WAIT)
+        e2e.expect(result.returncode == 1, f"exit status {result.returncode}:\n{result.stderr}")
+        with open(os.path.join(out, "firmada.csv"), encoding="utf-8-sig", newline="") as f:
+            rows = list(csv.reader(f, delimiter=";"))
+        header = next(i for i, r in enumerate(rows) if r[:2] == ["Puesto", "D.N.I."])
+        block = {r[0]: r[1] for r in rows[:header] if r}
+        e2e.expect(block.get("Prueba") == e2e.TITLE and block.get("Sede") == "IES Torvena"
+                   and block.get("Presidenta") == "Rosa Vidal" and "Reglas" in block
+                   and rows[header - 1] == [], f"the CSV's header block: {rows[:header]}")
+        table = [dict(zip(rows[header], r)) for r in rows[header + 1:]]
+        settled = [r for r in table if r["D.N.I."] == e2e.DNI]
+        e2e.expect(len(settled) == 2 and all(
+            r["Aprobado"] == "No vale (decisión del tribunal)"
+            and r["Decisión del tribunal"] == f"No vale ningún resultado: {reason}"
+            and r["Puesto"] == "" for r in settled), f"the settled D.N.I.'s rows: {settled}")
+        other_row = next(r for r in table if r["D.N.I."] == OTHER_DNI)
+        e2e.expect(other_row["Puesto"] == "1", f"the only ranked candidate: {other_row}")
+
+        text = s.pdf_text(os.path.join(out, "firmada.pdf"))
+        flat = " ".join(text.split())
+        for needle in ("Convocatoria: Convocatoria E2E", "Hora de comienzo: 09:30",
+                       "Exactitud mínima:", "Sin resultado válido por decisión del tribunal: 1.",
+                       f"Motivo: {reason}", "Página 1 de ", "Rúbricas del tribunal",
+                       "En Torvena, a 3 de enero de 2025.", "Fdo.: Rosa Vidal"):
+            e2e.expect(needle in flat, f"the signed PDF's text lacks {needle!r}:\n{text[:3000]}")
 
 
 if __name__ == "__main__":

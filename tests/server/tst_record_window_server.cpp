@@ -22,14 +22,26 @@ using journal_fixture::Workstation;
 
 namespace {
 
-// The window asks for no folder and prints nothing here.
+// The window asks for no folder and prints nothing here; the tribunal's answer on a
+// case is scripted.
 class NoRecordDialogs : public RecordDialogs
 {
 public:
+    std::optional<Settlement> settlement;
+
     QString chooseFolder(const QString &, const QString &) override { return {}; }
     Outcome printPages(const std::function<void(QPagedPaintDevice &)> &) override
     {
         return Outcome::cancelled();
+    }
+    std::optional<tribunal_file::Particulars>
+    editParticulars(const tribunal_file::Particulars &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<Settlement> settleCase(const QString &, const QStringList &) override
+    {
+        return settlement;
     }
 };
 
@@ -98,6 +110,49 @@ void TestRecordWindowServer::recordAndRoomFromTheServer()
     w.session.recordPrintAttempt(Outcome::success());
     QTRY_COMPARE_WITH_TIMEOUT(window.room()->model()->index(0, 2).data().toString(),
                               u"Terminada e impresa"_s, 10000);
+
+    // The tribunal's decision is kept on the server, stamped with its role, shown in the
+    // table, and undone by one more row: nothing on the server is changed.
+    const auto passedColumn = [&] {
+        return window.table()->model()->index(0, 11).data().toString();
+    };
+    const QString before = passedColumn();
+    window.table()->setCurrentIndex(window.table()->model()->index(0, 1));
+    dialogs.settlement = Settlement{std::nullopt, u"Copió de un papel"_s};
+    QVERIFY(window.settleSelected());
+    QCOMPARE(passedColumn(), u"No vale (decisión del tribunal)"_s);
+    QCOMPARE(window.currentRecord().summary().annulled, 1);
+    QCOMPARE(window.table()->model()->index(0, 14).data().toString(),
+             u"No vale ningún resultado: Copió de un papel"_s);
+    window.table()->setCurrentIndex(window.table()->model()->index(0, 1));
+    QVERIFY(window.undoSelected());
+    QCOMPARE(passedColumn(), before);
+    QCOMPARE(window.currentRecord().summary().annulled, 0);
+    const server::Result rows =
+        admin.exec("SELECT dni, decision, decided_by FROM tecleaduras.decisions ORDER BY id");
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.rows.size(), 2u);
+    QCOMPARE(rows.rows[0][1], QByteArray("ninguno | Copió de un papel"));
+    QCOMPARE(rows.rows[0][2], QByteArray("tribunal1"));
+    QCOMPARE(rows.rows[1][1], QByteArray("deshecha | Decisión deshecha"));
+
+    // A row written by hand with the tribunal's role is not applied, and is named.
+    server::Connection byHand;
+    QVERIFY(byHand.open(tribunal).ok());
+    QVERIFY(byHand
+                .exec("INSERT INTO tecleaduras.decisions (dni, decision) VALUES ('12345678Z', "
+                      "'aprobado')")
+                .ok());
+    window.table()->setCurrentIndex(window.table()->model()->index(0, 1));
+    dialogs.settlement = Settlement{0, u"Comprobado"_s};
+    QVERIFY(window.settleSelected());
+    QCOMPARE(passedColumn(), before + u" (decisión del tribunal)"_s);
+    QCOMPARE(window.currentRecord().issues.size(), 1u);
+    QVERIFY2(window.currentRecord().issues.front().message.startsWith(
+                 u"Una decisión que guarda el servidor sobre el D.N.I. 12345678Z (de tribunal1, "
+                 "el "_s),
+             qPrintable(window.currentRecord().issues.front().message));
+    QCOMPARE(seam.messages.size(), 1);
 }
 
 QTEST_MAIN(TestRecordWindowServer)

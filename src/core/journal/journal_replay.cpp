@@ -382,6 +382,7 @@ Verification verify(const QString &resultsPath)
                        "no coincide."_s};
     }
     const bool recovered = r.results->type == "recuperacion";
+    const std::vector<std::size_t> armed = tests(reading);
     return {true,
             u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
             "%3 errores, %4 segundos%5."_s.arg(r.keys)
@@ -389,7 +390,7 @@ Verification verify(const QString &resultsPath)
                 .arg(r.session->errors())
                 .arg(r.session->seconds())
                 .arg(recovered ? u"; es una prueba recuperada tras una interrupción"_s : QString()),
-            recovered};
+            recovered, armed.empty() ? QString() : reading.entries[armed.back()].text("hora")};
 }
 
 Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath)

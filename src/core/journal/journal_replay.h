@@ -110,6 +110,9 @@ struct Verification
     // The file was written by a recovery of the journal, not by the program at the
     // end of the test.
     bool recovered = false;
+    // When the test was armed, as the journal records it (ISO 8601); empty when the
+    // journal does not say.
+    QString armedAt = {};
 };
 // Checks the results file at `resultsPath` against the replay of its journal.
 Verification verify(const QString &resultsPath);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,95 @@ int firstDifferentLine(const QByteArray &a, const QByteArray &b)
     return line;
 }
 
+// The date of a results file's last line, "martes, 14 de mayo de 2024", as "14/05/2024";
+// a text that is no Spanish long date is given back as it is.
+QString shortDate(const QString &longDate)
+{
+    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QDate date = spanish.toDate(longDate, u"dddd, d 'de' MMMM 'de' yyyy"_s);
+    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : longDate;
+}
+
+// A test's time as the table shows it: to the minute.
+QString tableTime(const QString &journalTime)
+{
+    // "dd/MM/yyyy HH:mm:ss"
+    return journalTime.size() == 19 && journalTime.at(2) == u'/' ? journalTime.left(16)
+                                                                 : journalTime;
+}
+
+// Journals of a folder whose test has no results file beside them: a test cut off and
+// never recovered, or a journal set aside when a new test of its D.N.I. began.
+void listJournalsOnly(const QDir &dir, std::vector<Issue> &issues)
+{
+    const QStringList names = dir.entryList(
+        {u"*"_s + journal::kExtension, u"*"_s + journal::kExtension + u".apartado-*"_s},
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        const bool setAside = !name.endsWith(journal::kExtension);
+        const QFileInfo results(journal::resultsPathFor(
+            setAside ? path.left(path.lastIndexOf(journal::kExtension) + journal::kExtension.size())
+                     : path));
+        if (!setAside && (results.exists() || results.isSymLink())) {
+            continue;
+        }
+        // Who took the test, from its last armed line; what cannot be read is named as it is.
+        const journal::Reading reading = journal::readFile(path);
+        if (reading.problem && reading.problem->line == 0) {
+            issues.push_back({IssueKind::JournalOnly, path, reading.problem->message});
+            continue;
+        }
+        QString who;
+        for (auto e = reading.entries.crbegin(); e != reading.entries.crend(); ++e) {
+            if (e->type == "armado") {
+                who = u" de %1 (%2), empezada el %3"_s.arg(e->text("dni"), e->text("nombre"),
+                                                           journal::localTime(e->text("hora")));
+                break;
+            }
+        }
+        const QString what =
+            setAside ? u"diario apartado al empezar otra prueba del mismo D.N.I.; su prueba%1 "
+                       "no está en el acta."_s.arg(who)
+                     : u"prueba%1 sin fichero de resultados: se cortó y no se ha recuperado "
+                       "(se recupera con tecleaduras-diario)."_s.arg(who);
+        issues.push_back({IssueKind::JournalOnly, path, u"«%1»: %2"_s.arg(native(path), what)});
+    }
+}
+
 } // namespace
+
+Rules rulesOf(const results_document::Document &document)
+{
+    return {document.gradeValues, document.time, document.limitTexts, document.minimumAccuracy};
+}
+
+QString Rules::line() const
+{
+    return u"(pnt[%1], tmp[%2], tcd[%3], exct_mn[%4])"_s.arg(gradeValues, time, thresholds,
+                                                             minimumAccuracy);
+}
+
+QString Rules::text() const
+{
+    const QStringList limits = thresholds.split(u';');
+    const QStringList grades = gradeValues.split(u';');
+    if (limits.size() != 3 || grades.size() != 3) {
+        return line();
+    }
+    bool numeric = false;
+    const int minutes = time.toInt(&numeric);
+    return u"Tiempo: %1 %2. Tecleaduras exactas por minuto: %3 para puntuar, %4 para aprobar, "
+           "%5 como máximo. Exactitud mínima: %6 %. Notas: %7 en el mínimo, %8 al aprobar, %9 "
+           "en el máximo."_s.arg(numeric ? QString::number(minutes) : time,
+                                 minutes == 1 ? u"minuto"_s : u"minutos"_s, limits[0], limits[1],
+                                 limits[2], minimumAccuracy, grades[0], grades[1], grades[2]);
+}
+
+QString resultKey(const Candidate &c)
+{
+    return QString::fromLatin1(journal::sha256Hex(results_document::compose(c.document)));
+}
 
 QString Issue::kindText() const
 {
@@ -72,10 +161,18 @@ QString Issue::kindText() const
         return u"Fichero que no se puede leer"_s;
     case IssueKind::Malformed:
         return u"Fichero mal formado"_s;
+    case IssueKind::RulesDiffer:
+        return u"Reglas distintas"_s;
     case IssueKind::Duplicate:
         return u"D.N.I. repetido con resultados distintos"_s;
+    case IssueKind::Decision:
+        return u"Decisión del tribunal sin resultado"_s;
     case IssueKind::JournalDisagrees:
         return u"Diario que no coincide"_s;
+    case IssueKind::JournalOnly:
+        return u"Diario sin fichero de resultados"_s;
+    case IssueKind::OtherExam:
+        return u"Resultado de otra prueba"_s;
     case IssueKind::NoJournal:
         return u"Fichero sin diario"_s;
     }
@@ -89,11 +186,21 @@ Summary Record::summary() const
     std::vector<double> grades;
     for (const Candidate &c : candidates) {
         const QString key = results_document::dniKey(c.document.dni);
-        if (!c.counts() || seen.contains(key)) {
+        if (!c.counts()) {
+            ++s.attempts;
+            continue;
+        }
+        // A D.N.I. is counted by the result that stands, or once when none does.
+        const bool noneStands = c.decision && c.decision->kind == Decision::Kind::NoneStands;
+        if (seen.contains(key) || (c.settled == Settled::Discarded && !noneStands)) {
             continue;
         }
         seen.insert(key, true);
         ++s.candidates;
+        if (noneStands) {
+            ++s.annulled;
+            continue;
+        }
         if (c.standsApart()) {
             ++s.undecided;
             continue;
@@ -116,7 +223,34 @@ Summary Record::summary() const
     return s;
 }
 
-Record collect(const QStringList &folders, const Progress &progress)
+QString Record::histogramNote() const
+{
+    const Summary s = summary();
+    QStringList out;
+    if (s.undecided) {
+        out.append(
+            u"%1 pendiente%2 de decisión"_s.arg(s.undecided).arg(s.undecided == 1 ? "" : "s"));
+    }
+    if (s.annulled) {
+        out.append(u"%1 sin resultado válido por decisión del tribunal"_s.arg(s.annulled));
+    }
+    if (s.attempts) {
+        out.append(u"%1 intento%2 anterior%3"_s.arg(s.attempts)
+                       .arg(s.attempts == 1 ? "" : "s", s.attempts == 1 ? "" : "es"));
+    }
+    if (otherExams) {
+        out.append(
+            u"%1 resultado%2 de otra prueba"_s.arg(otherExams).arg(otherExams == 1 ? "" : "s"));
+    }
+    if (out.isEmpty()) {
+        return {};
+    }
+    const QString last = out.takeLast();
+    return u"Quedan fuera del histograma: %1."_s.arg(
+        out.isEmpty() ? last : out.join(u", "_s) + u" y "_s + last);
+}
+
+Record collect(const QStringList &folders, const Progress &progress, const QString &title)
 {
     Record r;
     QStringList files;
@@ -141,6 +275,7 @@ Record collect(const QStringList &folders, const Progress &progress)
         for (const QString &name : names) {
             files.append(dir.filePath(name));
         }
+        listJournalsOnly(dir, r.issues);
     }
 
     QHash<QString, int> titles;
@@ -167,6 +302,9 @@ Record collect(const QStringList &folders, const Progress &progress)
                 const journal::Verification v = journal::verify(path);
                 c.verification = v.agrees ? Verification::Verified : Verification::Disagrees;
                 c.recovered = v.agrees && v.recovered;
+                if (v.agrees && !v.armedAt.isEmpty()) {
+                    c.testTime = tableTime(journal::localTime(v.armedAt));
+                }
                 if (!v.agrees) {
                     r.issues.push_back({IssueKind::JournalDisagrees, path,
                                         u"«%1»: %2"_s.arg(native(path), v.message)});
@@ -176,16 +314,67 @@ Record collect(const QStringList &folders, const Progress &progress)
                     {IssueKind::NoJournal, path,
                      u"«%1»: no hay diario de teclas a su lado."_s.arg(native(path))});
             }
-            ++titles[c.document.title];
-            ++dates[c.document.date];
-            // Earlier attempts are kept evidence, not results that compete.
-            if (c.counts()) {
-                byDni[results_document::dniKey(c.document.dni)].push_back(r.candidates.size());
+            if (c.testTime.isEmpty()) {
+                c.testTime = shortDate(c.document.date);
             }
+            ++titles[c.document.title];
             r.candidates.push_back(std::move(c));
         }
         if (progress) {
             progress(i + 1, total);
+        }
+    }
+
+    // One exam at a time: another title's results are listed apart, and take no part
+    // in the duplicates, the rules or the counts.
+    r.title = title.isEmpty() ? mostFrequent(titles) : title;
+    {
+        std::vector<Candidate> same;
+        same.reserve(r.candidates.size());
+        for (Candidate &c : r.candidates) {
+            if (c.document.title == r.title) {
+                same.push_back(std::move(c));
+                continue;
+            }
+            ++r.otherExams;
+            r.issues.push_back(
+                {IssueKind::OtherExam, c.path,
+                 u"«%1»: es de la prueba «%2», no de «%3»; no entra en el acta."_s.arg(
+                     native(c.path), c.document.title, r.title)});
+        }
+        r.candidates = std::move(same);
+    }
+    QHash<QString, int> rules;
+    for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+        const Candidate &c = r.candidates[i];
+        ++dates[c.document.date];
+        ++rules[rulesOf(c.document).line()];
+        // Earlier attempts are kept evidence, not results that compete.
+        if (c.counts()) {
+            byDni[results_document::dniKey(c.document.dni)].push_back(i);
+        }
+    }
+    // The exam's rules are the ones most of its files give; a file graded by others
+    // is a problem for the tribunal to look into.
+    const QString examRules = mostFrequent(rules);
+    for (const Candidate &c : r.candidates) {
+        if (rulesOf(c.document) == Rules{}) {
+            continue;
+        }
+        if (rulesOf(c.document).line() == examRules) {
+            r.rules = rulesOf(c.document);
+            break;
+        }
+    }
+    if (rules.size() > 1) {
+        for (const Candidate &c : r.candidates) {
+            const QString own = rulesOf(c.document).line();
+            if (own != examRules) {
+                r.issues.push_back(
+                    {IssueKind::RulesDiffer, c.path,
+                     u"«%1»: sus notas salen de las reglas %2, no de las de la prueba, %3."_s.arg(
+                         native(c.path), own, examRules)});
+            }
         }
     }
 
@@ -245,10 +434,94 @@ Record collect(const QStringList &folders, const Progress &progress)
     // The problems that need the tribunal most come first; a missing journal last.
     std::stable_sort(r.issues.begin(), r.issues.end(),
                      [](const Issue &a, const Issue &b) { return a.kind < b.kind; });
-    r.title = mostFrequent(titles);
     r.date = mostFrequent(dates);
     sort(r.candidates, Order::Dni);
+    rank(r.candidates);
     return r;
+}
+
+std::vector<Decision> inForce(const std::vector<Decision> &log)
+{
+    QHash<QString, std::size_t> latest;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        latest.insert(results_document::dniKey(log[i].dni), i);
+    }
+    std::vector<Decision> out;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (latest.value(results_document::dniKey(log[i].dni)) == i &&
+            log[i].kind != Decision::Kind::Undone) {
+            out.push_back(log[i]);
+        }
+    }
+    return out;
+}
+
+void settle(Record &record, const std::vector<Decision> &log)
+{
+    for (Candidate &c : record.candidates) {
+        c.settled = Settled::Open;
+        c.decision.reset();
+    }
+    record.issues.erase(
+        std::remove_if(record.issues.begin(), record.issues.end(),
+                       [](const Issue &i) { return i.kind == IssueKind::Decision; }),
+        record.issues.end());
+    record.decisions = inForce(log);
+    QHash<QString, std::vector<Candidate *>> byDni;
+    for (Candidate &c : record.candidates) {
+        if (c.counts()) {
+            byDni[results_document::dniKey(c.document.dni)].push_back(&c);
+        }
+    }
+    std::vector<Issue> unmatched;
+    for (const Decision &d : record.decisions) {
+        const std::vector<Candidate *> results = byDni.value(results_document::dniKey(d.dni));
+        const auto chosen = std::find_if(results.begin(), results.end(), [&](const Candidate *c) {
+            return d.kind == Decision::Kind::Stands && resultKey(*c) == d.chosen;
+        });
+        if (results.empty() || (d.kind == Decision::Kind::Stands && chosen == results.end())) {
+            unmatched.push_back(
+                {IssueKind::Decision,
+                 {},
+                 u"La decisión del tribunal sobre el D.N.I. %1 (%2) nombra un resultado que no "
+                 "está en las carpetas leídas: el caso sigue pendiente."_s.arg(d.dni, d.reason)});
+            continue;
+        }
+        for (Candidate *c : results) {
+            c->decision = d;
+            c->settled =
+                (chosen != results.end() && *chosen == c) ? Settled::Stands : Settled::Discarded;
+        }
+    }
+    // The problems keep their order: the tribunal's own come after the duplicates.
+    const auto at = std::find_if(record.issues.begin(), record.issues.end(),
+                                 [](const Issue &i) { return i.kind > IssueKind::Decision; });
+    record.issues.insert(at, unmatched.begin(), unmatched.end());
+    rank(record.candidates);
+}
+
+void rank(std::vector<Candidate> &candidates)
+{
+    std::vector<Candidate *> ranked;
+    for (Candidate &c : candidates) {
+        c.rank = 0;
+        c.tied = false;
+        if (c.counts() && !c.standsApart() && c.settled != Settled::Discarded) {
+            ranked.push_back(&c);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Candidate *a, const Candidate *b) {
+        return a->figures.finalGrade > b->figures.finalGrade;
+    });
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const bool sameAsBefore =
+            i > 0 && ranked[i]->figures.finalGrade == ranked[i - 1]->figures.finalGrade;
+        ranked[i]->rank = sameAsBefore ? ranked[i - 1]->rank : int(i) + 1;
+        if (sameAsBefore) {
+            ranked[i]->tied = true;
+            ranked[i - 1]->tied = true;
+        }
+    }
 }
 
 void sort(std::vector<Candidate> &candidates, Order order)
@@ -260,8 +533,12 @@ void sort(std::vector<Candidate> &candidates, Order order)
     if (order == Order::Dni) {
         std::stable_sort(candidates.begin(), candidates.end(), byDni);
     } else {
+        // The ranked results in their places first, then the rest by grade.
         std::stable_sort(candidates.begin(), candidates.end(),
                          [&](const Candidate &a, const Candidate &b) {
+                             if ((a.rank == 0) != (b.rank == 0)) {
+                                 return a.rank != 0;
+                             }
                              if (a.figures.finalGrade != b.figures.finalGrade) {
                                  return a.figures.finalGrade > b.figures.finalGrade;
                              }
@@ -298,26 +575,81 @@ QString passedText(const Candidate &c)
     if (c.standsApart()) {
         return u"Pendiente"_s;
     }
+    if (c.settled == Settled::Discarded) {
+        return u"No vale (decisión del tribunal)"_s;
+    }
     const QString passed = c.figures.passed() ? u"Sí"_s : u"No"_s;
+    if (c.settled == Settled::Stands) {
+        return passed + u" (decisión del tribunal)"_s;
+    }
     return c.attempts > 1 ? u"%1 (último de %2 intentos, cuenta)"_s.arg(passed).arg(c.attempts)
                           : passed;
 }
 
+QString rankText(const Candidate &c)
+{
+    if (c.rank == 0) {
+        return {};
+    }
+    return c.tied ? u"%1 (empate)"_s.arg(c.rank) : QString::number(c.rank);
+}
+
+QString decisionText(const Candidate &c)
+{
+    if (!c.decision) {
+        return {};
+    }
+    const QString reason = c.decision->reason;
+    if (c.decision->kind == Decision::Kind::NoneStands) {
+        return u"No vale ningún resultado: %1"_s.arg(reason);
+    }
+    return c.settled == Settled::Stands ? u"Vale este resultado: %1"_s.arg(reason)
+                                        : u"Vale otro resultado: %1"_s.arg(reason);
+}
+
+QString decisionText(const Decision &d, const std::vector<Candidate> &candidates)
+{
+    const QString when = d.decidedAt.isEmpty() ? QString() : journal::localTime(d.decidedAt);
+    const QString by = d.decidedBy.isEmpty() ? QString() : u", por %1"_s.arg(d.decidedBy);
+    QString what = u"no vale ningún resultado"_s;
+    if (d.kind == Decision::Kind::Stands) {
+        what = u"vale el resultado %1"_s.arg(d.chosen.left(12));
+        for (const Candidate &c : candidates) {
+            if (c.settled == Settled::Stands && c.decision &&
+                results_document::sameDni(c.document.dni, d.dni)) {
+                what = u"vale el resultado de «%1» (nota final %2)"_s.arg(native(c.path),
+                                                                          c.document.finalGrade);
+            }
+        }
+    }
+    return u"D.N.I. %1: %2. Motivo: %3 (decidido el %4%5)."_s.arg(d.dni, what, d.reason, when, by);
+}
+
 QStringList headers()
 {
-    return {u"D.N.I."_s,         u"Nombre y apellidos"_s,
-            u"Tiempo (min)"_s,   u"Aciertos"_s,
-            u"Errores"_s,        u"Tecleaduras exactas/min"_s,
-            u"% exactitud"_s,    u"Nota velocidad"_s,
-            u"Nota exactitud"_s, u"Nota final"_s,
-            u"Aprobado"_s,       u"Coincide con el diario"_s,
+    return {u"Puesto"_s,
+            u"D.N.I."_s,
+            u"Nombre y apellidos"_s,
+            u"Tiempo (min)"_s,
+            u"Aciertos"_s,
+            u"Errores"_s,
+            u"Tecleaduras exactas/min"_s,
+            u"% exactitud"_s,
+            u"Nota velocidad"_s,
+            u"Nota exactitud"_s,
+            u"Nota final"_s,
+            u"Aprobado"_s,
+            u"Coincide con el diario"_s,
+            u"Fecha y hora"_s,
+            u"Decisión del tribunal"_s,
             u"Carpeta"_s};
 }
 
 QStringList row(const Candidate &c)
 {
     const results_reader::Figures &f = c.figures;
-    return {c.document.dni,
+    return {rankText(c),
+            c.document.dni,
             c.document.name,
             QString::number(f.minutes),
             QString::number(f.hits),
@@ -329,17 +661,28 @@ QStringList row(const Candidate &c)
             number(f.finalGrade),
             passedText(c),
             verificationText(c),
+            c.testTime,
+            decisionText(c),
             QDir::toNativeSeparators(c.folder)};
 }
 
-QByteArray csv(const std::vector<Candidate> &candidates)
+QByteArray csv(const std::vector<Candidate> &candidates, const QList<QStringList> &above)
 {
     QList<QStringList> rows;
     rows.reserve(qsizetype(candidates.size()));
     for (const Candidate &c : candidates) {
         rows.append(row(c));
     }
-    return csv::table(headers(), rows);
+    if (above.isEmpty()) {
+        return csv::table(headers(), rows);
+    }
+    // The header block first; the table's header row after an empty row, so that a
+    // spreadsheet opens the block as the first rows of the same sheet.
+    QList<QStringList> block = above.mid(1);
+    block.append(QStringList{});
+    block.append(headers());
+    block.append(rows);
+    return csv::table(above.first(), block);
 }
 
 Outcome checkOutput(const QString &output, const QStringList &folders)
@@ -348,19 +691,27 @@ Outcome checkOutput(const QString &output, const QStringList &folders)
         return Outcome::failure(u"No se escribe en «%1»: %2. Elija otro fichero."_s.arg(
             native(output), writable.error()));
     }
-    const QString target = resolvedFolder(QFileInfo(output).absolutePath());
-    const QString file = resolvedFolder(output);
+    if (const QString folder = folderHolding(output, folders); !folder.isEmpty()) {
+        return Outcome::failure(
+            u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
+            "Elija otro sitio para el fichero."_s.arg(native(output), native(folder)));
+    }
+    return Outcome::success();
+}
+
+QString folderHolding(const QString &path, const QStringList &folders)
+{
+    const QString target = resolvedFolder(QFileInfo(path).absolutePath());
+    const QString file = resolvedFolder(path);
     for (const QString &folder : folders) {
         const QString input = resolvedFolder(folder);
         for (const QString &candidate : {target, file}) {
             if (candidate == input || candidate.startsWith(input + u'/')) {
-                return Outcome::failure(
-                    u"No se escribe en las carpetas de resultados: «%1» está dentro de «%2». "
-                    "Elija otro sitio para el fichero."_s.arg(native(output), native(folder)));
+                return folder;
             }
         }
     }
-    return Outcome::success();
+    return {};
 }
 
 } // namespace record

@@ -6,6 +6,7 @@
 #include "storage/server/server_record.h"
 
 #include "core/journal/journal_format.h"
+#include "core/record/tribunal_file.h"
 #include "core/safe_read.h"
 #include "storage/server/server_connection.h"
 
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -160,7 +162,7 @@ void compareWithFolders(const std::vector<Copy> &copies, const QStringList &fold
 } // namespace
 
 ServerRecord collect(Connection &connection, const QStringList &folders,
-                     const record::Progress &progress)
+                     const record::Progress &progress, const QString &title)
 {
     ServerRecord out;
     std::vector<Copy> copies;
@@ -215,7 +217,7 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
             }
         }
     }
-    out.record = record::collect(privateFolders, progress);
+    out.record = record::collect(privateFolders, progress, title);
     for (record::Candidate &c : out.record.candidates) {
         c.path = names.real(c.path);
         c.folder = names.real(c.folder);
@@ -232,7 +234,66 @@ ServerRecord collect(Connection &connection, const QStringList &folders,
     std::stable_sort(
         out.record.issues.begin(), out.record.issues.end(),
         [](const record::Issue &a, const record::Issue &b) { return a.kind < b.kind; });
+    std::vector<record::Decision> decisions;
+    std::vector<record::Issue> unreadable;
+    if (Outcome read = readDecisions(connection, decisions, &unreadable); !read) {
+        out.outcome = Outcome::failure(
+            u"No se pudieron leer las decisiones del tribunal del servidor. %1"_s.arg(
+                read.error()));
+        return out;
+    }
+    record::settle(out.record, decisions);
+    const auto at =
+        std::find_if(out.record.issues.begin(), out.record.issues.end(),
+                     [](const record::Issue &i) { return i.kind > record::IssueKind::Decision; });
+    out.record.issues.insert(at, unreadable.begin(), unreadable.end());
     return out;
+}
+
+Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions,
+                      std::vector<record::Issue> *unreadable)
+{
+    const Result r =
+        connection.exec("SELECT dni, decision, decided_by, "
+                        "to_char(decided_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') "
+                        "FROM tecleaduras.decisions ORDER BY id");
+    if (!r.ok()) {
+        return r.outcome;
+    }
+    for (const QList<QByteArray> &row : r.rows) {
+        record::Decision d;
+        d.dni = QString::fromUtf8(row[0]);
+        d.decidedBy = QString::fromUtf8(row[2]);
+        d.decidedAt = QString::fromUtf8(row[3]);
+        // A row the program did not write is left out rather than misread.
+        const Outcome parsed = tribunal_file::parseDecisionValue(QString::fromUtf8(row[1]), d);
+        if (parsed) {
+            decisions.push_back(d);
+        } else if (unreadable) {
+            unreadable->push_back(
+                {record::IssueKind::Decision,
+                 {},
+                 u"Una decisión que guarda el servidor sobre el D.N.I. %1 (de %2, el %3) no se "
+                 "entiende y no se aplica: %4."_s.arg(d.dni, d.decidedBy,
+                                                      journal::localTime(d.decidedAt),
+                                                      parsed.error())});
+        }
+    }
+    return {};
+}
+
+Outcome addDecision(Connection &connection, const record::Decision &decision)
+{
+    const Result r = connection.exec(
+        "INSERT INTO tecleaduras.decisions (dni, decision, decided_by, decided_at) "
+        "VALUES ($1, $2, session_user, clock_timestamp())",
+        {{decision.dni.toUtf8()}, {tribunal_file::decisionValue(decision).toUtf8()}});
+    if (!r.ok()) {
+        return Outcome::failure(
+            u"No se pudo guardar la decisión del tribunal en el servidor. %1"_s.arg(
+                r.outcome.error()));
+    }
+    return {};
 }
 
 } // namespace server

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace server {
 
 class Connection;
@@ -25,7 +27,19 @@ struct ServerRecord
 // each candidate is named by the path its workstation wrote the results file to. With
 // `folders`, each of their files is compared with the server's copy, and every
 // difference is one more problem of the record.
+// The tribunal's decisions the server keeps are applied (record::settle).
+// With `title`, that exam's results are the record's (record::collect).
 ServerRecord collect(Connection &connection, const QStringList &folders,
-                     const record::Progress &progress = {});
+                     const record::Progress &progress = {}, const QString &title = {});
+
+// The tribunal's decisions the server keeps, oldest first: a log nobody can change, so
+// undoing a decision is one more row. A row this program did not write (a tribunal's role
+// may add any) is left out, and named in `unreadable` when given.
+Outcome readDecisions(Connection &connection, std::vector<record::Decision> &decisions,
+                      std::vector<record::Issue> *unreadable = nullptr);
+
+// Adds a decision (or the undoing of one) as the connection's role; the server stamps
+// who and when.
+Outcome addDecision(Connection &connection, const record::Decision &decision);
 
 } // namespace server

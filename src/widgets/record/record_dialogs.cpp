@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Qt side of the record's dialogs: the folder chooser and the print dialog.
+// The Qt side of the record's dialogs: the folder chooser, the print dialog, and the
+// tribunal's own dialogs, shown modally.
 #include "widgets/record/record_dialogs.h"
+
+#include "widgets/record/tribunal_dialogs.h"
 
 #include <QFileDialog>
 #include <QPageLayout>
@@ -27,4 +30,25 @@ Outcome QtRecordDialogs::printPages(const std::function<void(QPagedPaintDevice &
         return Outcome::failure(QStringLiteral("La impresora rechazó el trabajo."));
     }
     return Outcome::success();
+}
+
+std::optional<tribunal_file::Particulars>
+QtRecordDialogs::editParticulars(const tribunal_file::Particulars &current)
+{
+    ParticularsDialog dialog(m_parent);
+    dialog.setParticulars(current);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.particulars();
+}
+
+std::optional<Settlement> QtRecordDialogs::settleCase(const QString &dni,
+                                                      const QStringList &results)
+{
+    SettleDialog dialog(dni, results, m_parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settlement();
 }

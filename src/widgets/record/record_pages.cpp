@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pages drawn with QPainter, row by row: a text document would lay out the whole
-// table at once, and a record of ten thousand candidates must stay quick.
+// table at once, and a record of ten thousand candidates must stay quick. The pages
+// are laid out twice: once only measured, to know how many there are, then drawn.
 #include "widgets/record/record_pages.h"
 
 #include <QBuffer>
@@ -22,9 +23,18 @@ namespace {
 
 constexpr double kMarginMm = 15;
 
-// Column widths of the table, in parts of the page width; the folder is left out
-// on paper, the annex names the files that need it.
-constexpr double kWidths[] = {10, 20, 7, 8, 7, 9, 9, 7, 7, 7, 9, 10};
+// Column widths of the table, in parts of the page width; the decision and the folder
+// are left out on paper, the annex names the files and the decisions.
+constexpr double kWidths[] = {8, 11, 13, 7, 8, 7, 8, 9, 6, 6, 6, 11, 10, 10};
+// The table's points: small enough for its fourteen columns on A4 upright.
+constexpr double kTablePoints = 6.5;
+constexpr qsizetype kColumns = std::size(kWidths);
+// The columns that wrap: the place (with its tie), the name, whether passed, the journal,
+// the date and time.
+constexpr bool wraps(qsizetype column)
+{
+    return column == 0 || column == 2 || column == 11 || column == 12 || column == 13;
+}
 
 class Pages
 {
@@ -37,6 +47,15 @@ public:
         m_height = page.height();
         m_dot = m_device.logicalDpiX() / 72.0;
         m_painter.setPen(Qt::black);
+    }
+
+    // Starts a pass: one that only measures (and counts the pages), or the one that draws.
+    void begin(bool drawing)
+    {
+        m_total = m_page;
+        m_drawing = drawing;
+        m_page = 1;
+        m_y = 0;
         footer();
     }
 
@@ -46,8 +65,7 @@ public:
         const QRectF box(0, m_y, m_width, 0);
         const QRectF used = m_painter.boundingRect(box, Qt::TextWordWrap | Qt::AlignHCenter, text);
         room(used.height());
-        m_painter.drawText(QRectF(0, m_y, m_width, used.height()),
-                           Qt::TextWordWrap | Qt::AlignHCenter, text);
+        draw(QRectF(0, m_y, m_width, used.height()), Qt::TextWordWrap | Qt::AlignHCenter, text);
         m_y += used.height() + 4 * m_dot;
     }
 
@@ -63,13 +81,13 @@ public:
                 ? metrics.height()
                 : m_painter.boundingRect(QRectF(0, 0, m_width, 0), Qt::TextWordWrap, text).height();
         room(height);
-        m_painter.drawText(QRectF(0, m_y, m_width, height), oneLine ? 0 : Qt::TextWordWrap, text);
+        draw(QRectF(0, m_y, m_width, height), oneLine ? 0 : Qt::TextWordWrap, text);
         m_y += height + 3 * m_dot;
     }
 
     void space(double points) { m_y += points * m_dot; }
 
-    void histogram(const record::Summary &s)
+    void histogram(const record::Summary &s, const QString &note)
     {
         const double height = 110 * m_dot;
         room(height + 30 * m_dot);
@@ -81,45 +99,49 @@ public:
         for (int i = 0; i < 10; ++i) {
             const double bar = (height - 2 * line) * s.histogram[std::size_t(i)] / most;
             const QRectF rect(i * slot + slot * 0.15, base - bar, slot * 0.7, bar);
-            m_painter.fillRect(rect, QColor(90, 120, 170));
-            m_painter.drawText(QRectF(i * slot, base - bar - line, slot, line), Qt::AlignCenter,
-                               QString::number(s.histogram[std::size_t(i)]));
-            m_painter.drawText(QRectF(i * slot, base + 2 * m_dot, slot, line), Qt::AlignCenter,
-                               i == 9 ? u"9–10"_s : u"%1–%2"_s.arg(i).arg(i + 1));
+            if (m_drawing) {
+                m_painter.fillRect(rect, QColor(90, 120, 170));
+            }
+            draw(QRectF(i * slot, base - bar - line, slot, line), Qt::AlignCenter,
+                 QString::number(s.histogram[std::size_t(i)]));
+            draw(QRectF(i * slot, base + 2 * m_dot, slot, line), Qt::AlignCenter,
+                 i == 9 ? u"9–10"_s : u"%1–%2"_s.arg(i).arg(i + 1));
         }
-        m_painter.drawLine(QPointF(0, base), QPointF(m_width, base));
+        drawLine(QPointF(0, base), QPointF(m_width, base));
         m_y = base + line + 6 * m_dot;
-        paragraph(u"Número de candidatos por nota final (de punto en punto)."_s, 8);
+        paragraph((u"Número de candidatos por nota final (de punto en punto). "_s + note).trimmed(),
+                  8);
     }
 
     void table(const std::vector<record::Candidate> &candidates)
     {
-        QStringList heads = record::headers();
-        heads.removeLast();
-        heads[5] = u"Tec. exactas/min"_s;
-        heads[7] = u"Nota veloc."_s;
-        heads[8] = u"Nota exact."_s;
-        heads[11] = u"Diario"_s;
-        setFont(7, false);
+        QStringList heads = record::headers().first(kColumns);
+        heads[6] = u"Tec. exactas/min"_s;
+        heads[8] = u"Nota veloc."_s;
+        heads[9] = u"Nota exact."_s;
+        heads[12] = u"Diario"_s;
+        setFont(kTablePoints, false);
         const double line = QFontMetricsF(m_painter.font()).height() * 1.25;
         const auto header = [&] {
-            setFont(7, true);
+            setFont(kTablePoints, true);
             drawRow(heads, line * 3, true);
-            setFont(7, false);
+            setFont(kTablePoints, false);
         };
         room(line * 3);
         header();
         const QFontMetricsF metrics(m_painter.font());
         for (const record::Candidate &c : candidates) {
-            QStringList cells = record::row(c);
-            cells.removeLast();
+            const QStringList cells = record::row(c).first(kColumns);
             // A name is never cut on the record to sign: a long one takes more lines.
-            const double nameWidth = columnWidth(1) - 3 * m_dot;
             int lines = 1;
-            if (metrics.horizontalAdvance(cells.at(1)) >= nameWidth) {
-                const QRectF wrapped = m_painter.boundingRect(QRectF(0, 0, nameWidth, 0),
-                                                              Qt::TextWordWrap, cells.at(1));
-                lines = int(std::ceil(wrapped.height() / metrics.height() - 0.01));
+            for (qsizetype column = 0; column < kColumns; ++column) {
+                const double width = columnWidth(column) - 3 * m_dot;
+                if (!wraps(column) || metrics.horizontalAdvance(cells.at(column)) < width) {
+                    continue;
+                }
+                const QRectF wrapped = m_painter.boundingRect(QRectF(0, 0, width, 0),
+                                                              Qt::TextWordWrap, cells.at(column));
+                lines = std::max(lines, int(std::ceil(wrapped.height() / metrics.height() - 0.01)));
             }
             const double height = line * std::max(1, lines);
             if (m_y + height > m_height - footerHeight()) {
@@ -131,34 +153,48 @@ public:
         m_y += 6 * m_dot;
     }
 
-    void signatures()
+    // The place and date, then a block to sign for each member of the tribunal (three
+    // in a row), each with the role and the name when the particulars give them.
+    void signatures(const tribunal_file::Particulars &particulars)
     {
         setFont(10, false);
         const double line = QFontMetricsF(m_painter.font()).height();
         room(line * 10);
-        paragraph(u"En ____________________, a ____ de ______________ de ________."_s);
+        paragraph(particulars.signingLine());
         space(10);
-        const QStringList who = {u"El/La Presidente/a"_s, u"El/La Secretario/a"_s, u"Vocal"_s};
-        const double slot = m_width / who.size();
-        for (int i = 0; i < who.size(); ++i) {
-            const double left = i * slot + 8 * m_dot;
-            m_painter.drawText(QRectF(left, m_y, slot - 16 * m_dot, line), Qt::AlignCenter,
-                               who.at(i));
-            m_painter.drawLine(QPointF(left, m_y + line * 5),
-                               QPointF(left + slot - 16 * m_dot, m_y + line * 5));
-            m_painter.drawText(QRectF(left, m_y + line * 5.2, slot - 16 * m_dot, line),
-                               Qt::AlignCenter, u"Fdo.:"_s);
+        std::vector<tribunal_file::Member> who = particulars.members;
+        if (who.empty()) {
+            who = {{u"El/La Presidente/a"_s, {}}, {u"El/La Secretario/a"_s, {}}, {u"Vocal"_s, {}}};
         }
-        m_y += line * 7;
+        constexpr std::size_t kPerRow = 3;
+        const double slot = m_width / kPerRow;
+        for (std::size_t first = 0; first < who.size(); first += kPerRow) {
+            room(line * 8);
+            setFont(10, false);
+            for (std::size_t i = first; i < std::min(who.size(), first + kPerRow); ++i) {
+                const double left = double(i - first) * slot + 8 * m_dot;
+                const double width = slot - 16 * m_dot;
+                draw(QRectF(left, m_y, width, line), Qt::AlignCenter, who[i].role);
+                drawLine(QPointF(left, m_y + line * 5), QPointF(left + width, m_y + line * 5));
+                draw(QRectF(left, m_y + line * 5.2, width, line * 2),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     u"Fdo.: %1"_s.arg(who[i].name));
+            }
+            m_y += line * 8;
+        }
     }
 
     void newPage()
     {
-        m_device.newPage();
+        if (m_drawing) {
+            m_device.newPage();
+        }
         ++m_page;
         m_y = 0;
         footer();
     }
+
+    int page() const { return m_page; }
 
 private:
     void setFont(double points, bool bold)
@@ -170,21 +206,45 @@ private:
         font.setStyleStrategy(QFont::PreferNoShaping);
         m_painter.setFont(font);
     }
-    double footerHeight() const { return 16 * m_dot; }
+    double footerHeight() const { return 30 * m_dot; }
     void room(double height)
     {
         if (m_y > 0 && m_y + height > m_height - footerHeight()) {
             newPage();
         }
     }
+    // The exam's title, "Página N de M", and a box where the tribunal initials the page.
     void footer()
     {
+        if (!m_drawing) {
+            return;
+        }
         const QFont kept = m_painter.font();
         setFont(7, false);
-        m_painter.drawText(QRectF(0, m_height - 10 * m_dot, m_width, 10 * m_dot),
-                           Qt::AlignRight | Qt::AlignBottom,
-                           u"%1 — página %2"_s.arg(m_record.title).arg(m_page));
+        const double base = m_height - 10 * m_dot;
+        m_painter.drawText(QRectF(0, base, m_width, 10 * m_dot), Qt::AlignRight | Qt::AlignBottom,
+                           u"Página %1 de %2"_s.arg(m_page).arg(m_total));
+        const QRectF box(0, m_height - 26 * m_dot, 150 * m_dot, 26 * m_dot);
+        m_painter.setPen(QPen(Qt::black, 0.5 * m_dot));
+        m_painter.drawRect(box);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(box.adjusted(3 * m_dot, 2 * m_dot, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                           u"Rúbricas del tribunal"_s);
+        m_painter.drawText(QRectF(box.right() + 8 * m_dot, base, m_width / 2, 10 * m_dot),
+                           Qt::AlignLeft | Qt::AlignBottom, m_record.title);
         m_painter.setFont(kept);
+    }
+    void draw(const QRectF &rect, int flags, const QString &text)
+    {
+        if (m_drawing) {
+            m_painter.drawText(rect, flags, text);
+        }
+    }
+    void drawLine(const QPointF &from, const QPointF &to)
+    {
+        if (m_drawing) {
+            m_painter.drawLine(from, to);
+        }
     }
     double columnWidth(qsizetype column) const
     {
@@ -201,11 +261,14 @@ private:
         for (qsizetype i = 0; i < cells.size(); ++i) {
             const double w = columnWidth(i);
             const QRectF cell(x + 1.5 * m_dot, m_y, w - 3 * m_dot, height);
-            const int align = (i < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-            if (header || i == 1) {
+            const int align =
+                (i == 1 || i == 2 || i >= 11 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            if (!m_drawing) {
+                // Only measured.
+            } else if (header || wraps(i)) {
                 m_painter.drawText(cell, align | Qt::TextWordWrap, cells.at(i));
-            } else if (i >= 2) {
-                // Figures and short words always fit their columns.
+            } else if (i != 1) {
+                // Figures always fit their columns.
                 m_painter.drawText(cell, align, cells.at(i));
             } else {
                 m_painter.drawText(cell, align,
@@ -214,9 +277,11 @@ private:
             x += w;
         }
         m_y += height;
-        m_painter.setPen(QPen(header ? Qt::black : QColor(200, 200, 200), 0.5 * m_dot));
-        m_painter.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
-        m_painter.setPen(Qt::black);
+        if (m_drawing) {
+            m_painter.setPen(QPen(header ? Qt::black : QColor(200, 200, 200), 0.5 * m_dot));
+            m_painter.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+            m_painter.setPen(Qt::black);
+        }
     }
 
     QPagedPaintDevice &m_device;
@@ -227,48 +292,81 @@ private:
     double m_dot = 1; // device pixels per typographic point
     double m_y = 0;
     int m_page = 1;
+    int m_total = 1;
+    bool m_drawing = false;
 };
 
 } // namespace
 
-void paint(QPagedPaintDevice &device, const record::Record &record, record::Order order)
+void paint(QPagedPaintDevice &device, const record::Record &record, record::Order order,
+           const tribunal_file::Particulars &particulars)
 {
     std::vector<record::Candidate> candidates = record.candidates;
     record::sort(candidates, order);
     const record::Summary s = record.summary();
+    const QString note = record.histogramNote();
 
     Pages pages(device, record);
-    pages.title(u"ACTA DE LA PRUEBA DE MECANOGRAFÍA"_s, 15, true);
-    pages.title(record.title.isEmpty() ? u"(sin título)"_s : record.title, 12, true);
-    pages.paragraph(
-        u"Fecha de la prueba: %1"_s.arg(record.date.isEmpty() ? u"(sin fecha)"_s : record.date));
-    pages.paragraph(
-        u"Candidatos: %1.   Aprobados: %2.   Suspensos: %3.   Pendientes (resultados distintos "
-        "para el mismo D.N.I.): %4."_s.arg(s.candidates)
-            .arg(s.passed)
-            .arg(s.failed)
-            .arg(s.undecided),
-        10, true);
-    pages.paragraph(u"Nota final media: %1.   Mediana: %2.   Problemas encontrados: %3."_s.arg(
-        record::number(s.mean), record::number(s.median), QString::number(record.issues.size())));
-    pages.histogram(s);
-    pages.paragraph(order == record::Order::Dni ? u"Candidatos por D.N.I."_s
-                                                : u"Candidatos por nota final"_s,
-                    11, true);
-    pages.table(candidates);
+    const auto layOut = [&] {
+        pages.title(u"ACTA DE LA PRUEBA DE MECANOGRAFÍA"_s, 15, true);
+        pages.title(record.title.isEmpty() ? u"(sin título)"_s : record.title, 12, true);
+        const QStringList given = particulars.lines();
+        for (const QString &line : given) {
+            pages.paragraph(line);
+        }
+        if (particulars.date.isEmpty()) {
+            pages.paragraph(u"Fecha de la prueba: %1"_s.arg(record.date.isEmpty() ? u"(sin fecha)"_s
+                                                                                  : record.date));
+        }
+        pages.paragraph(u"Reglas de calificación (de los ficheros de resultados): %1"_s.arg(
+                            record.rules == record::Rules{} ? u"(ninguna)"_s : record.rules.text()),
+                        9);
+        pages.paragraph(
+            u"Candidatos: %1.   Aprobados: %2.   Suspensos: %3.   Pendientes (resultados "
+            "distintos para el mismo D.N.I.): %4."_s.arg(s.candidates)
+                .arg(s.passed)
+                .arg(s.failed)
+                .arg(s.undecided),
+            10, true);
+        if (s.annulled) {
+            pages.paragraph(
+                u"Sin resultado válido por decisión del tribunal: %1."_s.arg(s.annulled));
+        }
+        pages.paragraph(u"Nota final media: %1.   Mediana: %2.   Problemas encontrados: %3."_s.arg(
+            record::number(s.mean), record::number(s.median),
+            QString::number(record.issues.size())));
+        pages.histogram(s, note);
+        pages.paragraph(order == record::Order::Dni ? u"Candidatos por D.N.I."_s
+                                                    : u"Candidatos por nota final"_s,
+                        11, true);
+        pages.table(candidates);
 
-    pages.paragraph(u"Anexo: problemas encontrados (%1)"_s.arg(record.issues.size()), 11, true);
-    if (record.issues.empty()) {
-        pages.paragraph(u"Ninguno."_s);
-    }
-    for (const record::Issue &issue : record.issues) {
-        pages.paragraph(issue.kindText() + u". "_s + issue.message, 8);
-    }
-    pages.space(12);
-    pages.signatures();
+        pages.paragraph(u"Anexo: decisiones del tribunal (%1)"_s.arg(record.decisions.size()), 11,
+                        true);
+        if (record.decisions.empty()) {
+            pages.paragraph(u"Ninguna."_s);
+        }
+        for (const record::Decision &d : record.decisions) {
+            pages.paragraph(record::decisionText(d, record.candidates), 8);
+        }
+        pages.paragraph(u"Anexo: problemas encontrados (%1)"_s.arg(record.issues.size()), 11, true);
+        if (record.issues.empty()) {
+            pages.paragraph(u"Ninguno."_s);
+        }
+        for (const record::Issue &issue : record.issues) {
+            pages.paragraph(issue.kindText() + u". "_s + issue.message, 8);
+        }
+        pages.space(12);
+        pages.signatures(particulars);
+    };
+    pages.begin(false);
+    layOut();
+    pages.begin(true);
+    layOut();
 }
 
-QByteArray pdf(const record::Record &record, record::Order order)
+QByteArray pdf(const record::Record &record, record::Order order,
+               const tribunal_file::Particulars &particulars)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -281,7 +379,7 @@ QByteArray pdf(const record::Record &record, record::Order order)
         writer.setResolution(300);
         writer.setTitle(u"Acta — %1"_s.arg(record.title));
         writer.setCreator(u"tecleaduras-acta"_s);
-        paint(writer, record, order);
+        paint(writer, record, order, particulars);
     }
     return bytes;
 }

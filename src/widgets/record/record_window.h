@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record's window for the tribunal's secretary: folders chosen one by one, every
 // candidate in a table that sorts by any column, the problems listed apart, and the
-// record exported to CSV and PDF or printed. With the evidence server opened, the
-// record comes from the server (the folders are compared with it) and the live view of
-// the room shows each workstation's state. Every dialog goes through the seams.
+// record exported to CSV and PDF or printed. The tribunal's file (chosen by the
+// secretary, outside the results folders) holds the exam's particulars, edited here,
+// and the tribunal's decisions on pending cases, taken and undone here. With the
+// evidence server opened, the record comes from the server (the folders are compared
+// with it), the decisions are kept there, and the live view of the room shows each
+// workstation's state. Every dialog goes through the seams.
 #pragma once
 
 #include "core/record/record.h"
+#include "core/record/tribunal_file.h"
+#include "platform/seam.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -42,6 +47,11 @@ public:
     const QStringList &folders() const { return m_folders; }
     const record::Record &currentRecord() const { return m_record; }
     record::Order order() const;
+    // Reads the tribunal's file at `path` (one that does not exist yet is created at the
+    // first change); false, with the reason shown, when it cannot be used.
+    bool setTribunalFile(const QString &path);
+    const QString &tribunalPath() const { return m_tribunalPath; }
+    const tribunal_file::TribunalFile &tribunal() const { return m_tribunal; }
 
     QTableView *table() const { return m_table; }
     QListWidget *problems() const { return m_problems; }
@@ -54,8 +64,21 @@ public:
     bool exportCsv();
     bool exportPdf();
     bool printRecord();
+    void openTribunalFile();
+    bool editParticulars();
+    // Settles the case of the selected row's D.N.I., or undoes its decision.
+    bool settleSelected();
+    bool undoSelected();
 
 private:
+    // The candidate of the table's current row, or none.
+    const record::Candidate *selected() const;
+    // Keeps a decision where the record's decisions live (the server, or the tribunal's
+    // file, asked for when there is none yet), then shows the record settled by it.
+    bool keep(const record::Decision &decision);
+    bool saveTribunal();
+    FileDialogRequest tribunalRequest(const QString &title) const;
+    QStringList particularsLines() const;
     void reload();
     void fill();
     // Asks where to write; empty when cancelled or refused.
@@ -71,6 +94,8 @@ private:
     record::Record m_record;
     QString m_lastOutput;
     QString m_server;
+    QString m_tribunalPath;
+    tribunal_file::TribunalFile m_tribunal;
     std::unique_ptr<server::Room> m_room;
 
     QTableView *m_table = nullptr;
@@ -83,4 +108,6 @@ private:
     QStandardItemModel *m_roomModel = nullptr;
     QLabel *m_roomTitle = nullptr;
     QList<QAction *> m_needRecord;
+    QAction *m_settle = nullptr;
+    QAction *m_undo = nullptr;
 };
