@@ -7,6 +7,7 @@ administration password keeps both attempts: the earlier results file and journa
 under attempt names, each results file verifying against its own journal, and the
 tribunal's record lists both, the newest as the one that counts."""
 
+import csv
 import os
 import socket
 import subprocess
@@ -109,8 +110,9 @@ def scenario(program):
         said = out.stdout + out.stderr
         e2e.expect(out.returncode == 0, f"the record found problems: {said}")
         e2e.expect("Candidatos: 1;" in said, f"the record counts one candidate: {said}")
-        rows = open(csv_path, encoding="utf-8-sig").read().splitlines()[1:]
-        passed = sorted(row.split(";")[10] for row in rows)
+        with open(csv_path, encoding="utf-8-sig", newline="") as f:
+            rows = list(csv.DictReader(f, delimiter=";"))
+        passed = sorted(row["Aprobado"] for row in rows)
         e2e.expect(passed == ["Intento anterior 1, no cuenta",
                               "Sí (último de 2 intentos, cuenta)"],
                    f"the record's attempts: {rows}")
