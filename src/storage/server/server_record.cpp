@@ -274,9 +274,8 @@ Outcome readDecisions(Connection &connection, std::vector<record::Decision> &dec
                 {record::IssueKind::Decision,
                  {},
                  u"Una decisión que guarda el servidor sobre el D.N.I. %1 (de %2, el %3) no se "
-                 "entiende y no se aplica: %4."_s.arg(d.dni, d.decidedBy,
-                                                      journal::localTime(d.decidedAt),
-                                                      parsed.error())});
+                 "entiende y no se aplica: %4."_s.arg(
+                     d.dni, d.decidedBy, journal::localTime(d.decidedAt), parsed.error())});
         }
     }
     return {};
