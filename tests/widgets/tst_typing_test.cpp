@@ -766,10 +766,10 @@ void TestTypingTest::ownDrawingMatchesQts_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("scrolledLines");
-    for (const char *family : {"Liberation Mono", "DejaVu Sans"}) {
+    for (const QString &family : {u"Liberation Mono"_s, u"DejaVu Sans"_s}) {
         for (const int scrolled : {0, 9, 20}) {
-            QTest::addRow("%s, scrolled %d lines", family, scrolled)
-                << QString::fromLatin1(family) << scrolled;
+            QTest::newRow(qPrintable(u"%1, scrolled %2 lines"_s.arg(family).arg(scrolled)))
+                << family << scrolled;
         }
     }
 }
@@ -924,10 +924,10 @@ void TestTypingTest::typedCellsLookLaidOut_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("text");
     const QString accents = QStringLiteral("Área de gestión, señoría; «trámites» 1.375 € ÑÜ");
-    for (const char *family : {"Liberation Mono", "DejaVu Sans Mono", "DejaVu Sans"}) {
-        QTest::addRow("%s, short", family) << QString::fromLatin1(family) << accents;
-        QTest::addRow("%s, wrapped lines", family)
-            << QString::fromLatin1(family) << accents.repeated(4) + QStringLiteral("\r\nfin");
+    for (const QString &family : {u"Liberation Mono"_s, u"DejaVu Sans Mono"_s, u"DejaVu Sans"_s}) {
+        QTest::newRow(qPrintable(family + u", short"_s)) << family << accents;
+        QTest::newRow(qPrintable(family + u", wrapped lines"_s))
+            << family << accents.repeated(4) + QStringLiteral("\r\nfin");
     }
 }
 
