@@ -373,6 +373,8 @@ void TestRecords::recordTrainingHistory(const QString &textFile)
     const history::SaveQueue::Result saved =
         history::recordTrainingTest(m_historySaves, m_historyPath, m_session,
                                     m_statistics.statistics(), title, QDateTime::currentDateTime());
+    // An open statistics window shows the test just ended, not the one before.
+    refreshStatistics(m_session.dni());
     // The test itself is done and written; only the history misses it, for now or for good.
     if (saved.state == history::SaveQueue::State::Failed) {
         administrator::tell(m_seam,
@@ -399,11 +401,23 @@ void TestRecords::showStatistics(QWidget *parent, const QString &dni)
             administrator::tell(m_seam, opened.error(), MessageIcon::Exclamation);
         }
     }
-    auto *window = new StatisticsWindow(m_seam, parent);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->showStatistics(m_statistics.statistics(), m_session.limits());
-    window->showHistory(m_history.isOpen() ? &m_history : nullptr, dni);
-    window->show();
+    if (!m_statisticsWindow) {
+        m_statisticsWindow = new StatisticsWindow(m_seam, parent);
+        m_statisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    refreshStatistics(dni);
+    m_statisticsWindow->show();
+    m_statisticsWindow->raise();
+    m_statisticsWindow->activateWindow();
+}
+
+void TestRecords::refreshStatistics(const QString &dni)
+{
+    if (!m_statisticsWindow) {
+        return;
+    }
+    m_statisticsWindow->showStatistics(m_statistics.statistics(), m_session.limits());
+    m_statisticsWindow->showHistory(m_history.isOpen() ? &m_history : nullptr, dni);
 }
 
 namespace {

@@ -12,11 +12,13 @@
 #include "core/statistics/test_statistics.h"
 #include "platform/seam.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
 class ExamView;
+class StatisticsWindow;
 class QAction;
 class QWidget;
 
@@ -67,12 +69,15 @@ public:
 
     // Keeps a training test that has ended in the history; says why not when it cannot.
     void recordTrainingHistory(const QString &textFile);
-    // The statistics of the last training test and the history of `dni`.
+    // The statistics of the last training test and the history of `dni`, in the one
+    // statistics window: opened the first time, brought to the front after that.
     void showStatistics(QWidget *parent, const QString &dni);
     // Where training tests are kept; the user's data folder unless another is given.
     void setHistoryPath(const QString &path) { m_historyPath = path; }
 
 private:
+    // Shows the last test and the history of `dni` in the statistics window, when open.
+    void refreshStatistics(const QString &dni);
     QString incompleteNotesPath() const;
     void setPrintEnabled(bool enabled);
     void refreshActions();
@@ -91,6 +96,8 @@ private:
     history::Store m_history;
     // Training tests on their way into the history, which another program may hold.
     history::SaveQueue m_historySaves{m_history};
+    // The statistics window while it is open; it deletes itself when closed.
+    QPointer<StatisticsWindow> m_statisticsWindow;
     QString m_historyPath = history::Store::defaultPath();
     bool m_journalNotedIncomplete = false;
     // The last test's results file could not be written: whatever the file holds

@@ -7,6 +7,7 @@
 #include "core/keystroke.h"
 #include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
+#include "widgets/statistics/statistics_window.h"
 #include "widgets/text_lines.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
@@ -164,6 +165,7 @@ private slots:
 
     void endByTime();
     void endByStop();
+    void oneStatisticsWindowKeptUpToDate();
     void stateAfterTheEnd_data();
     void stateAfterTheEnd();
     void liveResults();
@@ -1101,6 +1103,37 @@ void TestTypingTest::endByStop()
     QCOMPARE(p.label("finalGrade"), QStringLiteral("0,00"));
     QVERIFY(!p.win.child<QAction>("print")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
+}
+
+// Ctrl+T brings the one statistics window to the front, never a second one, and a
+// test that ends while it is open shows in it at once.
+void TestTypingTest::oneStatisticsWindowKeptUpToDate()
+{
+    TypingFixture p(QStringLiteral("abc"), true);
+    typeText(p.typingBox, QStringLiteral("abc"));
+    const auto statisticsWindows = [] {
+        QList<StatisticsWindow *> found;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *s = qobject_cast<StatisticsWindow *>(w); s && s->isVisible()) {
+                found.append(s);
+            }
+        }
+        return found;
+    };
+    QAction *statistics = p.win.child<QAction>("statistics");
+    statistics->trigger();
+    statistics->trigger();
+    QCOMPARE(statisticsWindows().size(), 1);
+    StatisticsWindow *window = statisticsWindows().front();
+    QCOMPARE(window->historyRecords().size(), 1);
+    QVERIFY(window->mostMistyped().isEmpty());
+
+    p.win.child<QPushButton>("startButton")->click();
+    typeText(p.typingBox, QStringLiteral("a#bc"));
+    QCOMPARE(statisticsWindows(), QList<StatisticsWindow *>{window});
+    QCOMPARE(window->historyRecords().size(), 2);
+    QVERIFY(!window->mostMistyped().isEmpty());
+    window->close();
 }
 
 // How each ending leaves the window, in each mode.
