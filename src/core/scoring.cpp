@@ -6,6 +6,8 @@
 
 #include "core/numeric.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace scoring {
@@ -117,6 +119,44 @@ GradeTexts gradeTexts(const Grades &n, const QLocale &locale)
     t.accuracy = twoDecimals(static_cast<double>(n.accuracy), locale);
     t.total = twoDecimals(n.total, locale);
     return t;
+}
+
+QString gradeReason(const Inputs &e, const Grades &n, const QLocale &locale)
+{
+    const ExamLimits &l = e.limits;
+    const QString total = QStringLiteral("Nota total %1: ").arg(twoDecimals(n.total, locale));
+    const QString percent = twoDecimals(n.accuracyPercent, locale) + QStringLiteral(" %");
+    QStringList lacking;
+    if (n.speed < l.gradePass) {
+        lacking.append(
+            n.gradedRate < l.minimumToPass
+                ? QStringLiteral("las tecleaduras exactas por minuto (%1) no llegan a las "
+                                 "%2 del aprobado")
+                      .arg(whole(n.gradedRate), whole(l.minimumToPass))
+                : QStringLiteral("la nota de velocidad (%1) no llega a la del aprobado "
+                                 "(%2)")
+                      .arg(twoDecimals(n.speed, locale), twoDecimals(l.gradePass, locale)));
+    }
+    if (static_cast<double>(n.accuracy) < l.gradePass) {
+        lacking.append(
+            n.accuracyPercent < l.accuracyToPass
+                ? QStringLiteral("la exactitud (%1) no llega al mínimo del %2 %")
+                      .arg(percent, whole(l.accuracyToPass))
+                : QStringLiteral("la nota de exactitud (%1) no llega a la del aprobado (%2)")
+                      .arg(twoDecimals(static_cast<double>(n.accuracy), locale),
+                           twoDecimals(l.gradePass, locale)));
+    }
+    if (!lacking.isEmpty()) {
+        return total + lacking.join(QStringLiteral(" y ")) + u'.';
+    }
+    QString speed =
+        QStringLiteral("la nota de velocidad (%1, con %2 tecleaduras exactas por minuto")
+            .arg(twoDecimals(n.speed, locale), whole(n.gradedRate));
+    if (n.speed < l.gradeMaximum) {
+        speed += QStringLiteral("; la máxima pide %1").arg(whole(l.maximum));
+    }
+    return total + QStringLiteral("media de %1) y la de exactitud (%2, con el %3).")
+                       .arg(speed, twoDecimals(static_cast<double>(n.accuracy), locale), percent);
 }
 
 QString twoDecimals(double value, const QLocale &locale)

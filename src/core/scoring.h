@@ -69,6 +69,12 @@ struct GradeTexts
 };
 GradeTexts gradeTexts(const Grades &n, const QLocale &locale);
 
+// Why the final grade is what it is, in one sentence for the candidate after a
+// training test: what kept it at 0 (the exact rate under the pass threshold, the
+// accuracy under its minimum, or both), or the two grades it is the mean of and what
+// the speed grade still lacks for the top.
+QString gradeReason(const Inputs &e, const Grades &n, const QLocale &locale);
+
 // Two decimals under the locale's conventions, digit grouping included from four
 // digits on ("1.234,50" with Spanish conventions).
 QString twoDecimals(double value, const QLocale &locale);

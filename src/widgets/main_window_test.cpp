@@ -194,6 +194,9 @@ void MainWindow::endTest()
         m_form->startButton()->setEnabled(true);
         m_form->setLimitsEnabled(true);
         m_view->setStatusColor(true);
+        // In training the status line says why the grade is what it is.
+        m_view->setStatus(
+            scoring::gradeReason(m_session.scoringInputs(), m_session.figures(), QLocale()));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 const QString kErrorText = QStringLiteral("¡¡¡ ERROR !!!");
@@ -16,14 +18,24 @@ StatusLine::StatusLine(QWidget *parent) : QWidget(parent), m_label(new QLabel(th
     QFont bold = m_label->font();
     bold.setBold(true);
     m_label->setFont(bold);
-    setSizePolicy(m_label->sizePolicy());
+    m_label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_label->installEventFilter(this);
     measure();
 }
 
+// The error message's width (the label's own hint would widen the column for a long
+// text: it wraps instead), and the height of one line at least.
 QSize StatusLine::room(QSize labelHint, QSize errorHint) const
 {
-    return labelHint.expandedTo(errorHint).expandedTo(QSize(0, 24));
+    return QSize(errorHint.width(), std::max({labelHint.height(), errorHint.height(), 24}));
+}
+
+int StatusLine::heightForWidth(int width) const
+{
+    return std::max({m_label->heightForWidth(width), m_errorHint.height(), 24});
 }
 
 void StatusLine::measure()
@@ -44,9 +56,11 @@ void StatusLine::measure()
                                   {room(m_label->sizeHint(), m_errorHint),
                                    room(m_label->minimumSizeHint(), m_errorMinimumHint)});
     }
-    if (known->first != m_hint || known->second != m_minimumHint) {
+    const int height = width() > 0 ? heightForWidth(width()) : known->first.height();
+    if (known->first != m_hint || known->second != m_minimumHint || height != m_height) {
         m_hint = known->first;
         m_minimumHint = known->second;
+        m_height = height;
         updateGeometry();
     }
 }
@@ -89,5 +103,6 @@ bool StatusLine::event(QEvent *event)
 void StatusLine::resizeEvent(QResizeEvent *event)
 {
     m_label->setGeometry(rect());
+    m_height = heightForWidth(width());
     QWidget::resizeEvent(event);
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status line under the start button: a label ("¡¡¡ ERROR !!!" after a wrong key,
-// empty after the next right one) in a holder that keeps room for the error message.
-// A label asks its window to lay itself out again whenever its text changes; a
-// wrong key and the key after it would each lay out the whole window. The holder
-// takes those requests itself and passes one on only when the label then needs
-// more room than it already has.
+// empty after the next right one, a sentence after a training test) in a holder that
+// keeps room for the error message. A label asks its window to lay itself out again
+// whenever its text changes; a wrong key and the key after it would each lay out the
+// whole window. The holder takes those requests itself and passes one on only when
+// the label then needs more room than it already has. A longer text wraps within the
+// column's width rather than widening the column.
 #pragma once
 
 #include <QHash>
@@ -21,6 +22,8 @@ public:
     QLabel *label() const { return m_label; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -39,6 +42,7 @@ private:
     QSize m_errorMinimumHint;
     QSize m_hint;
     QSize m_minimumHint;
+    int m_height = 0; // the height the label's text took at the holder's width
     // The room measured for each text shown, until the label's look changes: the
     // label measures its text anew at every change of text.
     QHash<QString, std::pair<QSize, QSize>> m_measured;

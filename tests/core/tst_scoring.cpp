@@ -61,6 +61,8 @@ private slots:
     void anotherLocale();
     void twoDecimals_data();
     void twoDecimals();
+    void gradeReason_data();
+    void gradeReason();
 };
 
 void TestScoring::figures_data()
@@ -181,6 +183,52 @@ void TestScoring::figures()
     QCOMPARE(t.accuracyPercent, expected.accuracyPercent);
     QCOMPARE(t.accuracy, expected.accuracy);
     QCOMPARE(t.total, expected.total);
+}
+
+// Why the final grade is what it is: what kept it at 0, or what it is the mean of.
+void TestScoring::gradeReason_data()
+{
+    QTest::addColumn<scoring::Inputs>("inputs");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("accuracy under its minimum")
+        << inputs(300, 27, 60)
+        << u"Nota total 0,00: la exactitud (91,00 %) no llega al mínimo del 92 %."_s;
+    QTest::newRow("rate under the pass")
+        << inputs(210, 0, 60)
+        << u"Nota total 0,00: las tecleaduras exactas por minuto (210) no llegan a las 250 del "
+           "aprobado."_s;
+    QTest::newRow("both") << inputs(200, 20, 60)
+                          << u"Nota total 0,00: las tecleaduras exactas por minuto (180) no llegan "
+                             "a las 250 del aprobado y la exactitud (90,00 %) no llega al mínimo "
+                             "del 92 %."_s;
+    QTest::newRow("no key") << inputs(0, 0, 0)
+                            << u"Nota total 0,00: las tecleaduras exactas por minuto (0) no llegan "
+                               "a las 250 del aprobado y la exactitud (0,00 %) no llega al mínimo "
+                               "del 92 %."_s;
+    QTest::newRow("passed, short of the top")
+        << inputs(300, 2, 60)
+        << u"Nota total 8,09: media de la nota de velocidad (6,60, con 298 tecleaduras exactas "
+           "por minuto; la máxima pide 400) y la de exactitud (9,58, con el 99,33 %)."_s;
+    QTest::newRow("the top") << inputs(450, 0, 60)
+                             << u"Nota total 10,00: media de la nota de velocidad (10,00, con 450 "
+                                "tecleaduras exactas por minuto) y la de exactitud (10,00, con el "
+                                "100,00 %)."_s;
+    // Grades set so that the pass grade lies above what a rate over the threshold earns:
+    // the reason names the grade, not a rate that did reach its threshold.
+    scoring::Inputs odd = inputs(300, 0, 60);
+    odd.limits.gradeMaximum = 4;
+    QTest::newRow("grades that never reach the pass")
+        << odd
+        << u"Nota total 0,00: la nota de velocidad (4,67) no llega a la del aprobado (5,00) y la "
+           "nota de exactitud (4,00) no llega a la del aprobado (5,00)."_s;
+}
+
+void TestScoring::gradeReason()
+{
+    QFETCH(scoring::Inputs, inputs);
+    QFETCH(QString, reason);
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    QCOMPARE(scoring::gradeReason(inputs, scoring::grades(inputs), spanish), reason);
 }
 
 // The texts follow the locale they are given, not the default one.

@@ -843,9 +843,18 @@ void TestTypingTest::wrongKeysLeaveTheLayoutAlone()
         QCOMPARE(p.label("status"), QString());
     }
     QCOMPARE(requests.count, 0);
-    p.win.w->view().setStatus(QStringLiteral("Un aviso bastante más largo que el de error"));
+    const int windowWidth = p.win.w->width();
+    QLabel *status = p.win.child<QLabel>("status");
+    const int lineHeight = status->height();
+    p.win.w->view().setStatus(QStringLiteral(
+        "Nota total 0,00: las tecleaduras exactas por minuto (180) no llegan a "
+        "las 250 del aprobado y la exactitud (90,00 %) no llega al mínimo del 92 %."));
     QTest::qWait(50);
     QVERIFY(requests.count > 0);
+    // It wraps in the column: the window keeps its width and the line grows downwards.
+    QCOMPARE(p.win.w->width(), windowWidth);
+    QVERIFY2(status->height() > lineHeight, qPrintable(QString::number(status->height())));
+    QVERIFY(status->height() >= status->heightForWidth(status->width()));
 }
 
 void TestTypingTest::blackTextOnWhiteUnderADarkTheme()
@@ -1183,6 +1192,10 @@ void TestTypingTest::stateAfterTheEnd()
     QVERIFY(!p.win.child<QLineEdit>("dni")->isEnabled());
     QVERIFY(!p.win.child<QLineEdit>("name")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
+    // Training says why the grade is what it is (the figures are the scoring's own
+    // sentence, tested with it); an exam leaves the status line as it was.
+    const QString status = p.label("status");
+    QCOMPARE(status.startsWith(u"Nota total 0,00: "_s), training);
     if (training) {
         QCOMPARE(p.win.child<QLabel>("status")->palette().color(QPalette::WindowText),
                  QColor(231, 3, 0));
