@@ -103,6 +103,11 @@ void ExamView::buildFigures(QWidget *parent)
     auto *secondsUnit = new QLabel(QStringLiteral("seg."), m_figures);
     secondsUnit->setObjectName(QStringLiteral("secondsUnit"));
     time->addWidget(secondsUnit);
+    m_timeLeft = new QLabel(m_figures);
+    m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
+    m_timeLeft->setVisible(false);
+    time->addSpacing(10);
+    time->addWidget(m_timeLeft);
     time->addStretch();
     auto *grid = new QGridLayout(m_figures);
     grid->setVerticalSpacing(3);
@@ -266,6 +271,20 @@ void ExamView::showCounters(const scoring::Inputs &inputs, const QLocale &locale
     }
     setTextIfChanged(m_seconds, t.seconds);
     m_exactRate->setText(t.exactRate);
+    if (!m_timeLeft->isHidden()) {
+        const int left = std::max(0, inputs.limits.timeMinutes * 60 - int(inputs.seconds));
+        const QString text =
+            QStringLiteral("quedan %1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
+        if (m_timeLeft->text() != text) {
+            m_timeLeft->setText(text);
+        }
+    }
+}
+
+void ExamView::setShowsTimeLeft(bool shows)
+{
+    m_timeLeft->setVisible(shows);
+    m_timeLeft->clear();
 }
 
 void ExamView::showGrades(const scoring::Grades &grades, const QLocale &locale)
@@ -288,6 +307,7 @@ void ExamView::clearFigures(bool finalGradeToo)
     if (finalGradeToo) {
         m_finalGrade->clear();
     }
+    m_timeLeft->clear();
 }
 
 ExamView::Figures ExamView::figures() const

@@ -67,6 +67,9 @@ public:
 
     // The figures panel.
     void showCounters(const scoring::Inputs &inputs, const QLocale &locale = QLocale());
+    // Beside the elapsed time, the time left ("quedan 4:32"): for training, where a
+    // candidate paces the practice; nothing the results file reads changes.
+    void setShowsTimeLeft(bool shows);
     void showGrades(const scoring::Grades &grades, const QLocale &locale = QLocale());
     void clearFigures(bool finalGradeToo);
     // The figures as they read on screen, which the results file copies.
@@ -97,6 +100,7 @@ private:
     QLineEdit *m_hitsPerMinute = nullptr;
     QLineEdit *m_minutes = nullptr;
     QLineEdit *m_seconds = nullptr;
+    QLabel *m_timeLeft = nullptr;
     QLabel *m_exactRate = nullptr;
     QLabel *m_speedGrade = nullptr;
     QLabel *m_accuracyPercent = nullptr;

@@ -275,6 +275,7 @@ void MainWindow::load()
     m_printAction->setEnabled(false);
     m_writeAgainAction->setEnabled(false);
     m_view->figuresPanel()->setVisible(e);
+    m_view->setShowsTimeLeft(e);
     m_view->referenceView()->setReadOnly(!e);
     m_form->setLimitsEnabled(e);
 

@@ -1215,12 +1215,19 @@ void TestTypingTest::liveResults()
     p.win.seconds(1);
     QCOMPARE(p.box("hits"), QStringLiteral("4"));
     QCOMPARE(p.box("hitsPerMinute"), QStringLiteral("120,00"));
+    // Training shows the time left of the 5 minutes beside the elapsed time.
+    QCOMPARE(p.label("timeLeft"), QStringLiteral("quedan 4:58"));
+    p.win.seconds(60);
+    QCOMPARE(p.label("timeLeft"), QStringLiteral("quedan 3:58"));
+    QCOMPARE(p.box("minutes"), QStringLiteral("1"));
+    QCOMPARE(p.box("seconds"), QStringLiteral("2"));
 
     TypingFixture e(QStringLiteral("abcdefghij"), false);
     typeText(e.typingBox, QStringLiteral("abc"));
     e.win.seconds(1);
     QCOMPARE(e.box("hits"), QString());
     QVERIFY(!e.win.child<QGroupBox>("figures")->isVisible());
+    QVERIFY(e.win.child<QLabel>("timeLeft")->isHidden());
 }
 
 // The seconds of a test come from the clock, whichever way the test ends and however
