@@ -62,6 +62,7 @@ class TestStatisticsView : public QObject
 private slots:
     void initTestCase();
     void mistypedKeyComesFirstAndStrongest();
+    void heatmapScaleIsFixed();
     void rateChartHasThresholdsAndErrors();
     void historyAfterReopeningAndExport();
 };
@@ -106,6 +107,21 @@ void TestStatisticsView::mistypedKeyComesFirstAndStrongest()
     const QString under =
         heatmap->keyAt(QPointF(heatmap->width() * 8.5 / 15, heatmap->height() * 0.3));
     QVERIFY2(!under.isEmpty(), "a key is drawn in the middle of the top letter row");
+}
+
+// The colour of a key depends on its own error rate alone, on one scale for every
+// test: a rate looks the same whatever the worst key of the test was.
+void TestStatisticsView::heatmapScaleIsFixed()
+{
+    KeyboardHeatmap alone;
+    KeyboardHeatmap withWorse;
+    alone.setCounts({{u"A"_s, {10, 1}}});
+    withWorse.setCounts({{u"A"_s, {10, 1}}, {u"O"_s, {4, 3}}, {u"L"_s, {8, 2}}});
+    QCOMPARE(alone.keyColour(u"A"_s), withWorse.keyColour(u"A"_s));
+    // From the top of the scale on, every key is as red as it gets.
+    QCOMPARE(withWorse.keyColour(u"L"_s), withWorse.keyColour(u"O"_s));
+    QVERIFY(withWorse.keyColour(u"A"_s).green() > withWorse.keyColour(u"L"_s).green());
+    QCOMPARE(KeyboardHeatmap::kScaleTop, 0.25);
 }
 
 void TestStatisticsView::rateChartHasThresholdsAndErrors()

@@ -53,23 +53,13 @@ void KeyboardHeatmap::setCounts(const QHash<QString, statistics::KeyCounts> &cou
     update();
 }
 
-double KeyboardHeatmap::scaleTop() const
-{
-    double top = 0;
-    for (const statistics::KeyCounts &k : m_counts) {
-        top = std::max(top, k.errorRate());
-    }
-    return top;
-}
-
 QColor KeyboardHeatmap::keyColour(const QString &id) const
 {
     const auto it = m_counts.constFind(id);
     if (it == m_counts.cend() || it->aimed == 0) {
         return kNoData;
     }
-    const double top = scaleTop();
-    return scaleColour(top > 0 ? it->errorRate() / top : 0.0);
+    return scaleColour(it->errorRate() / kScaleTop);
 }
 
 QString KeyboardHeatmap::strongestKey() const
@@ -205,7 +195,7 @@ void KeyboardHeatmap::paintEvent(QPaintEvent *)
         painter.setPen(Qt::black);
     }
 
-    // The legend: the scale from no errors to the highest rate shown, and "no keys".
+    // The legend: the fixed scale from no errors to kScaleTop and over, and "no keys".
     const QRectF bar = legendRect();
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     gradient.setColorAt(0, kClean);
@@ -219,7 +209,8 @@ void KeyboardHeatmap::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(bar.left() - textWidth - 4, bar.top() - u * 0.2, textWidth, u * 0.7),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Errores: 0 %"));
     painter.drawText(QRectF(bar.right() + 4, bar.top() - u * 0.2, textWidth, u * 0.7),
-                     Qt::AlignLeft | Qt::AlignVCenter, percent(scaleTop()));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     percent(kScaleTop) + QStringLiteral(" o más"));
     const QRectF none(u * 0.2, bar.top(), u * 0.3, bar.height());
     painter.setBrush(kNoData);
     painter.drawRect(none);

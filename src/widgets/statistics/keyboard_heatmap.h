@@ -20,8 +20,10 @@ public:
     void setCounts(const QHash<QString, statistics::KeyCounts> &counts);
 
     // The colour a key is drawn in: grey without keys pressed, white to red by its
-    // error rate against the highest one shown.
+    // error rate on one fixed scale, full red from kScaleTop on, so that two tests
+    // can be compared by eye.
     QColor keyColour(const QString &id) const;
+    static constexpr double kScaleTop = 0.25;
     // The key with the highest error rate; empty when no key was wrong.
     QString strongestKey() const;
     // What hovering the key shows.
@@ -40,7 +42,6 @@ private:
     double unit() const;
     QRectF keyRect(const statistics::KeyCap &cap) const;
     QRectF legendRect() const;
-    double scaleTop() const;
 
     QHash<QString, statistics::KeyCounts> m_counts;
 };
