@@ -134,6 +134,8 @@ private slots:
     void keysFor_data();
     void keysFor();
     void keyCountsSpreadOverTheKeysThatMakeACharacter();
+    void wrongPressBlamesTheKeyItWentWrongOn_data();
+    void wrongPressBlamesTheKeyItWentWrongOn();
 };
 
 void TestStatistics::fromEvents_data()
@@ -293,13 +295,14 @@ void TestStatistics::keysFor()
 
 void TestStatistics::keyCountsSpreadOverTheKeysThatMakeACharacter()
 {
-    // "Á" typed wrong twice and then right, "a" right once.
+    // "Á" typed as "a" twice (its own key, without Shift and the accent) and then
+    // right, "a" right once: the key A was right every time.
     const statistics::TestStatistics s = run(u"Áa"_s, u"a@0 a@50 Á@100 a@200"_s);
     const QHash<QString, statistics::KeyCounts> keys =
         statistics::keyboard::keyCounts(s.characters);
     QCOMPARE(keys.value(u"Mayús"_s), (statistics::KeyCounts{3, 2}));
     QCOMPARE(keys.value(u"´"_s), (statistics::KeyCounts{3, 2}));
-    QCOMPARE(keys.value(u"A"_s), (statistics::KeyCounts{4, 2}));
+    QCOMPARE(keys.value(u"A"_s), (statistics::KeyCounts{4, 0}));
     QVERIFY(!keys.contains(u"Espacio"_s));
     // Every key the keyboard maps a character to is drawn.
     QSet<QString> drawn;
@@ -311,6 +314,45 @@ void TestStatistics::keyCountsSpreadOverTheKeysThatMakeACharacter()
             QVERIFY2(drawn.contains(id), qPrintable(id));
         }
     }
+}
+
+// One character due, one wrong character typed, then the right one: which keys the
+// heatmap counts the wrong press against ("key:aimed/wrong", every key with counts, in
+// the order of their names).
+void TestStatistics::wrongPressBlamesTheKeyItWentWrongOn_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("another letter, Shift was right") << u"R"_s << u"j"_s << u"Mayús:2/0 R:2/1"_s;
+    QTest::newRow("the case, Shift missing") << u"R"_s << u"r"_s << u"Mayús:2/1 R:2/0"_s;
+    QTest::newRow("the case, Shift too many") << u"r"_s << u"R"_s << u"Mayús:1/1 R:2/0"_s;
+    QTest::newRow("the accent missing") << u"á"_s << u"a"_s << u"A:2/0 ´:2/1"_s;
+    QTest::newRow("another letter with the accent") << u"á"_s << u"é"_s << u"A:2/1 ´:2/0"_s;
+    QTest::newRow("capital accent typed small") << u"Á"_s << u"á"_s << u"A:2/0 Mayús:2/1 ´:2/0"_s;
+    QTest::newRow("AltGr missing") << u"@"_s << u"2"_s << u"2:2/0 AltGr:2/1"_s;
+    QTest::newRow("Enter instead of a letter") << u"a"_s << u"\r"_s << u"A:2/1"_s;
+    QTest::newRow("a letter instead of Enter") << u"\r"_s << u"a"_s << u"Intro:2/1"_s;
+}
+
+void TestStatistics::wrongPressBlamesTheKeyItWentWrongOn()
+{
+    QFETCH(QString, due);
+    QFETCH(QString, typed);
+    statistics::TestStatistics s;
+    statistics::CharacterCounts &counts = s.characters[due.at(0)];
+    counts.expected = 1;
+    counts.correct = 1;
+    counts.wrong = 1;
+    counts.typedInstead[typed == u"\r"_s ? 13 : ansi_codec::codeOf(typed.at(0))] = 1;
+    const QHash<QString, statistics::KeyCounts> keys =
+        statistics::keyboard::keyCounts(s.characters);
+    QStringList shown;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        shown << u"%1:%2/%3"_s.arg(it.key()).arg(it->aimed).arg(it->wrong);
+    }
+    shown.sort();
+    QTEST(shown.join(u' '), "keys");
 }
 
 QTEST_APPLESS_MAIN(TestStatistics)

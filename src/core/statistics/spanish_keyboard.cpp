@@ -2,6 +2,8 @@
 // The Spanish ISO layout and the keys behind every character it types.
 #include "core/statistics/spanish_keyboard.h"
 
+#include "core/ansi_codec.h"
+
 namespace statistics::keyboard {
 
 namespace {
@@ -201,10 +203,49 @@ QHash<QString, KeyCounts> keyCounts(const QMap<QChar, CharacterCounts> &characte
 {
     QHash<QString, KeyCounts> keys;
     for (auto it = characters.cbegin(); it != characters.cend(); ++it) {
-        for (const QString &id : keysFor(it.key())) {
-            KeyCounts &k = keys[id];
-            k.aimed += it->correct + it->wrong;
-            k.wrong += it->wrong;
+        const QStringList due = keysFor(it.key());
+        if (due.isEmpty()) {
+            continue;
+        }
+        for (const QString &id : due) {
+            keys[id].aimed += it->correct + it->wrong;
+        }
+        // Each wrong press is laid on the key it went wrong on: the character's own key
+        // when another key was pressed; when its own key was pressed, the modifier or
+        // dead key that was missing or too many (the case, the accent, AltGr).
+        const QString &own = due.last();
+        int laid = 0;
+        for (auto typed = it->typedInstead.cbegin(); typed != it->typedInstead.cend(); ++typed) {
+            const int times = typed.value();
+            laid += times;
+            const QStringList pressed = typed.key() == 13 ? keysFor(u'\r')
+                                        : typed.key() >= 0
+                                            ? keysFor(ansi_codec::charOf(typed.key()))
+                                            : QStringList();
+            if (pressed.isEmpty() || pressed.last() != own) {
+                keys[own].wrong += times;
+                continue;
+            }
+            bool blamed = false;
+            for (const QString &id : due.first(due.size() - 1)) {
+                if (!pressed.contains(id)) {
+                    keys[id].wrong += times;
+                    blamed = true;
+                }
+            }
+            for (const QString &id : pressed.first(pressed.size() - 1)) {
+                if (!due.contains(id)) { // pressed though not needed: it was aimed at too
+                    keys[id].aimed += times;
+                    keys[id].wrong += times;
+                    blamed = true;
+                }
+            }
+            if (!blamed) {
+                keys[own].wrong += times;
+            }
+        }
+        if (it->wrong > laid) { // wrong presses of no known character
+            keys[own].wrong += it->wrong - laid;
         }
     }
     return keys;

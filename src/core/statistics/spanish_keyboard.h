@@ -52,7 +52,10 @@ const QList<KeyCap> &layout();
 // character the keyboard cannot type directly.
 QStringList keysFor(QChar c);
 
-// The characters' counts spread over the keys that make them.
+// The characters' counts spread over the keys that make them: every key of a
+// character is aimed at when it is due; a wrong press counts against the key it went
+// wrong on (the character's own key when another was pressed, else the missing or
+// extra Shift, AltGr or dead key), never against a modifier that was right.
 QHash<QString, KeyCounts> keyCounts(const QMap<QChar, CharacterCounts> &characters);
 
 } // namespace keyboard
