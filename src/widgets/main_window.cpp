@@ -170,6 +170,7 @@ void MainWindow::connectParts()
     signOfLife->start();
 
     TypingBox *typingBox = m_view->typingBox();
+    typingBox->setKeySources(&m_seam);
     ReferenceView *referenceView = m_view->referenceView();
     connect(typingBox, &TypingBox::judged, this,
             [this](keystroke::Verdict verdict) { keyJudged(verdict); });
