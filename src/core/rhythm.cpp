@@ -188,7 +188,7 @@ QString summary(const std::vector<Finding> &findings)
         parts << (rhythm == 1 ? u"1 ritmo que ninguna mano tiene"_s
                               : u"%1 ritmos que ninguna mano tiene"_s.arg(rhythm));
     }
-    return parts.join(u"; "_s);
+    return parts.join(u", "_s);
 }
 
 void Recorder::onEvent(const SessionEvent &event)
