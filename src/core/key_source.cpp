@@ -33,21 +33,31 @@ Source fromWord(QStringView word)
     return Source::Unknown;
 }
 
-void RecentPresses::pressed(std::uint32_t keyCode, Source source)
+void RecentPresses::pressed(std::uint32_t keyCode, std::uint32_t time, Source source)
 {
-    m_presses[m_next] = {keyCode, source};
+    m_presses[m_next] = {keyCode, time, source};
     m_next = (m_next + 1) % kSize;
 }
 
-Source RecentPresses::sourceOf(std::uint32_t keyCode) const
+Source RecentPresses::sourceOf(std::uint32_t keyCode, std::uint32_t time) const
 {
+    const Press *lastOfCode = nullptr;
     for (std::size_t back = 0; back < kSize; ++back) {
         const Press &p = m_presses[(m_next + kSize - 1 - back) % kSize];
-        if (keyCode == 0 || p.keyCode == keyCode) {
+        if (keyCode == 0) {
             return p.source;
         }
+        if (p.keyCode != keyCode) {
+            continue;
+        }
+        if (p.time == time) {
+            return p.source;
+        }
+        if (!lastOfCode) {
+            lastOfCode = &p;
+        }
     }
-    return Source::Unknown;
+    return lastOfCode ? lastOfCode->source : Source::Unknown;
 }
 
 } // namespace key_source

@@ -32,26 +32,28 @@ const char *word(Source source);
 Source fromWord(QStringView word);
 
 // The raw key presses the platform saw lately, matched to the keys the window
-// receives. The X server handles one device event at a time, sending its raw event
-// before the key event itself on the same connection: when the window receives a key,
-// its raw press is the last one seen with the same key code (a held key's repeats
-// included), whatever other keys were pressed around it.
+// receives. The X server sends a key's raw event before the key event itself, with the
+// same key code and the same time; the window may receive a key only after the raw
+// presses of many later keys were seen (a program typing at 1 ms a key), so a key is
+// matched by its code and its time. A held key's repeats, which have no raw press of
+// their own, take the source of the last press of their code.
 class RecentPresses
 {
 public:
-    void pressed(std::uint32_t keyCode, Source source);
-    // The source of the key event with `keyCode`; 0, a key the window got without a
-    // code (an input method's commit), takes the source of the last press. Unknown
-    // when no press of the code was seen lately.
-    Source sourceOf(std::uint32_t keyCode) const;
+    void pressed(std::uint32_t keyCode, std::uint32_t time, Source source);
+    // The source of the key event with `keyCode` at `time`; 0, a key the window got
+    // without a code (an input method's commit), takes the source of the last press.
+    // Unknown when no press of the code was seen lately.
+    Source sourceOf(std::uint32_t keyCode, std::uint32_t time) const;
 
 private:
     struct Press
     {
         std::uint32_t keyCode = 0;
+        std::uint32_t time = 0;
         Source source = Source::Unknown;
     };
-    static constexpr std::size_t kSize = 32;
+    static constexpr std::size_t kSize = 256;
     std::array<Press, kSize> m_presses{};
     std::size_t m_next = 0; // where the next press goes; the ring's newest is before it
 };

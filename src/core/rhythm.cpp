@@ -109,7 +109,7 @@ void findBursts(std::span<const Key> keys, std::vector<Finding> &out)
             continue;
         }
         if (i - runStart >= kBurstKeys) {
-            add(out, keys, Kind::Burst, runStart, i - 1).figure = i - runStart;
+            add(out, keys, Kind::Burst, runStart, i - 1).figure += i - runStart;
         }
         runStart = i;
     }
@@ -160,9 +160,10 @@ QString describe(const Finding &f)
                                    locale.toString(f.spreadMs, 'f', 1),
                                    locale.toString(kRegularWindow), span);
     case Kind::Burst:
-        return u"%1 teclas seguidas a menos de %2 ms una de otra, más deprisa de lo que un "
-               "teclado las lee: %3"_s.arg(locale.toString(qint64(f.figure)),
-                                           locale.toString(kScanMs), span);
+        return u"%1 teclas en ráfagas de %2 o más a menos de %3 ms una de otra, más deprisa de "
+               "lo que un teclado las lee: %4"_s.arg(locale.toString(qint64(f.figure)),
+                                                     locale.toString(kBurstKeys),
+                                                     locale.toString(kScanMs), span);
     }
     return {};
 }

@@ -71,7 +71,8 @@ struct Finding
     int lastKey = 0;
     qint64 firstMs = 0;
     qint64 lastMs = 0;
-    // Injected and Burst: the keys; Speed: the highest keys per minute of a window;
+    // Injected: the keys; Burst: the keys of its bursts; Speed: the highest keys per
+    // minute of a window;
     // Regular: the mean interval of the most regular window, in ms.
     double figure = 0;
     double spreadMs = 0; // Regular: the standard deviation of that window

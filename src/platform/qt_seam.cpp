@@ -169,7 +169,8 @@ QtSeam::QtSeam() : m_keySource(X11KeySource::install()) {}
 
 QtSeam::~QtSeam() = default;
 
-key_source::Source QtSeam::keySource(quint32 nativeScanCode)
+key_source::Source QtSeam::keySource(quint32 nativeScanCode, quint64 timestamp)
 {
-    return m_keySource ? m_keySource->sourceOf(nativeScanCode) : key_source::Source::Unknown;
+    return m_keySource ? m_keySource->sourceOf(nativeScanCode, std::uint32_t(timestamp))
+                       : key_source::Source::Unknown;
 }

@@ -33,7 +33,7 @@ public:
     Outcome printText(const QString &text) override;
     void beep() override;
     void clearClipboard() override;
-    key_source::Source keySource(quint32 nativeScanCode) override;
+    key_source::Source keySource(quint32 nativeScanCode, quint64 timestamp) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -70,12 +70,14 @@ public:
     // Empties the clipboard and, where there is one, the selection clipboard.
     virtual void clearClipboard() = 0;
     // Where the key the window is receiving came from, by its native scan code (the
-    // X11 key code; 0 for an input method's commit). Unknown where the platform cannot
-    // tell. On Windows a low-level keyboard hook's LLKHF_INJECTED flag gives the same
-    // answer for the same question.
-    virtual key_source::Source keySource(quint32 nativeScanCode)
+    // X11 key code; 0 for an input method's commit) and its time (the event's
+    // timestamp, the X server's milliseconds). Unknown where the platform cannot tell.
+    // On Windows a low-level keyboard hook's LLKHF_INJECTED flag gives the same answer
+    // for the same question.
+    virtual key_source::Source keySource(quint32 nativeScanCode, quint64 timestamp)
     {
         Q_UNUSED(nativeScanCode);
+        Q_UNUSED(timestamp);
         return key_source::Source::Unknown;
     }
 };

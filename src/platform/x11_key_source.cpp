@@ -136,7 +136,7 @@ bool X11KeySource::nativeEventFilter(const QByteArray &eventType, void *message,
     // only the slave's own is noted, so each press counts once.
     const auto *raw = static_cast<const xcb_input_raw_key_press_event_t *>(message);
     if (raw->deviceid == raw->sourceid) {
-        m_presses.pressed(raw->detail, deviceSource(raw->sourceid));
+        m_presses.pressed(raw->detail, raw->time, deviceSource(raw->sourceid));
     }
     return false;
 }

@@ -2,8 +2,9 @@
 // Where a key came from on X11: the device of every key press, read through XInput 2
 // on the program's own connection to the X server. The program selects raw key
 // presses on the root window; the X server sends each one, with the slave device it
-// came from, just before the key event the window receives, so a native event filter
-// notes the device's source by key code and the typing box reads it with its key.
+// came from, before the key event the window receives, with the same key code and
+// time, so a native event filter notes the device's source and the typing box finds
+// it with its key.
 // Keys from the XTEST devices, through which every X11 injection tool types, are
 // injected (key_source::ofX11Device).
 #pragma once
@@ -28,7 +29,10 @@ public:
     X11KeySource(const X11KeySource &) = delete;
     X11KeySource &operator=(const X11KeySource &) = delete;
 
-    key_source::Source sourceOf(std::uint32_t keyCode) const { return m_presses.sourceOf(keyCode); }
+    key_source::Source sourceOf(std::uint32_t keyCode, std::uint32_t time) const
+    {
+        return m_presses.sourceOf(keyCode, time);
+    }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

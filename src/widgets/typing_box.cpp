@@ -598,7 +598,7 @@ void TypingBox::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
     hand({event->key(), event->modifiers(), event->text(), false,
-          m_keySources ? m_keySources->keySource(event->nativeScanCode())
+          m_keySources ? m_keySources->keySource(event->nativeScanCode(), event->timestamp())
                        : key_source::Source::Unknown});
 }
 
@@ -642,7 +642,7 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
               {},
               commit,
               true,
-              m_keySources ? m_keySources->keySource(0) : key_source::Source::Unknown});
+              m_keySources ? m_keySources->keySource(0, 0) : key_source::Source::Unknown});
     }
 }
 

@@ -120,6 +120,7 @@ private slots:
     void rhythmRules();
     void findingsCoverTheirSpan();
     void injectedKeysAreCounted();
+    void burstsCountTheirKeys();
 };
 
 void TestRhythm::sourceOfX11Device_data()
@@ -146,24 +147,32 @@ void TestRhythm::sourceOfX11Device()
 void TestRhythm::rawPressesFindTheirKeys()
 {
     key_source::RecentPresses presses;
-    QCOMPARE(presses.sourceOf(38), Source::Unknown); // nothing seen yet
+    QCOMPARE(presses.sourceOf(38, 1000), Source::Unknown); // nothing seen yet
 
-    presses.pressed(38, Source::Keyboard);
-    presses.pressed(39, Source::Injected);
-    QCOMPARE(presses.sourceOf(38), Source::Keyboard);
-    QCOMPARE(presses.sourceOf(39), Source::Injected);
-    QCOMPARE(presses.sourceOf(0), Source::Injected); // an input method's commit: the last
-    QCOMPARE(presses.sourceOf(40), Source::Unknown);
-    // A held key's repeats keep its source; the same key pressed again by a program
-    // is the program's.
-    QCOMPARE(presses.sourceOf(38), Source::Keyboard);
-    presses.pressed(38, Source::Injected);
-    QCOMPARE(presses.sourceOf(38), Source::Injected);
-    // A key long gone from the recent presses is no longer known.
-    for (std::uint32_t code = 100; code < 140; ++code) {
-        presses.pressed(code, Source::Keyboard);
+    presses.pressed(38, 1000, Source::Keyboard);
+    presses.pressed(39, 1001, Source::Injected);
+    QCOMPARE(presses.sourceOf(38, 1000), Source::Keyboard);
+    QCOMPARE(presses.sourceOf(39, 1001), Source::Injected);
+    QCOMPARE(presses.sourceOf(0, 0), Source::Injected); // an input method's commit: the last
+    QCOMPARE(presses.sourceOf(40, 1002), Source::Unknown);
+    // A held key's repeats, with times of their own, keep the source of its press.
+    QCOMPARE(presses.sourceOf(38, 1500), Source::Keyboard);
+
+    // A program typing at 1 ms a key: the raw presses of a hundred keys are seen before
+    // the window receives the first of them, with a hand's keys among them on the same
+    // key codes. Each key is found by its code and its time.
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        presses.pressed(10 + i % 5, 2000 + i, i % 7 == 3 ? Source::Keyboard : Source::Injected);
     }
-    QCOMPARE(presses.sourceOf(39), Source::Unknown);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        QCOMPARE(presses.sourceOf(10 + i % 5, 2000 + i),
+                 i % 7 == 3 ? Source::Keyboard : Source::Injected);
+    }
+    // A key long gone from the recent presses is no longer known.
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        presses.pressed(100 + i % 50, 3000 + i, Source::Keyboard);
+    }
+    QCOMPARE(presses.sourceOf(39, 1001), Source::Unknown);
 }
 
 void TestRhythm::rhythmRules_data()
@@ -261,6 +270,34 @@ void TestRhythm::injectedKeysAreCounted()
     QVERIFY(rhythm::describe(found[0]).startsWith(
         u"5 teclas inyectadas por un programa, no por un teclado: teclas 11 a 15"_s));
     QCOMPARE(rhythm::summary({}), QString());
+}
+
+// Seven keys pressed together are a hand's chord at most; two bursts of ten keys with a
+// slower key between them are one finding of twenty keys, over both.
+void TestRhythm::burstsCountTheirKeys()
+{
+    std::vector<rhythm::Key> keys = human(300, 11, 50);
+    const auto burst = [&keys](int count) {
+        for (int i = 0; i < count; ++i) {
+            keys.push_back(
+                {keys.back().ms + (i == 0 ? 200 : 1), codeAt(int(keys.size())), Source::Unknown});
+        }
+    };
+    burst(rhythm::kBurstKeys - 1);
+    QVERIFY2(rhythm::findings(keys).empty(), qPrintable(described(rhythm::findings(keys))));
+
+    const int first = int(keys.size()) + 1;
+    burst(10);
+    keys.push_back({keys.back().ms + 6, codeAt(int(keys.size())), Source::Unknown});
+    for (int i = 0; i < 9; ++i) {
+        keys.push_back({keys.back().ms + 1, codeAt(int(keys.size())), Source::Unknown});
+    }
+    const std::vector<rhythm::Finding> found = rhythm::findings(keys);
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found[0].kind, Kind::Burst);
+    QCOMPARE(found[0].firstKey, first);
+    QCOMPARE(found[0].lastKey, int(keys.size()));
+    QCOMPARE(found[0].figure, 20.0);
 }
 
 QTEST_GUILESS_MAIN(TestRhythm)

@@ -86,7 +86,7 @@ public:
     void clearClipboard() override { ++clipboardClears; }
     // Where keys come from, by native scan code; a code not listed is unknown.
     QHash<quint32, key_source::Source> keySources;
-    key_source::Source keySource(quint32 nativeScanCode) override
+    key_source::Source keySource(quint32 nativeScanCode, quint64) override
     {
         return keySources.value(nativeScanCode, key_source::Source::Unknown);
     }
