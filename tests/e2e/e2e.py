@@ -721,6 +721,22 @@ def identify_and_start(s, dni=DNI, name=NAME):
                          "the exam text to show in the reference view after Alt+I")
 
 
+# The kinds of problem the record names, but keys that no hand typed: the scenarios type
+# with xdotool, whose keys are injected, and the record says so of every test.
+OTHER_PROBLEMS = ("Copia distinta de la del servidor", "Carpeta:", "Fichero que no se puede leer",
+                  "Fichero mal formado", "Reglas distintas", "D.N.I. repetido",
+                  "Decisión del tribunal sin resultado", "Diario que no coincide",
+                  "Diario sin fichero de resultados", "Resultado de otra prueba",
+                  "Fichero sin diario")
+
+
+def record_found_only_injected_keys(status, said):
+    """Whether the record's exit `status` and output `said` name no problem but the keys
+    xdotool typed."""
+    return (status == 1 and "Teclas que ninguna mano escribió: «" in said
+            and not any(kind in said for kind in OTHER_PROBLEMS))
+
+
 def close_request(s):
     """Alt+F4 through the window manager; returns the password box that it opens.
 

@@ -25,7 +25,7 @@ constexpr double kMarginMm = 15;
 
 // Column widths of the table, in parts of the page width; the decision and the folder
 // are left out on paper, the annex names the files and the decisions.
-constexpr double kWidths[] = {8, 11, 10, 7, 8, 7, 8, 9, 6, 6, 6, 10, 8, 10, 10};
+constexpr double kWidths[] = {8, 11, 11, 7, 8, 7, 8, 9, 6, 6, 6, 9, 8, 10, 10};
 // The table's points: small enough for its fifteen columns on A4 upright.
 constexpr double kTablePoints = 6.5;
 constexpr qsizetype kColumns = std::size(kWidths);
