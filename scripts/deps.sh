@@ -14,7 +14,7 @@ packages=(
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     valgrind
     postgresql libpq-dev openssl
-    libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
+    libx11-dev libxtst-dev libxdamage-dev libxfixes-dev libxcb-xinput-dev
     dpkg-dev fakeroot lintian appstream desktop-file-utils gzip
 )
 

@@ -239,7 +239,7 @@ keystroke::Verdict ExamSession::judge(const keystroke::Press &press)
     const Qt::KeyboardModifiers held = keystroke::heldOf(press.modifiers);
     const KeyVerdict verdict =
         judgeKey({code, bool(held & Qt::ControlModifier), bool(held & Qt::AltModifier),
-                  bool(held & Qt::MetaModifier)},
+                  bool(held & Qt::MetaModifier), press.source},
                  msSinceFirstKey());
     if (verdict.timeUp) {
         return Verdict::TooLate;
@@ -312,7 +312,7 @@ ExamSession::KeyVerdict ExamSession::judgeKey(const Key &key, qint64 msSinceFirs
         verdict.complete = m_typed.size() == m_expected.size();
     }
     report(KeyJudgedEvent{key.code, verdict.accepted, verdict.weight, verdict.errorCounted,
-                          verdict.complete, msSinceFirstKey, key.ctrl, key.alt});
+                          verdict.complete, msSinceFirstKey, key.ctrl, key.alt, key.source});
     if (verdict.complete) {
         end(EndReason::Completed, cappedSeconds(msSinceFirstKey));
     }

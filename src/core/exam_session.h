@@ -72,6 +72,7 @@ public:
         bool ctrl = false;
         bool alt = false;
         bool meta = false; // the Super (Windows) key
+        key_source::Source source = key_source::Source::Unknown;
     };
 
     struct KeyVerdict

@@ -5,6 +5,8 @@
 // typed length: constant work per key, whatever the length of the text.
 #pragma once
 
+#include "core/key_source.h"
+
 #include <QString>
 #include <QStringView>
 #include <Qt>
@@ -50,15 +52,16 @@ bool ctrlOrAltAlone(Qt::KeyboardModifiers modifiers);
 // it belongs to the desktop.
 int codeToJudge(int code, Qt::KeyboardModifiers modifiers);
 
-// A key as the typing box received it: Qt's key code, the modifiers held and the
-// text it types. An input method's commit (a dead key and a letter) carries its
-// text and no key.
+// A key as the typing box received it: Qt's key code, the modifiers held, the text it
+// types and the device it came from, as the platform tells it. An input method's
+// commit (a dead key and a letter) carries its text and no key.
 struct Press
 {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;
     bool committed = false;
+    key_source::Source source = key_source::Source::Unknown;
 };
 
 // The judge's answer for a key, which the typing box acts on.

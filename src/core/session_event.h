@@ -5,6 +5,7 @@
 // values only; the administrator's password never appears in any of them.
 #pragma once
 
+#include "core/key_source.h"
 #include "core/outcome.h"
 #include "core/scoring.h"
 
@@ -75,6 +76,7 @@ struct KeyJudgedEvent
     qint64 msSinceFirstKey = 0;
     bool ctrl = false; // held alone (without Alt) or with Alt, as the key was judged
     bool alt = false;
+    key_source::Source source = key_source::Source::Unknown; // the device, as the platform tells
 
     bool operator==(const KeyJudgedEvent &) const = default;
 };

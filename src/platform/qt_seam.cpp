@@ -3,6 +3,8 @@
 // here; only what Qt displays is converted.
 #include "platform/qt_seam.h"
 
+#include "platform/x11_key_source.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -161,4 +163,14 @@ void QtSeam::clearClipboard()
     if (clipboard->supportsSelection()) {
         clipboard->clear(QClipboard::Selection);
     }
+}
+
+QtSeam::QtSeam() : m_keySource(X11KeySource::install()) {}
+
+QtSeam::~QtSeam() = default;
+
+key_source::Source QtSeam::keySource(quint32 nativeScanCode, quint64 timestamp)
+{
+    return m_keySource ? m_keySource->sourceOf(nativeScanCode, std::uint32_t(timestamp))
+                       : key_source::Source::Unknown;
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything modal or outside the process goes through this one interface: message
-// boxes, the password box, the open and save dialogs, the printer, the beep and the
-// clipboard. The program uses the Qt implementation; tests play back answers.
+// boxes, the password box, the open and save dialogs, the printer, the beep, the
+// clipboard and where a key came from. The program uses the Qt implementation; tests play back
+// answers.
 #pragma once
 
+#include "core/key_source.h"
 #include "core/outcome.h"
 
 #include <QString>
@@ -67,4 +69,15 @@ public:
     virtual void beep() = 0;
     // Empties the clipboard and, where there is one, the selection clipboard.
     virtual void clearClipboard() = 0;
+    // Where the key the window is receiving came from, by its native scan code (the
+    // X11 key code; 0 for an input method's commit) and its time (the event's
+    // timestamp, the X server's milliseconds). Unknown where the platform cannot tell.
+    // On Windows a low-level keyboard hook's LLKHF_INJECTED flag gives the same answer
+    // for the same question.
+    virtual key_source::Source keySource(quint32 nativeScanCode, quint64 timestamp)
+    {
+        Q_UNUSED(nativeScanCode);
+        Q_UNUSED(timestamp);
+        return key_source::Source::Unknown;
+    }
 };

@@ -39,7 +39,9 @@ QString help()
                        "reproducción."_s},
                       {u"mostrar DIARIO"_s,
                        u"Muestra la evolución de la prueba, con la hora local: pulsaciones por "
-                       "minuto, errores seguidos y pausas de más de 5 segundos."_s},
+                       "minuto, errores seguidos, pausas de más de 5 segundos y las teclas que "
+                       "ninguna mano escribió (inyectadas por un programa o a un ritmo "
+                       "imposible)."_s},
                       {u"recuperar DIARIO"_s,
                        u"Escribe el fichero de resultados de una prueba interrumpida, tal como "
                        "estaba en el último suceso; una prueba de examen sin completar se "
@@ -90,7 +92,13 @@ int show(const QString &path)
     }
 
     constexpr qint64 kPause = 5000;
-    std::map<qint64, std::pair<int, int>> perMinute; // minute -> hits, errors
+    struct Minute
+    {
+        int hits = 0;
+        int errors = 0;
+        int injected = 0;
+    };
+    std::map<qint64, Minute> perMinute;
     qint64 lastKeyMs = -1;
     int run = 0;
     qint64 runStart = 0;
@@ -105,11 +113,23 @@ int show(const QString &path)
     // Hits and wrong keys of each minute of a test, shown when it ends or the journal does.
     const auto showMinutes = [&] {
         for (const auto &[minute, counts] : perMinute) {
-            out() << u"  minuto %1: %2 aciertos, errores: %3\n"_s.arg(minute + 1)
-                         .arg(counts.first)
-                         .arg(counts.second);
+            out() << u"  minuto %1: %2 aciertos, errores: %3%4\n"_s.arg(minute + 1)
+                         .arg(counts.hits)
+                         .arg(counts.errors)
+                         .arg(counts.injected > 0
+                                  ? u", teclas inyectadas: %1"_s.arg(counts.injected)
+                                  : QString());
         }
         perMinute.clear();
+    };
+    // The findings of a test, shown after its minutes.
+    std::vector<rhythm::Finding> found;
+    const auto showFindings = [&] {
+        const QString text = journal::findingsText(found);
+        if (!text.isEmpty()) {
+            out() << u"  "_s << QString(text).replace(u"\n"_s, u"\n  "_s) << u'\n';
+        }
+        found.clear();
     };
     for (const journal::Entry &e : reading.entries) {
         if (e.type == "tecla") {
@@ -120,15 +140,18 @@ int show(const QString &path)
             }
             lastKeyMs = ms;
             auto &minute = perMinute[ms / 60000];
+            if (e.text("origen") == u"inyectada") {
+                ++minute.injected;
+            }
             if (e.text("v") == u"ok") {
-                minute.first += int(e.number("peso"));
+                minute.hits += int(e.number("peso"));
                 endRun();
             } else {
                 if (run == 0) {
                     runStart = ms;
                 }
                 ++run;
-                ++minute.second;
+                ++minute.errors;
             }
             continue;
         }
@@ -139,6 +162,9 @@ int show(const QString &path)
                 e.text("titulo"));
         } else if (e.type == "armado") {
             showMinutes();
+            showFindings();
+            found =
+                rhythm::findings(journal::keys(reading, std::size_t(&e - reading.entries.data())));
             lastKeyMs = -1;
             out() << u"Línea %1: %2, prueba preparada: D.N.I. %3, %4; %5 min; texto de %6 "
                      "caracteres (SHA-256 %7)\n"_s.arg(e.line)
@@ -151,6 +177,7 @@ int show(const QString &path)
                 journal::localTime(e.text("hora")));
         } else if (e.type == "fin") {
             showMinutes();
+            showFindings();
             out() << u"Línea %1: %2, fin (%3) a los %4 s\n"_s.arg(e.line).arg(
                 journal::localTime(e.text("hora")), e.text("motivo"), e.text("s"));
         } else if (e.type == "resultados" || e.type == "recuperacion") {
@@ -175,6 +202,7 @@ int show(const QString &path)
     }
     endRun();
     showMinutes();
+    showFindings();
     if (reading.problem) {
         err() << u"Línea %1: %2.\n"_s.arg(reading.problem->line).arg(reading.problem->message);
         return kDiffers;

@@ -44,6 +44,9 @@ bool CloseGuard::decide()
     // a failed attempt the password alone decides.
     const bool passwordRight = administrator::agrees(
         m_seam, m_settings.adminPasswordHash, QStringLiteral("Contraseña de administración"));
+    if (passwordRight && administratorPresent) {
+        administratorPresent();
+    }
     return m_session.attemptClose(passwordRight) == CloseDecision::Allow &&
            m_records.confirmUnsavedLoss();
 }

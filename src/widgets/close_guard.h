@@ -22,6 +22,9 @@ public:
 
     // Whether a test is armed or running.
     std::function<bool()> testInProgress;
+    // The administration password was given right, in exam mode: the administrator is
+    // at the workstation.
+    std::function<void()> administratorPresent;
 
     // Asks what it must; whether the window may close. A request that comes while
     // another is being decided (a second signal, a second click) is refused without

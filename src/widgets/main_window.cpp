@@ -135,11 +135,16 @@ void MainWindow::buildForm()
     m_serverStatus = makeLabel("serverStatus", QString(), central);
     m_serverStatus->setWordWrap(true);
     m_serverStatus->hide();
+    m_tribunalLine = makeLabel("tribunalLine", QString(), central);
+    m_tribunalLine->setWordWrap(true);
+    m_tribunalLine->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    m_tribunalLine->hide();
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(keyboardImage);
     footer->addWidget(m_creditLabel, 1);
     footer->addWidget(m_serverStatus, 1);
+    footer->addWidget(m_tribunalLine, 2);
 
     auto *mainLayout = new QVBoxLayout(central);
     mainLayout->addLayout(bodyLayout, 1);
@@ -170,6 +175,7 @@ void MainWindow::connectParts()
     signOfLife->start();
 
     TypingBox *typingBox = m_view->typingBox();
+    typingBox->setKeySources(&m_seam);
     ReferenceView *referenceView = m_view->referenceView();
     connect(typingBox, &TypingBox::judged, this,
             [this](keystroke::Verdict verdict) { keyJudged(verdict); });
@@ -183,6 +189,7 @@ void MainWindow::connectParts()
     const auto inProgress = [this] { return testArmedOrRunning(); };
     m_editor->testInProgress = inProgress;
     m_closeGuard->testInProgress = inProgress;
+    m_closeGuard->administratorPresent = [this] { showTribunalLine(); };
     m_mouseLockdown = std::make_unique<MouseLockdown>(m_seam, *m_view, m_fileMenu);
     m_mouseLockdown->testInProgress = inProgress;
     m_editor->onTextClosed = [this] {

@@ -10,6 +10,7 @@
 #include "core/exam_session.h"
 #include "core/exam_settings.h"
 #include "core/journal/journal_writer.h"
+#include "core/rhythm.h"
 #include "platform/seam.h"
 #include "widgets/window_settings.h"
 
@@ -103,6 +104,8 @@ private:
     // Whether the server can be reached, for the administrator: never shown to the
     // candidate while an exam test is armed or running.
     void showServerStatus();
+    // The findings of keys that no hand typed in the last test, for the administrator.
+    void showTribunalLine();
 
     Seam &m_seam;
     ExamSettings m_settings;
@@ -124,6 +127,10 @@ private:
     // Destroyed after the test records, whose journal hands it every line.
     std::unique_ptr<server::Sender> m_sender;
     QLabel *m_serverStatus = nullptr;
+    // The keys of the last test, for the rhythm rules, and the line that says what they
+    // found: shown only once the administration password has been given.
+    rhythm::Recorder m_keys;
+    QLabel *m_tribunalLine = nullptr;
 
     StartForm *m_form = nullptr;
     QWidget *m_creditLabel = nullptr;

@@ -19,8 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimer>
+
+// The line for the tribunal, for an exam board's log or a test that cannot read the
+// screen; silent unless asked for (QT_LOGGING_RULES="tecleaduras.tribunal.info=true").
+Q_LOGGING_CATEGORY(lcTribunal, "tecleaduras.tribunal", QtWarningMsg)
 
 void MainWindow::updateStartEnabled()
 {
@@ -108,10 +113,34 @@ void MainWindow::startTest()
 
 void MainWindow::onEvent(const SessionEvent &event)
 {
+    m_keys.onEvent(event);
+    if (std::holds_alternative<ArmedEvent>(event)) {
+        m_tribunalLine->hide();
+    }
     // The first key went down: the clock's tick wakes the window from now on.
     if (std::holds_alternative<StartedEvent>(event)) {
         m_tickTimer->start();
     }
+}
+
+// Only after the administration password: the candidate never sees it.
+void MainWindow::showTribunalLine()
+{
+    if (m_settings.training || testArmedOrRunning()) {
+        return;
+    }
+    const QString found = rhythm::summary(rhythm::findings(m_keys.keys()));
+    if (found.isEmpty()) {
+        m_tribunalLine->hide();
+        return;
+    }
+    const QString line = QStringLiteral("Para el tribunal: en la última prueba hay teclas que "
+                                        "ninguna mano escribió (%1). El diario y el acta lo "
+                                        "detallan.")
+                             .arg(found);
+    qCInfo(lcTribunal).noquote() << line;
+    m_tribunalLine->setText(line);
+    m_tribunalLine->show();
 }
 
 void MainWindow::keyJudged(keystroke::Verdict verdict)

@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +59,48 @@ QString endText(EndReason reason)
     }
     return u"Detenido por el usuario."_s;
 }
+
+// The test's time under the slider, with the spans of keys that no hand typed in red.
+class FindingsTimeline : public QWidget
+{
+public:
+    explicit FindingsTimeline(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"findingsTimeline"_s);
+        setFixedHeight(8);
+    }
+    void mark(const std::vector<rhythm::Finding> &findings, qint64 duration)
+    {
+        m_spans.clear();
+        for (const rhythm::Finding &f : findings) {
+            m_spans.push_back({f.firstMs, f.lastMs});
+        }
+        m_duration = std::max<qint64>(duration, 1);
+        setVisible(!m_spans.empty());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        // The slider's handle is as wide as the bar's ends leave: the marks follow the
+        // time across the groove the handle moves along.
+        const int margin = style()->pixelMetric(QStyle::PM_SliderLength) / 2;
+        const double width = std::max(1, this->width() - 2 * margin);
+        for (const auto &[from, to] : m_spans) {
+            const int left = margin + int(width * double(from) / double(m_duration));
+            const int right = margin + int(width * double(to) / double(m_duration));
+            painter.fillRect(QRect(left, 0, std::max(2, right - left), height()), kMark);
+        }
+    }
+
+private:
+    static constexpr QColor kMark{0xc0, 0, 0};
+    std::vector<std::pair<qint64, qint64>> m_spans;
+    qint64 m_duration = 1;
+};
 
 } // namespace
 
@@ -155,7 +199,17 @@ void ReplayWindow::build()
     connect(m_slider, &QSlider::sliderMoved, this, [this](int value) {
         m_time->setText(clockText(value) + u" / "_s + clockText(m_player->duration()));
     });
-    controls->addWidget(m_slider, 1);
+    // The spans of keys that no hand typed, marked under the slider, and said in words.
+    m_timeline = new FindingsTimeline(this);
+    auto *timeline = new QVBoxLayout;
+    timeline->setSpacing(1);
+    timeline->addWidget(m_slider);
+    timeline->addWidget(m_timeline);
+    controls->addLayout(timeline, 1);
+    m_findings = new QLabel(this);
+    m_findings->setObjectName(u"findings"_s);
+    m_findings->setWordWrap(true);
+    m_findings->setStyleSheet(u"color: #b00000;"_s);
     m_time = new QLabel(this);
     m_time->setObjectName(u"time"_s);
     controls->addWidget(m_time);
@@ -199,6 +253,7 @@ void ReplayWindow::build()
     all->addLayout(choice);
     all->addLayout(body, 1);
     all->addLayout(controls);
+    all->addWidget(m_findings);
     resize(1100, 720);
 }
 
@@ -222,6 +277,13 @@ void ReplayWindow::showTestContents()
     m_settingSlider = true;
     m_slider->setRange(0, int(m_player->duration()));
     m_settingSlider = false;
+    const std::vector<rhythm::Finding> found = m_player->findings();
+    static_cast<FindingsTimeline *>(m_timeline)->mark(found, m_player->duration());
+    m_findings->setText(journal::findingsText(found));
+    m_findings->setVisible(!found.empty());
+    if (!found.empty()) {
+        qCInfo(lcReview).noquote() << journal::findingsText(found);
+    }
     m_basePosition = 0;
     m_baseClock = now();
     showFromStart();

@@ -70,6 +70,10 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QLabel *timeLabel() const { return m_time; }
     QComboBox *testChoice() const { return m_testChoice; }
+    // The spans of keys that no hand typed, marked under the time slider, and their
+    // findings in words; both hidden when there are none.
+    QWidget *findingsTimeline() const { return m_timeline; }
+    QLabel *findingsLabel() const { return m_findings; }
 
 private:
     void onEvent(const SessionEvent &event) override;
@@ -105,4 +109,6 @@ private:
     QPushButton *m_play = nullptr;
     QList<QPushButton *> m_speedButtons;
     QSlider *m_slider = nullptr;
+    QWidget *m_timeline = nullptr;
+    QLabel *m_findings = nullptr;
 };

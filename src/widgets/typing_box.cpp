@@ -597,7 +597,9 @@ void TypingBox::resizeEvent(QResizeEvent *event)
 void TypingBox::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
-    hand({event->key(), event->modifiers(), event->text(), false});
+    hand({event->key(), event->modifiers(), event->text(), false,
+          m_keySources ? m_keySources->keySource(event->nativeScanCode(), event->timestamp())
+                       : key_source::Source::Unknown});
 }
 
 void TypingBox::hand(const keystroke::Press &press)
@@ -636,7 +638,11 @@ void TypingBox::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
-        hand({0, {}, commit, true});
+        hand({0,
+              {},
+              commit,
+              true,
+              m_keySources ? m_keySources->keySource(0, 0) : key_source::Source::Unknown});
     }
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/keystroke.h"
+#include "platform/seam.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -38,6 +39,8 @@ public:
     // Every key typed into the box goes to `judge` (none: the box takes no key, as in
     // a review); the box acts on its verdict and then reports it.
     void setJudge(keystroke::Judge *judge) { m_judge = judge; }
+    // Tells where each key came from (none: every key's source is unknown).
+    void setKeySources(Seam *seam) { m_keySources = seam; }
     std::function<void(Qt::MouseButton, QPoint globalPos)> onMouseDown;
     std::function<void(Qt::MouseButton)> onMouseUp;
 
@@ -124,6 +127,7 @@ private:
                   const QRect &exposed) const;
 
     keystroke::Judge *m_judge = nullptr;
+    Seam *m_keySources = nullptr;
     QStringList m_paragraphs{QString()};
     QList<Line> m_final;
     int m_liveStart = 0; // where the live lines start in the last paragraph

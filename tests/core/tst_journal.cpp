@@ -33,6 +33,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<void(QList<QByteArray> &)>)
+Q_DECLARE_METATYPE(key_source::Source)
 
 using namespace journal_fixture;
 
@@ -93,6 +94,8 @@ private slots:
     void journalFolder_data();
     void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
+    void keySourceIsRecorded_data();
+    void keySourceIsRecorded();
     void cutTestIsRecovered_data();
     void cutTestIsRecovered();
     void recoveryNamesTheFileFromTheDni_data();
@@ -727,6 +730,61 @@ void TestJournal::earlierAttemptsAreKept()
     }
 }
 
+void TestJournal::keySourceIsRecorded_data()
+{
+    QTest::addColumn<key_source::Source>("source");
+    QTest::addColumn<QByteArray>("field"); // on every key line; empty: no such field
+    QTest::addColumn<bool>("found");
+    QTest::newRow("injected") << key_source::Source::Injected << QByteArray("\torigen=inyectada\t")
+                              << true;
+    QTest::newRow("keyboard") << key_source::Source::Keyboard << QByteArray("\torigen=teclado\t")
+                              << false;
+    // As journals written before the field: the platform could not tell.
+    QTest::newRow("unknown") << key_source::Source::Unknown << QByteArray() << false;
+}
+
+// The source of every key goes into the journal, comes back out of its replay, and the
+// keys a program typed are found when the results file is checked; the figures agree
+// all the same, since the grade is the rules' own.
+void TestJournal::keySourceIsRecorded()
+{
+    QFETCH(key_source::Source, source);
+    QFETCH(QByteArray, field);
+    QFETCH(bool, found);
+
+    Workstation w;
+    w.source = source;
+    w.run(kCompleted);
+    w.writeResults();
+
+    QFile file(w.journalPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int keyLines = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("tecla\t")) {
+            ++keyLines;
+            QVERIFY2(field.isEmpty() ? !line.contains("origen=") : line.contains(field),
+                     line.constData());
+        }
+    }
+    QVERIFY(keyLines > 40);
+
+    const journal::Reading reading = journal::readFile(w.journalPath);
+    const std::vector<rhythm::Key> keys = journal::keys(reading, journal::tests(reading).back());
+    QCOMPARE(int(keys.size()), keyLines);
+    QVERIFY(std::all_of(keys.begin(), keys.end(),
+                        [&](const rhythm::Key &k) { return k.source == source; }));
+
+    const journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+    QCOMPARE(std::any_of(v.findings.begin(), v.findings.end(),
+                         [](const rhythm::Finding &f) { return f.kind == rhythm::Kind::Injected; }),
+             found);
+    QCOMPARE(v.message.contains(u"\n  - %1 teclas inyectadas por un programa, no por un teclado: "
+                                "teclas 1 a %1 "_s.arg(keyLines)),
+             found);
+}
+
 void TestJournal::tool_data()
 {
     // completed, edited, cut, cutWithResults, cutWithLinkedResults, inProgress
@@ -751,6 +809,14 @@ void TestJournal::tool_data()
                                     << u"Línea 16 del fichero de resultados"_s;
     QTest::newRow("show") << u"completed"_s << QStringList{u"mostrar"_s, journalFile} << 0
                           << u"2 teclas erróneas seguidas desde 1"_s;
+    QTest::newRow("show injected keys")
+        << u"injected"_s << QStringList{u"mostrar"_s, journalFile} << 0
+        << u"minuto 1: 42 aciertos, errores: 2, teclas inyectadas: 42\n"
+           "  ATENCIÓN: 1 hallazgo de teclas que ninguna mano escribió:\n"
+           "    - 42 teclas inyectadas por un programa, no por un teclado: teclas 1 a 42 "_s;
+    QTest::newRow("verify injected keys")
+        << u"injected"_s << QStringList{u"verificar"_s, results} << 0
+        << u"\nATENCIÓN: 1 hallazgo de teclas que ninguna mano escribió:"_s;
     QTest::newRow("recover") << u"cut"_s << QStringList{u"recuperar"_s, journalFile} << 0
                              << u"recuperado"_s;
     QTest::newRow("recover over a file")
@@ -789,6 +855,9 @@ void TestJournal::tool()
             QVERIFY(QFile::link(elsewhere, w.resultsPath));
         }
     } else {
+        if (state == u"injected") {
+            w.source = key_source::Source::Injected;
+        }
         // A run of two wrong keys and a pause of seven seconds.
         w.run({{Step::Type, 0, u"Escribir a m"_s},
                {Step::Type, 1900, u"xz"_s},

@@ -32,7 +32,9 @@ namespace {
 // A candidate typed in the program with its journal beside the results file: the
 // session judges the keys, the journal listens, the file is written as the window does.
 // A test `cutOff` ends with its last key: no results file, as a power cut leaves it.
-QString journaled(const QString &folder, const QString &dni, bool cutOff = false)
+// Its keys come from `source`, as the platform told.
+QString journaled(const QString &folder, const QString &dni, bool cutOff = false,
+                  key_source::Source source = key_source::Source::Unknown)
 {
     const QString text = u"Hola mundo."_s;
     const QString resultsPath = QDir(folder).filePath(u"EXAMEN-"_s + dni + u".txt"_s);
@@ -58,7 +60,7 @@ QString journaled(const QString &folder, const QString &dni, bool cutOff = false
     }
     qint64 ms = 0;
     for (const QChar c : text) {
-        session.judgeKey({ansi_codec::codeOf(c), false, false}, ms);
+        session.judgeKey({ansi_codec::codeOf(c), false, false, false, source}, ms);
         ms += 100;
     }
     if (cutOff) {
@@ -156,6 +158,7 @@ private slots:
     void journalsWithoutResults();
     void tribunalFileRoundTrip();
     void recordATribunalSigns();
+    void keysNoHandTypedAreNoted();
 };
 
 void TestRecord::collectsTwoRooms()
@@ -367,6 +370,9 @@ void TestRecord::csvForASpanishSpreadsheet()
     candidates[2].document.dni = u"00000000T"_s;
     candidates[2].figures.exactRate = 1234.5;
     candidates[2].conflicting = true;
+    // A pass with keys that no hand typed carries its note.
+    candidates[0].findings = {{rhythm::Kind::Injected, 1, 44, 0, 9000, 44},
+                              {rhythm::Kind::Burst, 1, 44, 0, 9000, 44}};
     record::rank(candidates);
     record::sort(candidates, record::Order::Grade);
 
@@ -374,13 +380,14 @@ void TestRecord::csvForASpanishSpreadsheet()
         "\xEF\xBB\xBF"
         "Puesto;D.N.I.;Nombre y apellidos;Tiempo (min);Aciertos;Errores;Tecleaduras exactas/min;"
         "% exactitud;Nota velocidad;Nota exactitud;Nota final;Aprobado;Coincide con el diario;"
-        "Fecha y hora;Decisión del tribunal;Carpeta\r\n"
+        "Teclas que ninguna mano escribió;Fecha y hora;Decisión del tribunal;Carpeta\r\n"
         "1;11111111H;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;298,00;99,33;6,60;"
-        "9,58;8,09;Sí;Sin diario;;;/srv/aula 1\r\n"
-        "2;\"'+34111111\";\"Pérez; Ana\";5;10;20;-10,00;-100,00;0,00;0,00;0,00;No;Sí;;;"
+        "9,58;8,09;Sí (con teclas que ninguna mano escribió: véase el anexo);Sin diario;"
+        "44 teclas inyectadas, 1 ritmo que ninguna mano tiene;;;/srv/aula 1\r\n"
+        "2;\"'+34111111\";\"Pérez; Ana\";5;10;20;-10,00;-100,00;0,00;0,00;0,00;No;Sí;;;;"
         "\"'@aula\"\r\n"
         ";00000000T;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;1234,50;99,33;6,60;"
-        "9,58;8,09;Pendiente;Sin diario;;;/srv/aula 1\r\n";
+        "9,58;8,09;Pendiente;Sin diario;;;;/srv/aula 1\r\n";
     QCOMPARE(record::csv(candidates), expected);
 }
 
@@ -824,7 +831,7 @@ void TestRecord::recordATribunalSigns()
     QStringList table;
     for (const QString &line : lines.mid(header + 1)) {
         const QStringList f = line.split(u'\t');
-        table.append(f[0] + u' ' + f[1] + u' ' + f[11] + u' ' + f[14]);
+        table.append(f[0] + u' ' + f[1] + u' ' + f[11] + u' ' + f[15]);
     }
     QCOMPARE(table, (QStringList{
                         u"1 (empate) 44444444A Sí "_s,
@@ -837,6 +844,62 @@ void TestRecord::recordATribunalSigns()
                         u" 33333333P No vale (decisión del tribunal) Vale otro resultado: Avería "
                         "del puesto del aula 1"_s,
                     }));
+}
+
+// A result whose journal agrees but holds keys that no hand typed keeps its grade and
+// counts as passed, never without its note: a column, an issue per finding in the
+// annex, and the count on the PDF's first page.
+void TestRecord::keysNoHandTypedAreNoted()
+{
+    QTemporaryDir rooms;
+    QTemporaryDir out;
+    QDir(rooms.path()).mkdir(u"aula"_s);
+    const QString room = QDir(rooms.path()).filePath(u"aula"_s);
+    const QString path = journaled(room, u"66666666Q"_s, false, key_source::Source::Injected);
+    journaled(room, u"44444444A"_s, false, key_source::Source::Keyboard);
+
+    const record::Record r = record::collect({room});
+    QCOMPARE(r.candidates.size(), std::size_t(2));
+    const auto injected = std::find_if(r.candidates.begin(), r.candidates.end(),
+                                       [&](const record::Candidate &c) { return c.path == path; });
+    QCOMPARE(injected->verification, record::Verification::Verified);
+    QCOMPARE(injected->findings.size(), std::size_t(1));
+    QCOMPARE(record::noHandText(*injected), u"11 teclas inyectadas"_s);
+    QCOMPARE(record::passedText(*injected),
+             u"Sí (con teclas que ninguna mano escribió: véase el anexo)"_s);
+    for (const record::Candidate &c : r.candidates) {
+        if (c.path != path) {
+            QCOMPARE(record::noHandText(c), QString());
+            QCOMPARE(record::passedText(c), u"Sí"_s);
+        }
+    }
+    QCOMPARE(r.summary().noHand, 1);
+    QCOMPARE(r.summary().passed, 2);
+    QCOMPARE(r.issues.size(), std::size_t(1));
+    QCOMPARE(r.issues.front().kind, record::IssueKind::NoHand);
+    QVERIFY2(r.issues.front().message.endsWith(
+                 u"(D.N.I. 66666666Q): 11 teclas inyectadas por un programa, no por un teclado: "
+                 "teclas 1 a 11 (de 0%1 s a 1%1 s)."_s.arg(QLocale().decimalPoint() + u'0')),
+             qPrintable(r.issues.front().message));
+
+    QProcess tool;
+    tool.start(QStringLiteral(ACTA_TOOL), {room, u"--pdf"_s, out.filePath(u"acta.pdf"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+    QCOMPARE(tool.exitCode(), 1); // something for the tribunal to look at
+    QVERIFY2(said.contains(u"Teclas que ninguna mano escribió: «"_s), qPrintable(said));
+
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s,
+                    {u"-enc"_s, u"UTF-8"_s, u"-l"_s, u"1"_s, out.filePath(u"acta.pdf"_s), u"-"_s});
+    if (!pdftotext.waitForStarted()) {
+        QSKIP("pdftotext is not installed");
+    }
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString firstPage = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    QVERIFY2(firstPage.contains(u"Pruebas con teclas que ninguna mano escribió (inyectadas por un "
+                                "programa o a un ritmo imposible): 1."_s),
+             qPrintable(firstPage));
 }
 
 QTEST_GUILESS_MAIN(TestRecord)

@@ -14,23 +14,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 
 
-def close_request(s):
-    """Alt+F4 through the window manager; returns the password box that it opens.
-
-    A window manager that has only just given the window the focus may let the first
-    Alt+F4 go by: the request is made again while no box has come (the program asks
-    once however many requests arrive while it is asking)."""
-    for _ in range(3):
-        s.check_program_alive()
-        s.key("alt+F4", window=s.main_window)
-        try:
-            return s.wait_until(lambda: s.find_window("^tecleaduras$"), "the password box",
-                                timeout=e2e.WAIT / 3)
-        except e2e.Failure:
-            continue
-    return s.wait_box("tecleaduras", "the password box")
-
-
 def answer(s, box, password):
     s.type_text(password)
     s.key("Return")
@@ -40,9 +23,9 @@ def answer(s, box, password):
 def closes_with_the_password(s, what):
     """A wrong password (the right one in other letter case) keeps the window open; the
     right one ends the program with status 0."""
-    box = close_request(s)
+    box = e2e.close_request(s)
     answer(s, box, e2e.PASSWORD.upper())
-    box = close_request(s)
+    box = e2e.close_request(s)
     answer(s, box, e2e.PASSWORD)
     code = s.wait_exit(f"the program to end after the right password, {what}")
     e2e.expect(code == 0, f"the program ended with exit code {code}")
@@ -61,7 +44,7 @@ def scenario(program):
         e2e.identify_and_start(s)
         # Mid-test the window cannot be closed either; the test goes on undisturbed.
         s.type_text(e2e.EXAM_LINES[0])
-        box = close_request(s)
+        box = e2e.close_request(s)
         answer(s, box, e2e.PASSWORD)
         s.activate(s.main_window)
         s.type_text("\n" + "\n".join(e2e.EXAM_LINES[1:]))
@@ -69,9 +52,9 @@ def scenario(program):
 
         # Not printed yet: the right password does not close the window, which the
         # next close request (another password box) shows.
-        box = close_request(s)
+        box = e2e.close_request(s)
         answer(s, box, e2e.PASSWORD)
-        box = close_request(s)
+        box = e2e.close_request(s)
         s.key("Escape", window=box)
         s.wait_gone(box, "the password box to close on Escape")
 

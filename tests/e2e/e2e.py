@@ -721,6 +721,39 @@ def identify_and_start(s, dni=DNI, name=NAME):
                          "the exam text to show in the reference view after Alt+I")
 
 
+# The kinds of problem the record names, but keys that no hand typed: the scenarios type
+# with xdotool, whose keys are injected, and the record says so of every test.
+OTHER_PROBLEMS = ("Copia distinta de la del servidor", "Carpeta:", "Fichero que no se puede leer",
+                  "Fichero mal formado", "Reglas distintas", "D.N.I. repetido",
+                  "Decisión del tribunal sin resultado", "Diario que no coincide",
+                  "Diario sin fichero de resultados", "Resultado de otra prueba",
+                  "Fichero sin diario")
+
+
+def record_found_only_injected_keys(status, said):
+    """Whether the record's exit `status` and output `said` name no problem but the keys
+    xdotool typed."""
+    return (status == 1 and "Teclas que ninguna mano escribió: «" in said
+            and not any(kind in said for kind in OTHER_PROBLEMS))
+
+
+def close_request(s):
+    """Alt+F4 through the window manager; returns the password box that it opens.
+
+    A window manager that has only just given the window the focus may let the first
+    Alt+F4 go by: the request is made again while no box has come (the program asks
+    once however many requests arrive while it is asking)."""
+    for _ in range(3):
+        s.check_program_alive()
+        s.key("alt+F4", window=s.main_window)
+        try:
+            return s.wait_until(lambda: s.find_window("^tecleaduras$"), "the password box",
+                                timeout=WAIT / 3)
+        except Failure:
+            continue
+    return s.wait_box("tecleaduras", "the password box")
+
+
 def confirm_end(s, what="Texto completado"):
     """Waits for the end-of-test message box and confirms it with Enter."""
     box = s.wait_box("tecleaduras", f"the message box {what!r}")

@@ -161,9 +161,11 @@ def scenario(program):
             folder_csv, server_csv = (os.path.join(s.tmp, n) for n in ("carpeta.csv",
                                                                         "servidor.csv"))
             status, said = record(s.results_dir, "--csv", folder_csv)
-            e2e.expect(status == 0, f"the record from the folder: {said}")
+            e2e.expect(e2e.record_found_only_injected_keys(status, said),
+                       f"the record from the folder: {said}")
             status, said = record("--servidor", tribunal, s.results_dir, "--csv", server_csv)
-            e2e.expect(status == 0, f"the record from the server: {said}")
+            e2e.expect(e2e.record_found_only_injected_keys(status, said),
+                       f"the record from the server: {said}")
             e2e.expect("Candidatos: 2;" in said, f"the record from the server: {said}")
             with open(folder_csv, "rb") as a, open(server_csv, "rb") as b:
                 e2e.expect(a.read() == b.read(), "the CSV from the server is not the folder's")
@@ -174,7 +176,8 @@ def scenario(program):
             with open(path, "wb") as f:
                 f.write(rewritten)
             status, said = record(s.results_dir)
-            e2e.expect(status == 0, f"the regenerated journal fooled the folder: {said}")
+            e2e.expect(e2e.record_found_only_injected_keys(status, said),
+                       f"the regenerated journal fooled the folder: {said}")
             status, said = record("--servidor", tribunal, s.results_dir)
             e2e.expect(status == 1 and f"Copia distinta de la del servidor: «{path}»" in said,
                        f"the record from the server missed the regenerated journal: {said}")

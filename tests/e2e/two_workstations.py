@@ -108,13 +108,15 @@ def scenario(program):
                               "--csv", csv_path],
                              capture_output=True, text=True, env=s.env, timeout=e2e.WAIT)
         said = out.stdout + out.stderr
-        e2e.expect(out.returncode == 0, f"the record found problems: {said}")
+        e2e.expect(e2e.record_found_only_injected_keys(out.returncode, said),
+                   f"the record found problems: {said}")
         e2e.expect("Candidatos: 1;" in said, f"the record counts one candidate: {said}")
         with open(csv_path, encoding="utf-8-sig", newline="") as f:
             rows = list(csv.DictReader(f, delimiter=";"))
         passed = sorted(row["Aprobado"] for row in rows)
         e2e.expect(passed == ["Intento anterior 1, no cuenta",
-                              "Sí (último de 2 intentos, cuenta)"],
+                              "Sí (con teclas que ninguna mano escribió: véase el anexo) "
+                              "(último de 2 intentos, cuenta)"],
                    f"the record's attempts: {rows}")
 
 if __name__ == "__main__":

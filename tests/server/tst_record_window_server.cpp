@@ -122,7 +122,7 @@ void TestRecordWindowServer::recordAndRoomFromTheServer()
     QVERIFY(window.settleSelected());
     QCOMPARE(passedColumn(), u"No vale (decisión del tribunal)"_s);
     QCOMPARE(window.currentRecord().summary().annulled, 1);
-    QCOMPARE(window.table()->model()->index(0, 14).data().toString(),
+    QCOMPARE(window.table()->model()->index(0, 15).data().toString(),
              u"No vale ningún resultado: Copió de un papel"_s);
     window.table()->setCurrentIndex(window.table()->model()->index(0, 1));
     QVERIFY(window.undoSelected());

@@ -5,6 +5,7 @@
 
 #include "platform/seam.h"
 
+#include <QHash>
 #include <QList>
 #include <QQueue>
 #include <QStringList>
@@ -83,6 +84,12 @@ public:
     }
     void beep() override { ++beeps; }
     void clearClipboard() override { ++clipboardClears; }
+    // Where keys come from, by native scan code; a code not listed is unknown.
+    QHash<quint32, key_source::Source> keySources;
+    key_source::Source keySource(quint32 nativeScanCode, quint64) override
+    {
+        return keySources.value(nativeScanCode, key_source::Source::Unknown);
+    }
 
     QStringList messageTexts() const
     {

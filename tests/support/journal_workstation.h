@@ -53,6 +53,8 @@ struct Workstation
     ExamSession session;
     journal::Writer writer;
     qint64 lastMs = 0;
+    // Where the keys typed come from, as the platform would tell.
+    key_source::Source source = key_source::Source::Unknown;
 
     // The place before the date in the results file, as the settings give it.
     QString place;
@@ -112,7 +114,7 @@ struct Workstation
             if (s.kind == Step::Type) {
                 qint64 ms = s.ms;
                 for (const QChar c : s.keys) {
-                    session.judgeKey({codeOf(c), false, false}, ms);
+                    session.judgeKey({codeOf(c), false, false, false, source}, ms);
                     lastMs = ms;
                     ms += 150;
                 }

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -50,6 +51,8 @@ using fixture::cheapHash;
 using fixture::kTestPassword;
 using fixture::ProgramDir;
 using fixture::Window;
+
+Q_DECLARE_METATYPE(key_source::Source)
 
 namespace {
 
@@ -200,6 +203,8 @@ private slots:
     void passwordBox();
     void closingInExam_data();
     void closingInExam();
+    void tribunalLine_data();
+    void tribunalLine();
     void closingInTraining_data();
     void closingInTraining();
     void quit_data();
@@ -1003,6 +1008,53 @@ void TestLockdown::closingInExam_data()
     QTest::newRow("print failed, wrong password")
         << "hash" << false << true << false << "otra" << false << true;
     QTest::newRow("print failed, cancel") << "hash" << false << true << true << "" << false << true;
+}
+
+void TestLockdown::tribunalLine_data()
+{
+    QTest::addColumn<key_source::Source>("source");
+    QTest::addColumn<QString>("password"); // empty: the box is cancelled
+    QTest::addColumn<QString>("line");     // empty: none shown
+
+    const QString injected = u"Para el tribunal: en la última prueba hay teclas que ninguna mano "
+                             "escribió (3 teclas inyectadas). El diario y el acta lo detallan."_s;
+    QTest::newRow("injected, administrator")
+        << key_source::Source::Injected << QString(kTestPassword) << injected;
+    QTest::newRow("injected, wrong password")
+        << key_source::Source::Injected << u"otra"_s << QString();
+    QTest::newRow("injected, box cancelled")
+        << key_source::Source::Injected << QString() << QString();
+    QTest::newRow("keyboard, administrator")
+        << key_source::Source::Keyboard << QString(kTestPassword) << QString();
+}
+
+// What was found of keys that no hand typed in the last test shows only once the
+// administration password has been given at a close request: the candidate at the
+// window never sees it, and the next test hides it again.
+void TestLockdown::tribunalLine()
+{
+    QFETCH(key_source::Source, source);
+    QFETCH(QString, password);
+    QFETCH(QString, line);
+
+    LockdownWindow v(false, {QStringLiteral("clave_administracion=") + m_testHash});
+    auto *shown = v.win.child<QLabel>("tribunalLine");
+    QVERIFY(shown);
+    v.win.seam.keySources = {{38, source}};
+    v.start(u"abc"_s);
+    for (const QChar c : u"abc"_s) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, 38, 0, 0,
+                        QString(c));
+        QApplication::sendEvent(v.typingBox, &press);
+    }
+    QCOMPARE(v.win.w->session().phase(), ExamSession::Phase::Ended);
+    QVERIFY(shown->isHidden()); // the candidate's view after the test
+
+    v.win.seam.passwords.enqueue(password.isEmpty() ? std::nullopt
+                                                    : std::optional<QString>(password));
+    QVERIFY(!v.win.w->close()); // not printed: the window stays
+    QCOMPARE(shown->isVisible(), !line.isEmpty());
+    QCOMPARE(shown->isVisible() ? shown->text() : QString(), line);
 }
 
 void TestLockdown::closingInExam()

@@ -139,7 +139,8 @@ void TestRecordWindow::loadsAFolderAndSorts()
     QCOMPARE(f.column(0), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
     QCOMPARE(f.column(11), (QStringList{u"No"_s, u"Sí"_s, u"Sí"_s}));
     QCOMPARE(f.column(12), (QStringList{u"Sin diario"_s, u"Sin diario"_s, u"Sin diario"_s}));
-    QCOMPARE(f.column(13), (QStringList{u"14/05/2024"_s, u"14/05/2024"_s, u"14/05/2024"_s}));
+    QCOMPARE(f.column(13), (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(f.column(14), (QStringList{u"14/05/2024"_s, u"14/05/2024"_s, u"14/05/2024"_s}));
 
     // A click on the hits' header sorts by the number, not by the text ("600" after
     // "1700"); a second click turns the order round.
@@ -305,7 +306,7 @@ void TestRecordWindow::particularsAndDecisionsInTheTribunalsFile()
 
     const auto rowOf = [&](const QString &folder) {
         for (int r = 0; r < f.window.table()->model()->rowCount(); ++r) {
-            if (f.window.table()->model()->index(r, 15).data().toString() ==
+            if (f.window.table()->model()->index(r, 16).data().toString() ==
                     QDir::toNativeSeparators(folder) &&
                 f.window.table()->model()->index(r, 1).data().toString() == u"20000000C"_s) {
                 return r;
@@ -324,7 +325,7 @@ void TestRecordWindow::particularsAndDecisionsInTheTribunalsFile()
     QVERIFY(f.dialogs.offered.at(1).startsWith(u"«%1», nota final 7,87"_s.arg(second)));
     QCOMPARE(passed(other), u"Sí (decisión del tribunal)"_s);
     QCOMPARE(passed(f.room), u"No vale (decisión del tribunal)"_s);
-    QCOMPARE(f.window.table()->model()->index(rowOf(other), 14).data().toString(),
+    QCOMPARE(f.window.table()->model()->index(rowOf(other), 15).data().toString(),
              u"Vale este resultado: El primer puesto se averió"_s);
     QCOMPARE(f.window.currentRecord().summary().undecided, 0);
 

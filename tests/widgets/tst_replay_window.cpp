@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +94,7 @@ private slots:
     void showsTheTestsFont_data();
     void showsTheTestsFont();
     void choosesAmongTheTests();
+    void marksKeysNoHandTyped();
 };
 
 void TestReplayWindow::playsToTheEndAtSixteenTimes_data()
@@ -366,6 +368,45 @@ void TestReplayWindow::choosesAmongTheTests()
     single.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(single.window.get()));
     QVERIFY(!single.window->testChoice()->isVisible());
+}
+
+// The spans of keys that no hand typed are marked in red under the time slider, where
+// the time of their keys lies, and said in words; a test without any shows neither.
+void TestReplayWindow::marksKeysNoHandTyped()
+{
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Training);
+    w.source = key_source::Source::Keyboard;
+    w.run(kCompleted);
+    w.writeResults();
+    w.start(u"Otra prueba."_s);
+    w.source = key_source::Source::Injected;
+    w.run({{Step::Type, 0, u"Ot"_s}});
+    w.source = key_source::Source::Keyboard;
+    w.run({{Step::Type, 3000, u"ra prueba."_s}, {Step::Stop, 4500, {}}});
+    w.writer.close();
+    FakeSeam seam;
+    const auto window = ReplayWindow::open(seam, w.journalPath, [] { return qint64(0); });
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QWidget *timeline = window->findingsTimeline();
+    QVERIFY(timeline->isVisible());
+    QVERIFY(window->findingsLabel()->isVisible());
+    QVERIFY2(window->findingsLabel()->text().endsWith(
+                 u"2 teclas inyectadas por un programa, no por un teclado: teclas 1 a 2 "
+                 "(de 0.0 s a 0.1 s)"_s),
+             qPrintable(window->findingsLabel()->text()));
+    // The keys at 0 and 150 ms of a test of 4.5 s: red at its start, not in its middle.
+    const QImage image = timeline->grab().toImage();
+    const int margin = timeline->style()->pixelMetric(QStyle::PM_SliderLength) / 2;
+    const int y = image.height() / 2;
+    QCOMPARE(image.pixelColor(margin + 1, y), QColor(0xc0, 0, 0));
+    QVERIFY(image.pixelColor(image.width() / 2, y) != QColor(0xc0, 0, 0));
+
+    window->testChoice()->activated(0);
+    QVERIFY(!timeline->isVisible());
+    QVERIFY(!window->findingsLabel()->isVisible());
 }
 
 QTEST_MAIN(TestReplayWindow)

@@ -148,6 +148,7 @@ private slots:
     void pageKeysLeafThroughTheTypedText();
     void superTypesNothing_data();
     void superTypesNothing();
+    void keySourceReachesTheJournal();
     void accentByComposition();
     void scrollingAhead();
     void markWithSelection();
@@ -511,6 +512,34 @@ void TestTypingTest::superTypesNothing()
     typeText(p.typingBox, QStringLiteral("a"));
     QCOMPARE(p.win.w->typedText(), QStringLiteral("a"));
     QCOMPARE(fixture::readFile(journal).count("\ntecla\t"), 1);
+}
+
+// The box asks the seam where each key came from, by its native scan code (an input
+// method's commit by 0), and the journal records the answer with the key.
+void TestTypingTest::keySourceReachesTheJournal()
+{
+    TypingFixture p(QStringLiteral("abá"), false);
+    const QString journal = p.dir.resultsDir() + QStringLiteral("/EXAMEN-12345678Z.diario");
+    p.win.seam.keySources = {{38, key_source::Source::Keyboard},
+                             {56, key_source::Source::Injected},
+                             {0, key_source::Source::Injected}};
+
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0, 0, QStringLiteral("a"));
+    QApplication::sendEvent(p.typingBox, &a);
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 56, 0, 0, QStringLiteral("b"));
+    QApplication::sendEvent(p.typingBox, &b);
+    commit(p.typingBox, QStringLiteral("á"));
+    QCOMPARE(p.win.w->typedText(), QStringLiteral("abá"));
+
+    QList<QByteArray> sources;
+    for (const QByteArray &line : fixture::readFile(journal).split('\n')) {
+        if (line.startsWith("tecla\t")) {
+            const qsizetype at = line.indexOf("origen=");
+            sources << (at < 0 ? QByteArray() : line.mid(at, line.indexOf('\t', at) - at));
+        }
+    }
+    QCOMPARE(sources,
+             (QList<QByteArray>{"origen=teclado", "origen=inyectada", "origen=inyectada"}));
 }
 
 void TestTypingTest::accentByComposition()

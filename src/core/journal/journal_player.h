@@ -45,6 +45,11 @@ public:
     const Entry &armedEntry(std::size_t index) const { return m_reading.entries[m_tests[index]]; }
     // Plays test `index` from now on, from its start; the listener follows.
     void selectTest(std::size_t index);
+    // What the rhythm rules find in the keys of the test being played.
+    std::vector<rhythm::Finding> findings() const
+    {
+        return rhythm::findings(keys(m_reading, m_tests[m_test]));
+    }
 
     // The state played so far: the session, the header and the field texts. Its
     // session is replaced by every seek.

@@ -51,6 +51,20 @@ bool clockGoesOn(Replay &r, const Entry &e)
     return true;
 }
 
+std::vector<rhythm::Key> keys(const Reading &reading, std::size_t armed)
+{
+    std::vector<rhythm::Key> out;
+    const std::size_t end = testEnd(reading, armed);
+    for (std::size_t i = armed + 1; i < end; ++i) {
+        const Entry &e = reading.entries[i];
+        if (e.type == "tecla") {
+            out.push_back(
+                {e.number("ms"), int(e.number("codigo")), key_source::fromWord(e.text("origen"))});
+        }
+    }
+    return out;
+}
+
 bool playEntry(Replay &r, const Entry &e)
 {
     ExamSession &s = *r.session;
@@ -61,8 +75,10 @@ bool playEntry(Replay &r, const Entry &e)
         if (!clockGoesOn(r, e)) {
             return false;
         }
-        const auto v = s.judgeKey(
-            {int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0}, r.lastMs);
+        const auto v =
+            s.judgeKey({int(e.number("codigo")), e.number("ctrl") != 0, e.number("alt") != 0, false,
+                        key_source::fromWord(e.text("origen"))},
+                       r.lastMs);
         if (!v.judged ||
             e.text("v") != QLatin1StringView(verdictWord(v.accepted, v.errorCounted)) ||
             v.weight != e.number("peso") || v.complete != e.has("completo")) {
@@ -383,14 +399,32 @@ Verification verify(const QString &resultsPath)
     }
     const bool recovered = r.results->type == "recuperacion";
     const std::vector<std::size_t> armed = tests(reading);
+    std::vector<rhythm::Finding> found = rhythm::findings(keys(reading, armed.back()));
+    const QString foundText = findingsText(found);
     return {true,
             u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
-            "%3 errores, %4 segundos%5."_s.arg(r.keys)
+            "%3 errores, %4 segundos%5.%6"_s.arg(r.keys)
                 .arg(r.session->hits())
                 .arg(r.session->errors())
                 .arg(r.session->seconds())
-                .arg(recovered ? u"; es una prueba recuperada tras una interrupción"_s : QString()),
-            recovered, armed.empty() ? QString() : reading.entries[armed.back()].text("hora")};
+                .arg(recovered ? u"; es una prueba recuperada tras una interrupción"_s : QString(),
+                     foundText.isEmpty() ? QString() : u"\n"_s + foundText),
+            recovered, reading.entries[armed.back()].text("hora"), std::move(found)};
+}
+
+QString findingsText(const std::vector<rhythm::Finding> &findings)
+{
+    if (findings.empty()) {
+        return {};
+    }
+    QString text =
+        findings.size() == 1
+            ? u"ATENCIÓN: 1 hallazgo de teclas que ninguna mano escribió:"_s
+            : u"ATENCIÓN: %1 hallazgos de teclas que ninguna mano escribió:"_s.arg(findings.size());
+    for (const rhythm::Finding &f : findings) {
+        text += u"\n  - "_s + rhythm::describe(f);
+    }
+    return text;
 }
 
 Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath)

@@ -10,6 +10,7 @@
 #include "core/journal/journal_writer.h"
 #include "core/outcome.h"
 #include "core/results_document.h"
+#include "core/rhythm.h"
 
 #include <QLocale>
 #include <QString>
@@ -53,6 +54,9 @@ Replay replayTest(const Reading &reading, std::size_t armed);
 Replay arm(const Reading &reading, std::size_t &firstEvent);
 // The same for the test armed at entry `armed`.
 Replay armTest(const Reading &reading, std::size_t armed, std::size_t &firstEvent);
+
+// The judged keys of the test armed at entry `armed`, for the rhythm rules.
+std::vector<rhythm::Key> keys(const Reading &reading, std::size_t armed);
 
 // Plays one entry of the armed test; false, with the problem set, when the entry
 // does not follow from the rules.
@@ -113,7 +117,13 @@ struct Verification
     // When the test was armed, as the journal records it (ISO 8601); empty when the
     // journal does not say.
     QString armedAt = {};
+    // Keys that no hand typed, found in the journal's keys of the test (rhythm.h):
+    // evidence for the tribunal, which the agreement of the figures does not change.
+    std::vector<rhythm::Finding> findings = {};
 };
+
+// The findings, one line each, under a heading that counts them; "" when none.
+QString findingsText(const std::vector<rhythm::Finding> &findings);
 // Checks the results file at `resultsPath` against the replay of its journal.
 Verification verify(const QString &resultsPath);
 

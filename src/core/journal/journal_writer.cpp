@@ -449,6 +449,10 @@ void Writer::onEvent(const SessionEvent &event)
             if (e.complete) {
                 l.add("completo", 1);
             }
+            // Only when the platform tells: journals before the field read as unknown.
+            if (e.source != key_source::Source::Unknown) {
+                l.addRaw("origen", key_source::word(e.source));
+            }
             w.writeLine(false);
         }
         void operator()(const TimeReadEvent &e)

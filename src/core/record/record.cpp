@@ -169,6 +169,8 @@ QString Issue::kindText() const
         return u"Decisión del tribunal sin resultado"_s;
     case IssueKind::JournalDisagrees:
         return u"Diario que no coincide"_s;
+    case IssueKind::NoHand:
+        return u"Teclas que ninguna mano escribió"_s;
     case IssueKind::JournalOnly:
         return u"Diario sin fichero de resultados"_s;
     case IssueKind::OtherExam:
@@ -197,6 +199,7 @@ Summary Record::summary() const
         }
         seen.insert(key, true);
         ++s.candidates;
+        s.noHand += c.findings.empty() ? 0 : 1;
         if (noneStands) {
             ++s.annulled;
             continue;
@@ -308,6 +311,14 @@ Record collect(const QStringList &folders, const Progress &progress, const QStri
                 if (!v.agrees) {
                     r.issues.push_back({IssueKind::JournalDisagrees, path,
                                         u"«%1»: %2"_s.arg(native(path), v.message)});
+                } else {
+                    c.findings = v.findings;
+                    for (const rhythm::Finding &f : c.findings) {
+                        r.issues.push_back(
+                            {IssueKind::NoHand, path,
+                             u"«%1» (D.N.I. %2): %3."_s.arg(native(path), c.document.dni,
+                                                            rhythm::describe(f))});
+                    }
                 }
             } else {
                 r.issues.push_back(
@@ -578,7 +589,11 @@ QString passedText(const Candidate &c)
     if (c.settled == Settled::Discarded) {
         return u"No vale (decisión del tribunal)"_s;
     }
-    const QString passed = c.figures.passed() ? u"Sí"_s : u"No"_s;
+    // A pass with keys that no hand typed is never given without its note.
+    const QString passed = !c.figures.passed()  ? u"No"_s
+                           : c.findings.empty() ? u"Sí"_s
+                                                : u"Sí (con teclas que ninguna mano escribió: "
+                                                  "véase el anexo)"_s;
     if (c.settled == Settled::Stands) {
         return passed + u" (decisión del tribunal)"_s;
     }
@@ -625,6 +640,11 @@ QString decisionText(const Decision &d, const std::vector<Candidate> &candidates
     return u"D.N.I. %1: %2. Motivo: %3 (decidido el %4%5)."_s.arg(d.dni, what, d.reason, when, by);
 }
 
+QString noHandText(const Candidate &c)
+{
+    return rhythm::summary(c.findings);
+}
+
 QStringList headers()
 {
     return {u"Puesto"_s,
@@ -640,6 +660,7 @@ QStringList headers()
             u"Nota final"_s,
             u"Aprobado"_s,
             u"Coincide con el diario"_s,
+            u"Teclas que ninguna mano escribió"_s,
             u"Fecha y hora"_s,
             u"Decisión del tribunal"_s,
             u"Carpeta"_s};
@@ -661,6 +682,7 @@ QStringList row(const Candidate &c)
             number(f.finalGrade),
             passedText(c),
             verificationText(c),
+            noHandText(c),
             c.testTime,
             decisionText(c),
             QDir::toNativeSeparators(c.folder)};

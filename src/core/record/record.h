@@ -9,6 +9,7 @@
 
 #include "core/outcome.h"
 #include "core/results_reader.h"
+#include "core/rhythm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -83,6 +84,9 @@ struct Candidate
     Verification verification = Verification::NoJournal;
     // The file was written by a recovery after an interruption.
     bool recovered = false;
+    // Keys that no hand typed, found in the journal that agrees with the file: the
+    // grade stands, and the tribunal reads the note.
+    std::vector<rhythm::Finding> findings;
     // An earlier attempt of its D.N.I., kept as `<stem>.intento-N.txt` when a retake
     // began: N, or 0 for the file the rules name, the attempt that counts.
     int attempt = 0;
@@ -128,6 +132,7 @@ enum class IssueKind
     Duplicate,
     Decision, // a decision of the tribunal that names no result the record holds
     JournalDisagrees,
+    NoHand,      // keys that no hand typed, one issue per finding
     JournalOnly, // a journal whose test has no results file: cut off, or set aside
     OtherExam,   // a results file of another exam's title, listed apart
     NoJournal
@@ -158,6 +163,7 @@ struct Summary
     int undecided = 0; // D.N.I.s with conflicting results
     int annulled = 0;  // D.N.I.s of which the tribunal let no result stand
     int attempts = 0;  // earlier attempts, which never count
+    int noHand = 0;    // results that count with keys that no hand typed
     double mean = 0;   // of the decided candidates' final grades
     double median = 0;
     // Final grades by whole point: [0,1), [1,2), ... [9,10]; a 10 counts in the last.
@@ -223,6 +229,7 @@ QString verificationText(const Candidate &c);
 QString passedText(const Candidate &c);
 QString rankText(const Candidate &c); // "3", "3 (empate)", or empty
 QString decisionText(const Candidate &c);
+QString noHandText(const Candidate &c); // the findings counted, or empty
 // "Vale el resultado de «…»: …" for the annex.
 QString decisionText(const Decision &d, const std::vector<Candidate> &candidates);
 QStringList headers();

@@ -25,15 +25,15 @@ constexpr double kMarginMm = 15;
 
 // Column widths of the table, in parts of the page width; the decision and the folder
 // are left out on paper, the annex names the files and the decisions.
-constexpr double kWidths[] = {8, 11, 13, 7, 8, 7, 8, 9, 6, 6, 6, 11, 10, 10};
-// The table's points: small enough for its fourteen columns on A4 upright.
+constexpr double kWidths[] = {8, 11, 11, 7, 8, 7, 8, 9, 6, 6, 6, 9, 8, 10, 10};
+// The table's points: small enough for its fifteen columns on A4 upright.
 constexpr double kTablePoints = 6.5;
 constexpr qsizetype kColumns = std::size(kWidths);
 // The columns that wrap: the place (with its tie), the name, whether passed, the journal,
-// the date and time.
+// the keys that no hand typed, the date and time.
 constexpr bool wraps(qsizetype column)
 {
-    return column == 0 || column == 2 || column == 11 || column == 12 || column == 13;
+    return column == 0 || column == 2 || (column >= 11 && column <= 14);
 }
 
 class Pages
@@ -120,6 +120,7 @@ public:
         heads[8] = u"Nota veloc."_s;
         heads[9] = u"Nota exact."_s;
         heads[12] = u"Diario"_s;
+        heads[13] = u"Teclas sin mano"_s;
         setFont(kTablePoints, false);
         const double line = QFontMetricsF(m_painter.font()).height() * 1.25;
         const auto header = [&] {
@@ -332,6 +333,10 @@ void paint(QPagedPaintDevice &device, const record::Record &record, record::Orde
             pages.paragraph(
                 u"Sin resultado válido por decisión del tribunal: %1."_s.arg(s.annulled));
         }
+        pages.paragraph(u"Pruebas con teclas que ninguna mano escribió (inyectadas por un "
+                        "programa o a un ritmo imposible): %1. La nota es la de las reglas; "
+                        "cada hallazgo está en el anexo."_s.arg(s.noHand),
+                        10, s.noHand > 0);
         pages.paragraph(u"Nota final media: %1.   Mediana: %2.   Problemas encontrados: %3."_s.arg(
             record::number(s.mean), record::number(s.median),
             QString::number(record.issues.size())));
