@@ -145,7 +145,14 @@ python3 tests/package/installed_exam.py /usr/bin/tecleaduras ajustes
 
 echo "== el acta: desde su entrada del menú y como orden"
 python3 tests/package/installed_exam.py /usr/bin/tecleaduras acta
-said=$(env -u DISPLAY LANG=C tecleaduras-acta "$aula" --pdf "$work/acta.pdf" --csv "$work/acta.csv")
+# The exam above was typed with xdotool: the record names its keys as injected and
+# exits 1; any other problem, or another status, is a failure.
+status=0
+said=$(env -u DISPLAY LANG=C tecleaduras-acta "$aula" --pdf "$work/acta.pdf" --csv "$work/acta.csv") ||
+    status=$?
+python3 -B -c 'import sys; sys.path.insert(0, "tests/e2e"); import e2e
+sys.exit(0 if e2e.record_found_only_injected_keys(int(sys.argv[1]), sys.argv[2]) else 1)' \
+    "$status" "$said" || fail "tecleaduras-acta terminó con $status: $said"
 for line in "Acta PDF escrita en «$work/acta.pdf»." "Tabla CSV escrita en «$work/acta.csv»."; do
     grep -qxF "$line" <<< "$said" || fail "tecleaduras-acta no dice «$line»: $said"
 done
