@@ -29,6 +29,10 @@ class SilentSeam : public Seam
 public:
     MessageAnswer showMessage(const MessageBoxRequest &) override { return MessageAnswer::Ok; }
     std::optional<QString> askPassword(const QString &, const QString &) override { return {}; }
+    std::optional<Adaptation> askAdaptation(const QString &, const Adaptation &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(const QString &, const QString &, const QString &) override
     {
         return {};

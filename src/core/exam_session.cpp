@@ -13,6 +13,9 @@
 
 namespace {
 
+// The most minutes the clock's seconds can count.
+constexpr int kMaxAdaptedMinutes = std::numeric_limits<std::int16_t>::max() / 60;
+
 // The number a limit field holds; none when it holds no single number (an empty
 // field, or digits with a blank between them).
 std::optional<std::int16_t> limitField(const QString &text)
@@ -85,6 +88,20 @@ ExamSession::StartAnswer ExamSession::refusal(const QString &message, StartField
     return {Outcome::failure(message), focus, needsAdministrator};
 }
 
+std::int16_t ExamSession::timeFieldMinutes(const QString &timeField)
+{
+    return numeric::saturateToInt16(numeric::parseLeadingNumber(timeField));
+}
+
+QString ExamSession::timeFieldText(const QString &timeField, const Adaptation &adaptation)
+{
+    if (!adaptation.extendsTime()) {
+        return timeField;
+    }
+    const std::int16_t base = timeFieldMinutes(timeField);
+    return QString::number(base + adaptation::addedMinutes(adaptation, base));
+}
+
 ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *limitsOut) const
 {
     if (m_phase == Phase::Armed || m_phase == Phase::Running) {
@@ -114,11 +131,23 @@ ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *l
     if (in.text.isEmpty()) {
         return refusal(QStringLiteral("No hay ningún texto para escribir"), StartField::None);
     }
-    const std::int16_t time = numeric::saturateToInt16(numeric::parseLeadingNumber(in.time));
-    if (time <= 0) {
+    const std::int16_t baseTime = timeFieldMinutes(in.time);
+    if (baseTime <= 0) {
         return refusal(QStringLiteral("Debe especificar el tiempo máximo en minutos."),
                        StartField::Time);
     }
+    // The tribunal's extra time lengthens the limit, and nothing else.
+    if (const Outcome granted = adaptation::check(in.adaptation); !granted) {
+        return refusal(granted.error(), StartField::None);
+    }
+    const int adapted = baseTime + adaptation::addedMinutes(in.adaptation, baseTime);
+    if (in.adaptation.extendsTime() && adapted > kMaxAdaptedMinutes) {
+        return refusal(QStringLiteral("Con la prórroga, el tiempo pasaría de %1 minutos, más de "
+                                      "lo que el reloj de la prueba puede contar.")
+                           .arg(adapted),
+                       StartField::None);
+    }
+    const auto time = std::int16_t(adapted);
     const struct
     {
         std::optional<std::int16_t> value;
@@ -188,7 +217,9 @@ ExamSession::StartAnswer ExamSession::start(const StartInputs &in)
     m_firstKeyMs.reset();
     m_endReason.reset();
     m_phase = Phase::Armed;
-    report(ArmedEvent{m_dni, m_name, m_expected, m_limits});
+    m_adaptation = in.adaptation;
+    m_baseMinutes = timeFieldMinutes(in.time);
+    report(ArmedEvent{m_dni, m_name, m_expected, m_limits, m_adaptation, m_baseMinutes});
     return {};
 }
 

@@ -7,6 +7,7 @@
 // tick, a file written, a print done) and shows the answer.
 #pragma once
 
+#include "core/adaptation.h"
 #include "core/exam_clock.h"
 #include "core/keystroke.h"
 #include "core/outcome.h"
@@ -54,6 +55,8 @@ public:
         double gradeMaximum = 10;
         bool resultExists = false;  // a results file for this D.N.I. is already there
         bool retestAllowed = false; // the administrator allowed a new test for it
+        // What the tribunal granted this candidate: the extra time lengthens the limit.
+        Adaptation adaptation;
     };
 
     struct StartAnswer
@@ -105,6 +108,11 @@ public:
     // Whether the start button may be pressed: a D.N.I. of 7 characters or more and a
     // name in exam mode; always in training mode.
     static bool startEnabled(Mode mode, const QString &dni, const QString &name);
+    // The time field as the results file and the journal state it: as typed, or, with
+    // extra time granted, the limit with it in whole minutes.
+    static QString timeFieldText(const QString &timeField, const Adaptation &adaptation);
+    // The minutes the time field gives, before any extra time; 0 or less when none.
+    static std::int16_t timeFieldMinutes(const QString &timeField);
     // Whether a test could be started now, before the checks of the inputs.
     bool canStart() const;
     // Checks the inputs in order: whether start() would arm the test, or why not,
@@ -149,6 +157,9 @@ public:
     std::int16_t errors() const { return m_errors; }
     std::int16_t seconds() const { return m_seconds; }
     const ExamLimits &limits() const { return m_limits; }
+    // The test's adaptation, and the limit the time field gave before its extra time.
+    const Adaptation &adaptation() const { return m_adaptation; }
+    std::int16_t baseMinutes() const { return m_baseMinutes; }
     const QString &dni() const { return m_dni; }
     const QString &name() const { return m_name; }
     const QString &expectedText() const { return m_expected; }
@@ -204,6 +215,8 @@ private:
     QString m_expected;
     QString m_typed; // grows by appending only: always a prefix of m_expected
     ExamLimits m_limits;
+    Adaptation m_adaptation;
+    std::int16_t m_baseMinutes = 0;
     std::int16_t m_hits = 0;
     std::int16_t m_errors = 0;
     std::int16_t m_seconds = 0;

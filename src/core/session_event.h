@@ -5,6 +5,7 @@
 // values only; the administrator's password never appears in any of them.
 #pragma once
 
+#include "core/adaptation.h"
 #include "core/key_source.h"
 #include "core/outcome.h"
 #include "core/scoring.h"
@@ -54,8 +55,10 @@ struct ArmedEvent
 {
     QString dni;
     QString name;
-    QString text; // the reference text, line breaks as CR LF
-    ExamLimits limits;
+    QString text;      // the reference text, line breaks as CR LF
+    ExamLimits limits; // the time limit with the adaptation's extra time
+    Adaptation adaptation = {};
+    std::int16_t baseMinutes = 0; // the limit before the extra time
 
     bool operator==(const ArmedEvent &) const = default;
 };

@@ -3,6 +3,7 @@
 // here; only what Qt displays is converted.
 #include "platform/qt_seam.h"
 
+#include "platform/adaptation_dialog.h"
 #include "platform/x11_key_source.h"
 
 #include <QApplication>
@@ -119,6 +120,15 @@ std::optional<QString> QtSeam::askText(const QString &title, const QString &prom
         return std::nullopt;
     }
     return dialog.textValue();
+}
+
+std::optional<Adaptation> QtSeam::askAdaptation(const QString &who, const Adaptation &current)
+{
+    AdaptationDialog dialog(who, current, m_parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.adaptation();
 }
 
 QString QtSeam::getOpenFileName(const FileDialogRequest &request)

@@ -28,6 +28,7 @@ public:
     std::optional<QString> askPassword(const QString &title, const QString &prompt) override;
     std::optional<QString> askText(const QString &title, const QString &prompt,
                                    const QString &text) override;
+    std::optional<Adaptation> askAdaptation(const QString &who, const Adaptation &current) override;
     QString getOpenFileName(const FileDialogRequest &request) override;
     QString getSaveFileName(const FileDialogRequest &request) override;
     Outcome printText(const QString &text) override;

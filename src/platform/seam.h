@@ -5,6 +5,7 @@
 // answers.
 #pragma once
 
+#include "core/adaptation.h"
 #include "core/key_source.h"
 #include "core/outcome.h"
 
@@ -61,6 +62,10 @@ public:
     // A line of text shown as typed, starting from `text`; nothing when cancelled.
     virtual std::optional<QString> askText(const QString &title, const QString &prompt,
                                            const QString &text) = 0;
+    // The adaptation set in its box, starting from `current`, for the candidate `who`
+    // (empty in training); nothing when cancelled.
+    virtual std::optional<Adaptation> askAdaptation(const QString &who,
+                                                    const Adaptation &current) = 0;
     // The chosen path, or an empty text when the dialog was cancelled.
     virtual QString getOpenFileName(const FileDialogRequest &request) = 0;
     virtual QString getSaveFileName(const FileDialogRequest &request) = 0;

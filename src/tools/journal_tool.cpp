@@ -172,6 +172,10 @@ int show(const QString &path)
                               e.text("tiempo"))
                          .arg(e.text("texto").size())
                          .arg(e.text("sha256"));
+            if (const Adaptation a = journal::adaptationOf(e); a.any()) {
+                out() << u"    Adaptación concedida por el tribunal: %1\n"_s.arg(
+                    adaptation::describe(a, std::int16_t(e.text("tiempo_base").toShort())));
+            }
         } else if (e.type == "inicio") {
             out() << u"Línea %1: %2, primera tecla\n"_s.arg(e.line).arg(
                 journal::localTime(e.text("hora")));

@@ -237,6 +237,12 @@ int command(const Command &line)
     if (s.annulled) {
         say(stdout, u"Sin resultado válido por decisión del tribunal: %1."_s.arg(s.annulled));
     }
+    for (const record::Candidate &c : r.candidates) {
+        if (c.adaptation.any()) {
+            say(stdout, u"Adaptación concedida: D.N.I. %1, %2: %3."_s.arg(
+                            c.document.dni, c.document.name, record::adaptationText(c)));
+        }
+    }
     for (const record::Decision &d : r.decisions) {
         say(stdout, u"Decisión del tribunal: "_s + record::decisionText(d, r.candidates));
     }

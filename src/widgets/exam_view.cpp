@@ -21,11 +21,14 @@
 
 namespace {
 
-const QColor kNormalBackground(255, 255, 255);
-const QColor kErrorBackground(255, 192, 192);
-// The status line's two text colours.
-const QColor kStatusError(231, 3, 0);
-const QColor kStatusNormal(0, 0, 0);
+// The exam's paper, and the high-contrast scheme a tribunal may grant: in both, the
+// typed part is underlined and a wrong key says so in words, so that neither needs
+// the colours to be told apart.
+const ExamView::Scheme kPaper{QColor(255, 255, 255), QColor(255, 192, 192), QColor(0, 0, 0),
+                              QColor(0, 0, 255),     QColor(0, 0, 0),       QColor(231, 3, 0)};
+const ExamView::Scheme kHighContrast{QColor(0, 0, 0),       QColor(120, 0, 0),
+                                     QColor(255, 255, 255), QColor(255, 255, 0),
+                                     QColor(255, 255, 255), QColor(255, 255, 0)};
 
 QLineEdit *figureBox(const char *name, QWidget *parent)
 {
@@ -66,6 +69,7 @@ ExamView::ExamView(QWidget *parent) : QObject(parent)
     m_typing->setObjectName(QStringLiteral("typingBox"));
     m_statusLine = new StatusLine(parent);
     m_status = m_statusLine->label();
+    m_scheme = kPaper;
     buildFigures(parent);
 }
 
@@ -163,7 +167,7 @@ void ExamView::show(const SessionEvent &event)
         if (!key->accepted) {
             setStatusColor(true);
             m_status->setText(QStringLiteral("¡¡¡ ERROR !!!"));
-            m_reference->setBackground(kErrorBackground);
+            m_reference->setBackground(m_scheme.errorBackground);
             if (onWrongKey) {
                 onWrongKey();
             }
@@ -177,7 +181,7 @@ void ExamView::show(const SessionEvent &event)
         }
         ++m_markPosition;
         setStatusColor(false);
-        m_reference->setBackground(kNormalBackground);
+        m_reference->setBackground(m_scheme.background);
         markTyped();
         // setText leaves a label that already shows the text alone; clear() would
         // repaint it, and the window behind it, on every key.
@@ -216,7 +220,7 @@ void ExamView::showArmed(const QString &text)
     m_typing->clear();
     m_markPosition = 0;
     m_lastLine = 0;
-    m_reference->setBackground(kNormalBackground);
+    m_reference->setBackground(m_scheme.background);
     m_reference->moveCursor(QTextCursor::Start);
     m_reference->verticalScrollBar()->setValue(0);
     text_lines::ensureLayout(m_reference);
@@ -245,7 +249,8 @@ void ExamView::setStatus(const QString &text)
 
 void ExamView::setStatusColor(bool error)
 {
-    const QColor &color = error ? kStatusError : kStatusNormal;
+    m_statusIsError = error;
+    const QColor &color = error ? m_scheme.statusError : m_scheme.statusText;
     if (m_status->palette().color(QPalette::WindowText) != color) {
         QPalette p = m_status->palette();
         p.setColor(QPalette::WindowText, color);
@@ -255,7 +260,7 @@ void ExamView::setStatusColor(bool error)
 
 void ExamView::showWrongKeyLook(bool wrong)
 {
-    m_reference->setBackground(wrong ? kErrorBackground : kNormalBackground);
+    m_reference->setBackground(wrong ? m_scheme.errorBackground : m_scheme.background);
     setStatusColor(wrong);
     m_status->setText(wrong ? QStringLiteral("¡¡¡ ERROR !!!") : QString());
 }
@@ -316,4 +321,60 @@ ExamView::Figures ExamView::figures() const
             m_minutes->text(),    m_seconds->text(),         m_exactRate->text(),
             m_speedGrade->text(), m_accuracyPercent->text(), m_accuracyGrade->text(),
             m_finalGrade->text()};
+}
+
+void ExamView::setExamFont(const QFont &font)
+{
+    m_examFont = font;
+    QFont shown = font;
+    if (m_textScale != 100) {
+        shown.setPointSizeF(font.pointSizeF() * m_textScale / 100.0);
+    }
+    m_reference->setFont(shown);
+    m_typing->setFont(shown);
+}
+
+void ExamView::setAdaptation(const Adaptation &adaptation)
+{
+    m_textScale = adaptation.textScale;
+    setExamFont(m_examFont);
+    m_scheme = adaptation.highContrast ? kHighContrast : kPaper;
+    m_reference->setColors(m_scheme.text, m_scheme.background, m_scheme.mark);
+    QPalette typing = m_typing->palette();
+    typing.setColor(QPalette::Base, m_scheme.background);
+    typing.setColor(QPalette::Text, m_scheme.text);
+    m_typing->setPalette(typing);
+    setStatusColor(m_statusIsError);
+}
+
+QPalette ExamView::windowPalette(bool highContrast)
+{
+    QPalette p;
+    if (!highContrast) {
+        return p;
+    }
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor yellow(255, 255, 0);
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
+                            QPalette::Button, QPalette::ToolTipBase}) {
+        p.setColor(role, black);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                            QPalette::ToolTipText, QPalette::BrightText}) {
+        p.setColor(role, white);
+    }
+    p.setColor(QPalette::Highlight, yellow);
+    p.setColor(QPalette::HighlightedText, black);
+    p.setColor(QPalette::Link, yellow);
+    p.setColor(QPalette::PlaceholderText, QColor(200, 200, 200));
+    for (const auto role :
+         {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow}) {
+        p.setColor(role, white);
+    }
+    // What is disabled stays legible: grey on black, not dark grey.
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(170, 170, 170));
+    }
+    return p;
 }

@@ -9,8 +9,11 @@
 #include "core/exam_session.h"
 #include "core/session_event.h"
 
+#include <QColor>
+#include <QFont>
 #include <QLocale>
 #include <QObject>
+#include <QPalette>
 
 #include <functional>
 
@@ -65,6 +68,18 @@ public:
     // The reference view's look after a wrong key, or after a right one.
     void showWrongKeyLook(bool wrong);
 
+    // The exam's font for both text views, shown at the adaptation's scale.
+    void setExamFont(const QFont &font);
+    // What the tribunal granted that changes the look: the text scale and the
+    // high-contrast colours of both text views and the status line.
+    void setAdaptation(const Adaptation &adaptation);
+    // The colours of the window around the views: the desktop's, or high contrast.
+    static QPalette windowPalette(bool highContrast);
+    struct Scheme
+    {
+        QColor background, errorBackground, text, mark, statusText, statusError;
+    };
+
     // The figures panel.
     void showCounters(const scoring::Inputs &inputs, const QLocale &locale = QLocale());
     // Beside the elapsed time, the time left ("quedan 4:32"): for training, where a
@@ -90,6 +105,10 @@ private:
     void markTyped();
 
     ExamSession *m_session = nullptr;
+    Scheme m_scheme;
+    QFont m_examFont;
+    int m_textScale = 100;
+    bool m_statusIsError = false;
     ReferenceView *m_reference = nullptr;
     TypingBox *m_typing = nullptr;
     StatusLine *m_statusLine = nullptr;

@@ -8,6 +8,7 @@
 #include "core/settings_location.h"
 #include "core/version.h"
 #include "storage/server/server_sender.h"
+#include "widgets/adaptation_grant.h"
 #include "widgets/administrator.h"
 #include "widgets/clipboard_block.h"
 #include "widgets/close_guard.h"
@@ -160,12 +161,38 @@ void MainWindow::buildForm()
     resize(1280, 700);
 }
 
+void MainWindow::askAdaptation()
+{
+    if (testArmedOrRunning()) {
+        return;
+    }
+    if (m_adaptations->ask(m_form->dniEdit()->text(), m_form->nameEdit()->text())) {
+        showAdaptation();
+    }
+}
+
+void MainWindow::showAdaptation()
+{
+    const Adaptation &a = m_adaptations->current();
+    m_view->setAdaptation(a);
+    setPalette(ExamView::windowPalette(a.highContrast));
+    m_form->showAdaptation(
+        adaptation::describe(a, ExamSession::timeFieldMinutes(m_form->limitTexts().time)));
+}
+
 void MainWindow::connectParts()
 {
     connect(m_form->dniEdit(), &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
     connect(m_form->nameEdit(), &QLineEdit::textChanged, this, [this] { updateStartEnabled(); });
     connect(m_form->startButton(), &QPushButton::clicked, this, [this] { startTest(); });
     connect(m_form->stopButton(), &QPushButton::clicked, this, [this] { stopTest(); });
+    connect(m_form->adaptationButton(), &QPushButton::clicked, this, [this] { askAdaptation(); });
+    connect(m_form->dniEdit(), &QLineEdit::textChanged, this, [this](const QString &dni) {
+        if (m_adaptations && m_adaptations->dniChanged(dni)) {
+            showAdaptation();
+            m_view->setStatus(QStringLiteral("Se retira la adaptación: se concedió a otro D.N.I."));
+        }
+    });
     connect(m_tickTimer, &QTimer::timeout, this, [this] { tick(); });
     // Other workstations sharing the folder tell a test in progress from one cut off
     // by the journal's last change: it is kept recent while the journal is open.
@@ -258,10 +285,13 @@ void MainWindow::load()
     }
 
     resetReferenceFormat();
-    m_view->typingBox()->setFont(m_view->referenceView()->font());
 
     m_session = ExamSession(
         m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam, m_clock);
+    m_adaptations = std::make_unique<AdaptationGrant>(m_seam, m_settings.training,
+                                                      m_settings.adminPasswordHash);
+    m_form->adaptationButton()->setEnabled(true);
+    showAdaptation();
     m_records->followNewSession();
     m_view->follow(&m_session, true);
     m_session.addListener(this);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class AdaptationGrant;
 class CloseGuard;
 class ClipboardBlock;
 class ExamView;
@@ -91,6 +92,9 @@ private:
     void connectParts();
     void updateStartEnabled();
     void resetReferenceFormat();
+    // The adaptation box (exam mode: after the password), then its look on the window.
+    void askAdaptation();
+    void showAdaptation();
     bool testArmedOrRunning() const;
     // The open, new, save and close commands, and the statistics: only in training
     // mode, and never while a test is armed or running.
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<TestRecords> m_records;
     std::unique_ptr<RetestGate> m_retestGate;
     std::unique_ptr<CloseGuard> m_closeGuard;
+    std::unique_ptr<AdaptationGrant> m_adaptations;
     std::unique_ptr<MouseLockdown> m_mouseLockdown;
     ClipboardBlock *m_clipboardBlock = nullptr;
     // Destroyed after the test records, whose journal hands it every line.

@@ -3,6 +3,7 @@
 // window acts on, the clock's tick, the end of a test and its results file.
 #include "core/results_document.h"
 #include "core/version.h"
+#include "widgets/adaptation_grant.h"
 #include "widgets/administrator.h"
 #include "widgets/exam_view.h"
 #include "widgets/main_window.h"
@@ -35,7 +36,7 @@ void MainWindow::updateStartEnabled()
 
 void MainWindow::resetReferenceFormat()
 {
-    m_view->referenceView()->setFont(text_lines::font(exam_settings::font(m_settings, QLocale())));
+    m_view->setExamFont(text_lines::font(exam_settings::font(m_settings, QLocale())));
     // The whole text black and without emphasis: the typed mark is removed.
     m_view->referenceView()->markUpTo(0);
 }
@@ -54,6 +55,7 @@ void MainWindow::startTest()
     in.gradeMinimum = m_settings.gradeMinimum;
     in.gradePass = m_settings.gradePass;
     in.gradeMaximum = m_settings.gradeMaximum;
+    in.adaptation = m_adaptations->current();
     in.resultExists = !m_settings.training &&
                       m_retestGate->standing(in.dni).kind != journal::Standing::Kind::Nothing;
 
@@ -100,6 +102,7 @@ void MainWindow::startTest()
     m_view->referenceView()->setReadOnly(true);
     m_form->setLimitsEnabled(false);
     m_form->startButton()->setEnabled(false);
+    m_form->adaptationButton()->setEnabled(false);
     m_printAction->setEnabled(false);
     setTextCommandsEnabled(false);
     m_form->stopButton()->setEnabled(true);
@@ -221,6 +224,7 @@ void MainWindow::endTest()
         m_view->referenceView()->moveCursor(QTextCursor::Start);
         setTextCommandsEnabled(true);
         m_form->startButton()->setEnabled(true);
+        m_form->adaptationButton()->setEnabled(true);
         m_form->setLimitsEnabled(true);
         m_view->setStatusColor(true);
         // In training the status line says why the grade is what it is.
@@ -251,7 +255,7 @@ void MainWindow::writeResults()
     d.gradeValues = results_document::gradeValues(m_settings.gradeMinimum, m_settings.gradePass,
                                                   m_settings.gradeMaximum, QLocale());
     const journal::FieldTexts limits = m_form->limitTexts();
-    d.time = limits.time;
+    d.time = ExamSession::timeFieldText(limits.time, m_session.adaptation());
     d.limitTexts = limits.minimumToScore + u';' + limits.minimumToPass + u';' + limits.maximum;
     d.minimumAccuracy = limits.accuracyToPass;
     d.place = m_settings.place;

@@ -58,8 +58,6 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
 
 namespace {
 
-const QColor kMarkColor(0, 0, 255);
-
 } // namespace
 
 ReferenceView::~ReferenceView() = default;
@@ -450,8 +448,9 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
                 const int split =
                     std::clamp(markInBlock - line.textStart(), from, std::max(from, to));
                 const qreal underlineTop = at.y() + alone.ascent() + underlineOffset;
-                drawCharacters(painter, alone, at, from, split,
-                               {kMarkColor, QRectF(0, underlineTop, 1, thickness), markBackground});
+                drawCharacters(
+                    painter, alone, at, from, split,
+                    {m_markColor, QRectF(0, underlineTop, 1, thickness), markBackground});
                 if (!markOnly) {
                     drawCharacters(painter, alone, at, split, to, {textColor, {}, Qt::NoBrush});
                 }
@@ -494,6 +493,18 @@ void ReferenceView::keepLinesAlone() const
     std::erase_if(m_linesAlone, [&](const auto &entry) {
         return entry.first < first - 64 || entry.first > last + 64;
     });
+}
+
+void ReferenceView::setColors(const QColor &text, const QColor &background, const QColor &mark)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Base, background);
+    setPalette(colours);
+    m_markColor = mark;
+    setBackground(background);
+    dropTextLayer();
+    viewport()->update();
 }
 
 void ReferenceView::setBackground(const QColor &color)

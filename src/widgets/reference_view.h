@@ -52,6 +52,9 @@ public:
     // into view; the text cursor stays where it is.
     void showLine(int lineIndex);
     void setBackground(const QColor &color);
+    // The text, the background and the typed part's colours (the typed part is
+    // underlined in any of them).
+    void setColors(const QColor &text, const QColor &background, const QColor &mark);
 
 protected:
     bool event(QEvent *event) override;
@@ -125,6 +128,7 @@ private:
     mutable QPoint m_offsetScrolled;
     mutable bool m_offsetKnown = false;
     QColor m_background;
+    QColor m_markColor{0, 0, 255};
     // The viewport drawn on one background (device pixels, opaque), and the part of
     // it that is out of date; a null image is out of date as a whole.
     struct Drawn

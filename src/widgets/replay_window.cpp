@@ -241,8 +241,12 @@ void ReplayWindow::build()
     left->addWidget(m_heading);
     left->addWidget(m_reference, 3);
     left->addWidget(m_typing, 2);
+    m_adaptation = new QLabel(this);
+    m_adaptation->setObjectName(u"adaptation"_s);
+    m_adaptation->setWordWrap(true);
     auto *right = new QVBoxLayout;
     right->addLayout(identity);
+    right->addWidget(m_adaptation);
     right->addWidget(m_view->statusLine());
     right->addWidget(m_view->figuresPanel());
     right->addStretch();
@@ -268,9 +272,13 @@ void ReplayWindow::showTestContents()
     m_dni->setText(s.dni());
     m_name->setText(s.name());
     // Journals written before the font was recorded were typed in the default one.
-    const QFont font = text_lines::font(exam_settings::fontFromText(r.context.font));
-    m_reference->setFont(font);
-    m_typing->setFont(font);
+    // ...at the size and in the colours the tribunal granted, as the candidate saw it.
+    m_view->setExamFont(text_lines::font(exam_settings::fontFromText(r.context.font)));
+    m_view->setAdaptation(s.adaptation());
+    const QString adapted = adaptation::describe(s.adaptation(), s.baseMinutes());
+    m_adaptation->setText(
+        adapted.isEmpty() ? QString() : u"Adaptación concedida por el tribunal: "_s + adapted);
+    m_adaptation->setVisible(!adapted.isEmpty());
     // The text as the test showed it, with the six line breaks below it that keep the
     // look-ahead scrolling inside the view.
     m_reference->setPlainText(s.expectedText() + u"\r\n"_s.repeated(6));

@@ -110,5 +110,6 @@ private:
     QList<QPushButton *> m_speedButtons;
     QSlider *m_slider = nullptr;
     QWidget *m_timeline = nullptr;
+    QLabel *m_adaptation = nullptr;
     QLabel *m_findings = nullptr;
 };

@@ -77,6 +77,12 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     m_start->setObjectName(QStringLiteral("startButton"));
     m_stop = new QPushButton(QStringLiteral("&Detener"), column);
     m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_adapt = new QPushButton(QStringLiteral("&Adaptaciones…"), column);
+    m_adapt->setObjectName(QStringLiteral("adaptationButton"));
+    m_adaptation = new QLabel(column);
+    m_adaptation->setObjectName(QStringLiteral("adaptation"));
+    m_adaptation->setWordWrap(true);
+    m_adaptation->setVisible(false);
 
     auto *timeFrame = new QGroupBox(QStringLiteral("Tiempo"), column);
     timeFrame->setObjectName(QStringLiteral("timeFrame"));
@@ -120,6 +126,7 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_start);
     buttonRow->addWidget(m_stop);
+    buttonRow->addWidget(m_adapt);
     auto *limitsRow = new QHBoxLayout;
     limitsRow->addWidget(timeFrame);
     limitsRow->addWidget(accuracyFrame);
@@ -127,6 +134,7 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     auto *rightLayout = new QVBoxLayout(column);
     rightLayout->addLayout(identityGrid);
     rightLayout->addLayout(buttonRow);
+    rightLayout->addWidget(m_adaptation);
     status->setParent(column);
     rightLayout->addWidget(status);
     rightLayout->addLayout(limitsRow);
@@ -136,6 +144,13 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     rightLayout->addStretch();
     column->setFixedWidth(430);
     m_dni->installEventFilter(this);
+}
+
+void StartForm::showAdaptation(const QString &text)
+{
+    m_adaptation->setText(text.isEmpty() ? QString() : QStringLiteral("Adaptación: ") + text);
+    m_adaptation->setVisible(!text.isEmpty());
+    m_adaptation->setAccessibleName(m_adaptation->text());
 }
 
 QString StartForm::dni() const

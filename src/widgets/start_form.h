@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +26,9 @@ public:
     QLineEdit *nameEdit() const { return m_name; }
     QPushButton *startButton() const { return m_start; }
     QPushButton *stopButton() const { return m_stop; }
+    QPushButton *adaptationButton() const { return m_adapt; }
+    // What the tribunal granted, in words, under the buttons; nothing when empty.
+    void showAdaptation(const QString &text);
     QString dni() const;
     QString name() const;
 
@@ -48,6 +52,8 @@ private:
     QLineEdit *m_name = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;
+    QPushButton *m_adapt = nullptr;
+    QLabel *m_adaptation = nullptr;
     QLineEdit *m_time = nullptr;
     QLineEdit *m_accuracy = nullptr;
     QLineEdit *m_minimumToScore = nullptr;

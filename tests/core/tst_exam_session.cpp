@@ -354,6 +354,45 @@ void TestExamSession::start_data()
     QTest::newRow("result exists, training")
         << true << with([](auto &in) { in.resultExists = true; }) << QString() << StartField::None
         << false << 1;
+    // The tribunal's extra time lengthens the limit and nothing else; out of its range
+    // it arms nothing.
+    const auto granted = [&](const Adaptation &a, const QString &time = u"1"_s) {
+        return with([&](auto &in) {
+            in.adaptation = a;
+            in.time = time;
+        });
+    };
+    QTest::newRow("5 extra minutes")
+        << false << granted({5, 0, 100, false}) << QString() << StartField::None << false << 6;
+    QTest::newRow("25 % of 5 minutes, rounded up to a minute")
+        << false << granted({0, 25, 100, false}, u"05"_s) << QString() << StartField::None << false
+        << 7;
+    QTest::newRow("100 % doubles the limit") << false << granted({0, 100, 100, false}, u"10"_s)
+                                             << QString() << StartField::None << false << 20;
+    QTest::newRow("larger text and contrast keep the limit")
+        << false << granted({0, 0, 200, true}) << QString() << StartField::None << false << 1;
+    QTest::newRow("training takes the same")
+        << true << granted({3, 0, 150, false}) << QString() << StartField::None << false << 4;
+    QTest::newRow("extra minutes out of range")
+        << false << granted({241, 0, 100, false})
+        << u"La prórroga debe estar entre 0 y 240 minutos."_s << StartField::None << false << 0;
+    QTest::newRow("share out of range")
+        << false << granted({0, 201, 100, false})
+        << u"La prórroga debe estar entre el 0 y el 200 % del tiempo."_s << StartField::None
+        << false << 0;
+    QTest::newRow("minutes and share at once")
+        << false << granted({5, 10, 100, false})
+        << u"La prórroga se concede en minutos o en porcentaje del tiempo, no de las dos formas."_s
+        << StartField::None << false << 0;
+    QTest::newRow("text under 100 %")
+        << false << granted({0, 0, 90, false})
+        << u"El tamaño del texto debe estar entre el 100 % y el 200 %."_s << StartField::None
+        << false << 0;
+    QTest::newRow("more minutes than the clock counts")
+        << false << granted({60, 0, 100, false}, u"500"_s)
+        << u"Con la prórroga, el tiempo pasaría de 560 minutos, más de lo que el reloj de la "
+           "prueba puede contar."_s
+        << StartField::None << false << 0;
     QTest::newRow("result exists is checked last") << false << with([](auto &in) {
         in.resultExists = true;
         in.maximum = u"250"_s;

@@ -94,6 +94,7 @@ private slots:
     void journalFolder_data();
     void journalFolder();
     void resultsFileIsCheckedAgainstTheJournal();
+    void adaptationIsRecorded();
     void keySourceIsRecorded_data();
     void keySourceIsRecorded();
     void cutTestIsRecovered_data();
@@ -371,6 +372,72 @@ void TestJournal::resultsFileIsCheckedAgainstTheJournal()
     v = journal::verify(w.resultsPath);
     QVERIFY(!v.agrees);
     QVERIFY2(v.message.startsWith(u"Línea 21 "_s), qPrintable(v.message));
+}
+
+// A test with the tribunal's extra time runs to the longer limit; its journal holds
+// the limit with the extra time (what a reader that knows nothing of adaptations
+// replays), what was granted, and the limit before it. The results file states the
+// longer limit, both check against each other, and so does a recovered test; a
+// grant rewritten in the journal no longer gives its time.
+void TestJournal::adaptationIsRecorded()
+{
+    const Adaptation granted{0, 100, 150, true};
+    Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
+                  QString::fromLatin1(exam_settings::kDefaultPlace), {}, {},
+                  journal::Opening::Continue, nullptr, granted);
+    QCOMPARE(w.session.limits().timeMinutes, 10);
+    w.run({{Step::Type, 0, u"Escribir"_s}, {Step::Tick, 400000, {}}});
+    QCOMPARE(w.session.phase(), ExamSession::Phase::Running); // past the 5 minutes
+    w.run({{Step::Tick, 600000, {}}});
+    QCOMPARE(w.session.endReason(), std::optional<EndReason>(EndReason::TimeUp));
+    QCOMPARE(w.session.seconds(), 600);
+    w.writeResults();
+
+    const QByteArray bytes = w.journalBytes();
+    const QByteArray armed = linesOf(bytes).at(1);
+    for (const char *field :
+         {"\ttiempo=10\t", "\tcampo_tiempo=10\t", "\ttiempo_base=5\t", "\tcampo_tiempo_base=05\t",
+          "\tprorroga=5\t", "\tprorroga_porcentaje=100\t", "\tletra=150\t", "\tcontraste=1\t"}) {
+        QVERIFY2(armed.contains(field), armed.constData());
+    }
+    QFile results(w.resultsPath);
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    QVERIFY(results.readAll().contains("tmp[10]"));
+    journal::Verification v = journal::verify(w.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+    QCOMPARE(v.adaptation, granted);
+    QCOMPARE(v.baseMinutes, 5);
+    QVERIFY2(v.message.contains(u"con adaptación: prórroga del 100 % de 5 min (límite de 5 a 10 "
+                                "min); texto al 150 %; alto contraste"_s),
+             qPrintable(v.message));
+    const ToolRun shown = runTool({u"mostrar"_s, w.journalPath});
+    QVERIFY2(shown.said.contains(u"Adaptación concedida por el tribunal: prórroga del 100 % de 5 "
+                                 "min (límite de 5 a 10 min); texto al 150 %; alto contraste"_s),
+             qPrintable(shown.said));
+
+    // Cut off in the sixth minute and recovered: graded over the longer limit.
+    Workstation cut(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
+                    QString::fromLatin1(exam_settings::kDefaultPlace), {}, {},
+                    journal::Opening::Continue, nullptr, granted);
+    cut.run({{Step::Type, 0, u"Escribir"_s}, {Step::Type, 330000, u" a"_s}});
+    cut.writer.close();
+    QVERIFY(journal::recover(cut.journalPath, false).ok());
+    v = journal::verify(cut.resultsPath);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+    QCOMPARE(v.adaptation, granted);
+    QVERIFY(v.message.contains(u"600 segundos"_s));
+
+    // Twice the time claimed where the tribunal granted 100 %, the journal resealed.
+    QList<QByteArray> lines = linesOf(bytes);
+    lines[1].replace("\tprorroga_porcentaje=100\t", "\tprorroga_porcentaje=200\t");
+    QFile rewritten(w.journalPath);
+    QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write(joined(resealed(lines)));
+    rewritten.close();
+    v = journal::verify(w.resultsPath);
+    QVERIFY(!v.agrees);
+    QVERIFY2(v.message.contains(u"la prórroga no da el tiempo de la prueba"_s),
+             qPrintable(v.message));
 }
 
 void TestJournal::unfinishedTestsAreFound_data()

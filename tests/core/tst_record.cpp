@@ -34,7 +34,8 @@ namespace {
 // A test `cutOff` ends with its last key: no results file, as a power cut leaves it.
 // Its keys come from `source`, as the platform told.
 QString journaled(const QString &folder, const QString &dni, bool cutOff = false,
-                  key_source::Source source = key_source::Source::Unknown)
+                  key_source::Source source = key_source::Source::Unknown,
+                  const Adaptation &granted = {}, const QString &time = u"05"_s)
 {
     const QString text = u"Hola mundo."_s;
     const QString resultsPath = QDir(folder).filePath(u"EXAMEN-"_s + dni + u".txt"_s);
@@ -45,12 +46,14 @@ QString journaled(const QString &folder, const QString &dni, bool cutOff = false
         qFatal("journal not opened");
     }
     session.addListener(&writer);
-    writer.setFieldTexts({u"05"_s, u"100"_s, u"250"_s, u"400"_s, u"92"_s});
+    const QString timeField = ExamSession::timeFieldText(time, granted);
+    writer.setFieldTexts({time, u"100"_s, u"250"_s, u"400"_s, u"92"_s});
     ExamSession::StartInputs in;
     in.dni = dni;
     in.name = u"Con Diario"_s;
     in.text = text;
-    in.time = u"05"_s;
+    in.time = time;
+    in.adaptation = granted;
     in.minimumToScore = u"100"_s;
     in.minimumToPass = u"250"_s;
     in.maximum = u"400"_s;
@@ -74,10 +77,23 @@ QString journaled(const QString &folder, const QString &dni, bool cutOff = false
     const auto grades = scoring::gradeTexts(session.figures(), spanish);
     results_document::setFigures(d, counters, grades);
     d.typedLines = {text};
+    d.time = timeField;
     const auto written = results_document::write(folder, resultsPath, results_document::compose(d));
     session.recordResultsWritten(resultsPath, written);
     writer.close();
     return resultsPath;
+}
+
+// The text of a PDF as pdftotext gives it, blanks run together; none without pdftotext.
+std::optional<QString> pdfText(const QString &pdf, const QStringList &options = {})
+{
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s,
+                    QStringList{u"-enc"_s, u"UTF-8"_s} + options + QStringList{pdf, u"-"_s});
+    if (!pdftotext.waitForStarted() || !pdftotext.waitForFinished(60000)) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
 }
 
 QStringList listing(const QString &folder)
@@ -159,6 +175,7 @@ private slots:
     void tribunalFileRoundTrip();
     void recordATribunalSigns();
     void keysNoHandTypedAreNoted();
+    void adaptationsAreListed();
 };
 
 void TestRecord::collectsTwoRooms()
@@ -373,6 +390,9 @@ void TestRecord::csvForASpanishSpreadsheet()
     // A pass with keys that no hand typed carries its note.
     candidates[0].findings = {{rhythm::Kind::Injected, 1, 44, 0, 9000, 44},
                               {rhythm::Kind::Burst, 1, 44, 0, 9000, 44}};
+    // What the tribunal granted, in its own last column.
+    candidates[1].adaptation = {0, 25, 150, true};
+    candidates[1].baseMinutes = 4;
     record::rank(candidates);
     record::sort(candidates, record::Order::Grade);
 
@@ -380,14 +400,16 @@ void TestRecord::csvForASpanishSpreadsheet()
         "\xEF\xBB\xBF"
         "Puesto;D.N.I.;Nombre y apellidos;Tiempo (min);Aciertos;Errores;Tecleaduras exactas/min;"
         "% exactitud;Nota velocidad;Nota exactitud;Nota final;Aprobado;Coincide con el diario;"
-        "Teclas que ninguna mano escribió;Fecha y hora;Decisión del tribunal;Carpeta\r\n"
+        "Teclas que ninguna mano escribió;Fecha y hora;Decisión del tribunal;Carpeta;"
+        "Adaptación\r\n"
         "1;11111111H;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;298,00;99,33;6,60;"
         "9,58;8,09;Sí (con teclas que ninguna mano escribió: véase el anexo);Sin diario;"
-        "44 teclas inyectadas, 1 ritmo que ninguna mano tiene;;;/srv/aula 1\r\n"
+        "44 teclas inyectadas, 1 ritmo que ninguna mano tiene;;;/srv/aula 1;\r\n"
         "2;\"'+34111111\";\"Pérez; Ana\";5;10;20;-10,00;-100,00;0,00;0,00;0,00;No;Sí;;;;"
-        "\"'@aula\"\r\n"
+        "\"'@aula\";\"prórroga del 25 % de 1 min (límite de 4 a 5 min); texto al 150 %; alto "
+        "contraste\"\r\n"
         ";00000000T;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";5;1500;10;1234,50;99,33;6,60;"
-        "9,58;8,09;Pendiente;Sin diario;;;;/srv/aula 1\r\n";
+        "9,58;8,09;Pendiente;Sin diario;;;;/srv/aula 1;\r\n";
     QCOMPARE(record::csv(candidates), expected);
 }
 
@@ -792,13 +814,11 @@ void TestRecord::recordATribunalSigns()
                  "(nota final 8,89). Motivo: Avería del puesto del aula 1"_s.arg(chosen->path)),
              qPrintable(said));
 
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, out.filePath(u"acta.pdf"_s), u"-"_s});
-    if (!pdftotext.waitForStarted()) {
+    const std::optional<QString> textRead = pdfText(out.filePath(u"acta.pdf"_s));
+    if (!textRead) {
         QSKIP("pdftotext is not installed");
     }
-    QVERIFY(pdftotext.waitForFinished(60000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    const QString text = *textRead;
     for (const QString &needle :
          {u"Convocatoria: Convocatoria de auxiliares 2024"_s, u"Sede: IES Torvena"_s,
           u"Hora de comienzo: 10:00"_s, u"Exactitud mínima: 92 %"_s, u"Página 1 de 2"_s,
@@ -889,17 +909,68 @@ void TestRecord::keysNoHandTypedAreNoted()
     QCOMPARE(tool.exitCode(), 1); // something for the tribunal to look at
     QVERIFY2(said.contains(u"Teclas que ninguna mano escribió: «"_s), qPrintable(said));
 
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s,
-                    {u"-enc"_s, u"UTF-8"_s, u"-l"_s, u"1"_s, out.filePath(u"acta.pdf"_s), u"-"_s});
-    if (!pdftotext.waitForStarted()) {
+    const std::optional<QString> firstPageRead =
+        pdfText(out.filePath(u"acta.pdf"_s), {u"-l"_s, u"1"_s});
+    if (!firstPageRead) {
         QSKIP("pdftotext is not installed");
     }
-    QVERIFY(pdftotext.waitForFinished(60000));
-    const QString firstPage = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    const QString firstPage = *firstPageRead;
     QVERIFY2(firstPage.contains(u"Pruebas con teclas que ninguna mano escribió (inyectadas por un "
                                 "programa o a un ritmo imposible): 1."_s),
              qPrintable(firstPage));
+}
+
+// A limit lengthened by the tribunal's extra time is the exam's rules, not other
+// rules; the same limit without a grant is not. Every adaptation is listed with its
+// candidate, in the table, the command's output and the PDF's annex.
+void TestRecord::adaptationsAreListed()
+{
+    QTemporaryDir rooms;
+    QTemporaryDir out;
+    QDir(rooms.path()).mkdir(u"aula"_s);
+    const QString room = QDir(rooms.path()).filePath(u"aula"_s);
+    const QString adapted =
+        journaled(room, u"66666666Q"_s, false, key_source::Source::Unknown, {5, 0, 150, false});
+    journaled(room, u"44444444A"_s);
+    journaled(room, u"55555555K"_s);
+    const QString longer =
+        journaled(room, u"33333333P"_s, false, key_source::Source::Unknown, {}, u"10"_s);
+
+    const record::Record r = record::collect({room});
+    QCOMPARE(r.rules.line(), u"(pnt[4,99;5;10], tmp[05], tcd[100;250;400], exct_mn[92])"_s);
+    QCOMPARE(r.issues.size(), std::size_t(1));
+    QCOMPARE(r.issues.front().kind, record::IssueKind::RulesDiffer);
+    QCOMPARE(r.issues.front().path, longer);
+    QCOMPARE(r.summary().adapted, 1);
+    for (const record::Candidate &c : r.candidates) {
+        const QString expected = c.path == adapted
+                                     ? u"prórroga de 5 min (límite de 5 a 10 min); texto al 150 %"_s
+                                     : QString();
+        QCOMPARE(record::adaptationText(c), expected);
+        QCOMPARE(record::row(c).last(), expected);
+        if (c.path == adapted) {
+            QCOMPARE(c.document.time, u"10"_s);
+        }
+    }
+
+    QProcess tool;
+    tool.start(QStringLiteral(ACTA_TOOL), {room, u"--pdf"_s, out.filePath(u"acta.pdf"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(said.contains(u"Adaptación concedida: D.N.I. 66666666Q, Con Diario: prórroga de 5 "
+                           "min (límite de 5 a 10 min); texto al 150 %."_s),
+             qPrintable(said));
+    const std::optional<QString> textRead = pdfText(out.filePath(u"acta.pdf"_s));
+    if (!textRead) {
+        QSKIP("pdftotext is not installed");
+    }
+    const QString text = *textRead;
+    QVERIFY2(text.contains(u"Pruebas hechas con una adaptación concedida por el tribunal "
+                           "(prórroga, texto mayor, alto contraste): 1"_s),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"Anexo: adaptaciones concedidas por el tribunal (1)"_s),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"D.N.I. 66666666Q, Con Diario"_s), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestRecord)

@@ -25,6 +25,8 @@ public:
     QQueue<MessageAnswer> answers;
     QQueue<std::optional<QString>> passwords;
     QQueue<std::optional<QString>> texts;
+    QQueue<std::optional<Adaptation>> adaptations;
+    QStringList adaptationPrompts; // the candidate each adaptation box was for
     QQueue<QString> openFiles;
     QQueue<QString> saveFiles;
     QQueue<Outcome> printOutcomes; // empty: every job succeeds
@@ -59,6 +61,11 @@ public:
     {
         textPrompts.append({title, prompt});
         return texts.isEmpty() ? std::nullopt : texts.dequeue();
+    }
+    std::optional<Adaptation> askAdaptation(const QString &who, const Adaptation &) override
+    {
+        adaptationPrompts.append(who);
+        return adaptations.isEmpty() ? std::nullopt : adaptations.dequeue();
     }
     QString getOpenFileName(const FileDialogRequest &request) override
     {

@@ -58,13 +58,16 @@ struct Workstation
 
     // The place before the date in the results file, as the settings give it.
     QString place;
+    // What the tribunal granted the candidate.
+    Adaptation adaptation;
 
     Workstation(const QString &text = kText, const QString &name = QStringLiteral("Ana Pérez"),
                 ExamSession::Mode mode = ExamSession::Mode::Exam,
                 const QString &place = QString::fromLatin1(exam_settings::kDefaultPlace),
                 const QString &font = {}, const QString &journal = {},
-                journal::Opening opening = journal::Opening::Continue, journal::Tap *tap = nullptr)
-        : session(mode), writer(mode), place(place)
+                journal::Opening opening = journal::Opening::Continue, journal::Tap *tap = nullptr,
+                const Adaptation &granted = {})
+        : session(mode), writer(mode), place(place), adaptation(granted)
     {
         writer.setTap(tap);
         if (!journal.isEmpty()) {
@@ -97,6 +100,7 @@ struct Workstation
         in.minimumToPass = QStringLiteral("250");
         in.maximum = QStringLiteral("400");
         in.accuracyToPass = QStringLiteral("92");
+        in.adaptation = adaptation;
         if (!session.start(in).ok()) {
             qFatal("start refused");
         }
@@ -152,7 +156,7 @@ struct Workstation
         results_document::setFigures(d, counters, grades);
         d.typedLines = wrapped(session.typedText(), width);
         d.gradeValues = results_document::gradeValues(4.99, 5, 10, spanish);
-        d.time = QStringLiteral("05");
+        d.time = ExamSession::timeFieldText(QStringLiteral("05"), adaptation);
         d.limitTexts = QStringLiteral("100;250;400");
         d.minimumAccuracy = QStringLiteral("92");
         d.place = place;

@@ -4,7 +4,9 @@
 #include "core/ansi_codec.h"
 #include "core/exam_clock.h"
 #include "core/history/history_store.h"
+#include "core/journal/journal_replay.h"
 #include "core/keystroke.h"
+#include "test_password.h"
 #include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
 #include "widgets/statistics/statistics_window.h"
@@ -38,6 +40,10 @@
 #include <QTimer>
 #include <QtMath>
 
+Q_DECLARE_METATYPE(std::optional<Adaptation>)
+Q_DECLARE_METATYPE(QList<std::optional<QString>>)
+
+using fixture::kTestPassword;
 using fixture::ProgramDir;
 using fixture::Window;
 using namespace Qt::StringLiterals;
@@ -166,6 +172,8 @@ private slots:
 
     void endByTime();
     void endByStop();
+    void adaptationGrant_data();
+    void adaptationGrant();
     void oneStatisticsWindowKeptUpToDate();
     void stateAfterTheEnd_data();
     void stateAfterTheEnd();
@@ -1141,6 +1149,117 @@ void TestTypingTest::endByStop()
     QCOMPARE(p.label("finalGrade"), QStringLiteral("0,00"));
     QVERIFY(!p.win.child<QAction>("print")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
+}
+
+void TestTypingTest::adaptationGrant_data()
+{
+    QTest::addColumn<bool>("training");
+    QTest::addColumn<QList<std::optional<QString>>>("passwords");
+    QTest::addColumn<std::optional<Adaptation>>("chosen");
+    QTest::addColumn<QString>("laterDni"); // typed after the grant; empty: none
+    QTest::addColumn<int>("limitMinutes");
+    QTest::addColumn<QString>("shown"); // under the buttons
+    QTest::addColumn<QString>("told");  // the last box, or the status line after laterDni
+
+    const Adaptation granted{5, 0, 150, true};
+    const QString grantedText = u"Adaptación: prórroga de 5 min (límite de 5 a 10 min); texto "
+                                "al 150 %; alto contraste"_s;
+    QTest::newRow("granted by the administrator")
+        << false << QList<std::optional<QString>>{kTestPassword}
+        << std::optional<Adaptation>(granted) << QString() << 10 << grantedText << QString();
+    QTest::newRow("a refused password grants nothing")
+        << false << QList<std::optional<QString>>{u"adivina"_s}
+        << std::optional<Adaptation>(granted) << QString() << 5 << QString()
+        << u"Contraseña incorrecta: no se concede ninguna adaptación."_s;
+    QTest::newRow("a cancelled password box grants nothing")
+        << false << QList<std::optional<QString>>{std::nullopt}
+        << std::optional<Adaptation>(granted) << QString() << 5 << QString()
+        << u"Contraseña incorrecta: no se concede ninguna adaptación."_s;
+    QTest::newRow("a cancelled adaptation box grants nothing")
+        << false << QList<std::optional<QString>>{kTestPassword} << std::optional<Adaptation>()
+        << QString() << 5 << QString() << QString();
+    QTest::newRow("another D.N.I. withdraws it")
+        << false << QList<std::optional<QString>>{kTestPassword}
+        << std::optional<Adaptation>(granted) << u"87654321X"_s << 5 << QString()
+        << u"Se retira la adaptación: se concedió a otro D.N.I."_s;
+    QTest::newRow("training: for practice, no password")
+        << true << QList<std::optional<QString>>{} << std::optional<Adaptation>(granted)
+        << u"87654321X"_s << 10 << grantedText << QString();
+}
+
+// The administrator grants an adaptation before Iniciar; it shows on the form and
+// in the views, lengthens the limit alone, and is in the results file and the journal.
+void TestTypingTest::adaptationGrant()
+{
+    QFETCH(bool, training);
+    QFETCH(QList<std::optional<QString>>, passwords);
+    QFETCH(std::optional<Adaptation>, chosen);
+    QFETCH(QString, laterDni);
+    QFETCH(int, limitMinutes);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+
+    ProgramDir dir({training ? u"entrenamiento=true"_s : u"entrenamiento=false"_s, u"tiempo=5"_s,
+                    fixture::kOwnPasswordLine});
+    Window win(dir);
+    win.w->editor().showText(u"abcdef"_s);
+    win.child<QLineEdit>("dni")->setText(u"12345678Z"_s);
+    win.child<QLineEdit>("name")->setText(u"Ana Pérez"_s);
+    const QFont plainFont = win.child<QPlainTextEdit>("referenceView")->font();
+    for (const auto &p : passwords) {
+        win.seam.passwords.enqueue(p);
+    }
+    if (chosen) {
+        win.seam.adaptations.enqueue(*chosen);
+    } else {
+        win.seam.adaptations.enqueue(std::nullopt);
+    }
+    win.seam.messages.clear();
+    win.child<QPushButton>("adaptationButton")->click();
+    QCOMPARE(win.seam.passwordPrompts.size(), training ? 0 : 1);
+    const bool askedForIt = training || passwords.value(0) == kTestPassword;
+    QCOMPARE(win.seam.adaptationPrompts.size(), askedForIt ? 1 : 0);
+    if (askedForIt) {
+        QCOMPARE(win.seam.adaptationPrompts.constFirst(),
+                 training ? QString() : u"D.N.I. 12345678Z, Ana Pérez"_s);
+    }
+    if (!laterDni.isEmpty()) {
+        win.child<QLineEdit>("dni")->setText(laterDni);
+    }
+    const auto *adaptation = win.child<QLabel>("adaptation");
+    QCOMPARE(adaptation->isVisibleTo(win.w.get()), !shown.isEmpty());
+    QCOMPARE(adaptation->text(), shown);
+    if (!told.isEmpty()) {
+        const QString last = laterDni.isEmpty() ? win.seam.messages.constLast().text
+                                                : win.child<QLabel>("status")->text();
+        QCOMPARE(last, told);
+    }
+    // The larger text and the colours, in both text views.
+    const auto *reference = win.child<QPlainTextEdit>("referenceView");
+    const auto *box = win.child<TypingBox>("typingBox");
+    const bool adapted = !shown.isEmpty();
+    QCOMPARE(reference->font().pointSizeF(), plainFont.pointSizeF() * (adapted ? 1.5 : 1.0));
+    QCOMPARE(box->font().pointSizeF(), reference->font().pointSizeF());
+    QCOMPARE(reference->palette().color(QPalette::Base),
+             adapted ? QColor(Qt::black) : QColor(Qt::white));
+    QCOMPARE(box->palette().color(QPalette::Text), adapted ? QColor(Qt::white) : QColor(Qt::black));
+
+    win.w->startTest();
+    QCOMPARE(win.w->session().limits().timeMinutes, limitMinutes);
+    QVERIFY(!win.child<QPushButton>("adaptationButton")->isEnabled());
+    typeText(win.child<TypingBox>("typingBox"), u"abc"_s);
+    win.seconds(5 * 60 - 1);
+    win.seconds(1);
+    QCOMPARE(win.w->session().phase() == ExamSession::Phase::Ended, limitMinutes == 5);
+    win.seconds(limitMinutes * 60 - 5 * 60);
+    QCOMPARE(win.w->session().seconds(), limitMinutes * 60);
+    const QString results =
+        dir.resultsDir() + u"/EXAMEN-%1.txt"_s.arg(laterDni.isEmpty() ? u"12345678Z"_s : laterDni);
+    QVERIFY2(fixture::readFile(results).contains(limitMinutes == 5 ? "tmp[05]" : "tmp[10]"),
+             fixture::readFile(results).constData());
+    const journal::Verification v = journal::verify(results);
+    QVERIFY2(v.agrees, qPrintable(v.message));
+    QCOMPARE(v.adaptation, adapted ? *chosen : Adaptation{});
 }
 
 // Ctrl+T brings the one statistics window to the front, never a second one, and a

@@ -177,7 +177,11 @@ Replay armTest(const Reading &reading, std::size_t armed, std::size_t &firstEven
     in.dni = a.text("dni");
     in.name = a.text("nombre");
     in.text = text;
-    in.time = a.text("tiempo");
+    // A test with extra time is replayed from the limit before it and the adaptation,
+    // which must give the limit the test ran under.
+    const bool extended = a.has("tiempo_base");
+    in.time = extended ? a.text("tiempo_base") : a.text("tiempo");
+    in.adaptation = adaptationOf(a);
     in.minimumToScore = a.text("minimo");
     in.minimumToPass = a.text("aprobado");
     in.maximum = a.text("maximo");
@@ -191,8 +195,32 @@ Replay armTest(const Reading &reading, std::size_t armed, std::size_t &firstEven
         r.problem = Problem{a.line, u"la prueba no se puede empezar: "_s + started.outcome.error()};
         return r;
     }
+    if (extended && QString::number(r.session->limits().timeMinutes) != a.text("tiempo")) {
+        r.problem = Problem{a.line, u"la prórroga no da el tiempo de la prueba"_s};
+        return r;
+    }
     firstEvent = armed + 1;
     return r;
+}
+
+Adaptation adaptationOf(const Entry &armed)
+{
+    const auto number = [&armed](const char *name) {
+        return std::int16_t(armed.text(name).toShort());
+    };
+    Adaptation a;
+    if (armed.has("tiempo_base")) {
+        if (armed.has("prorroga_porcentaje")) {
+            a.extraPercent = number("prorroga_porcentaje");
+        } else {
+            a.extraMinutes = number("prorroga");
+        }
+    }
+    if (armed.has("letra")) {
+        a.textScale = number("letra");
+    }
+    a.highContrast = armed.text("contraste") == u"1";
+    return a;
 }
 
 Replay replay(const Reading &reading)
@@ -401,15 +429,22 @@ Verification verify(const QString &resultsPath)
     const std::vector<std::size_t> armed = tests(reading);
     std::vector<rhythm::Finding> found = rhythm::findings(keys(reading, armed.back()));
     const QString foundText = findingsText(found);
+    const QString adapted = adaptation::describe(r.session->adaptation(), r.session->baseMinutes());
     return {true,
             u"El fichero de resultados coincide con el diario: %1 teclas, %2 aciertos, "
-            "%3 errores, %4 segundos%5.%6"_s.arg(r.keys)
+            "%3 errores, %4 segundos%5%6.%7"_s.arg(r.keys)
                 .arg(r.session->hits())
                 .arg(r.session->errors())
                 .arg(r.session->seconds())
                 .arg(recovered ? u"; es una prueba recuperada tras una interrupción"_s : QString(),
+                     adapted.isEmpty() ? QString() : u"; con adaptación: "_s + adapted,
                      foundText.isEmpty() ? QString() : u"\n"_s + foundText),
-            recovered, reading.entries[armed.back()].text("hora"), std::move(found)};
+            recovered,
+            reading.entries[armed.back()].text("hora"),
+            std::move(found),
+            r.session->adaptation(),
+            r.session->baseMinutes(),
+            reading.entries[armed.back()].text("campo_tiempo_base")};
 }
 
 QString findingsText(const std::vector<rhythm::Finding> &findings)

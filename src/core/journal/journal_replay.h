@@ -48,6 +48,10 @@ std::size_t testEnd(const Reading &reading, std::size_t armed);
 // replay() of the test armed at entry `armed`.
 Replay replayTest(const Reading &reading, std::size_t armed);
 
+// What the tribunal granted the test armed at `armed` (an "armado" entry); none for a
+// journal written before adaptations were recorded.
+Adaptation adaptationOf(const Entry &armed);
+
 // The last test of the journal armed in a fresh session, before any of its events;
 // `firstEvent` is set to the index of the entry after its armed line. No session
 // when the journal holds no test.
@@ -120,6 +124,10 @@ struct Verification
     // Keys that no hand typed, found in the journal's keys of the test (rhythm.h):
     // evidence for the tribunal, which the agreement of the figures does not change.
     std::vector<rhythm::Finding> findings = {};
+    // What the tribunal granted, and the time limit before the extra time.
+    Adaptation adaptation = {};
+    std::int16_t baseMinutes = 0;
+    QString baseTimeField = {}; // the time field as typed, before the extra time
 };
 
 // The findings, one line each, under a heading that counts them; "" when none.

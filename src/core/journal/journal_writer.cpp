@@ -417,11 +417,30 @@ void Writer::onEvent(const SessionEvent &event)
             l.add("nota_minimo", exactNumber(x.gradeMinimum));
             l.add("nota_aprobado", exactNumber(x.gradePass));
             l.add("nota_maximo", exactNumber(x.gradeMaximum));
-            l.add("campo_tiempo", t.time);
+            // The time field as the results file states it: with extra time granted,
+            // the limit with it.
+            l.add("campo_tiempo", ExamSession::timeFieldText(t.time, e.adaptation));
             l.add("campo_minimo", t.minimumToScore);
             l.add("campo_aprobado", t.minimumToPass);
             l.add("campo_maximo", t.maximum);
             l.add("campo_exactitud", t.accuracyToPass);
+            // What the tribunal granted: "tiempo" above is the limit with the extra
+            // time, so a reader that knows nothing of adaptations still replays it.
+            const Adaptation &a = e.adaptation;
+            if (a.extendsTime()) {
+                l.add("tiempo_base", e.baseMinutes);
+                l.add("campo_tiempo_base", t.time);
+                l.add("prorroga", e.limits.timeMinutes - e.baseMinutes);
+                if (a.extraPercent > 0) {
+                    l.add("prorroga_porcentaje", a.extraPercent);
+                }
+            }
+            if (a.textScale != 100) {
+                l.add("letra", a.textScale);
+            }
+            if (a.highContrast) {
+                l.add("contraste", 1);
+            }
             l.addRaw("sha256", sha256Hex(ansi_codec::encode(e.text)));
             l.add("texto", e.text);
             w.writeLine(true);

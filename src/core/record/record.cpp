@@ -123,6 +123,18 @@ Rules rulesOf(const results_document::Document &document)
     return {document.gradeValues, document.time, document.limitTexts, document.minimumAccuracy};
 }
 
+Rules rulesOf(const Candidate &c)
+{
+    Rules rules = rulesOf(c.document);
+    // Only when the file states the limit the extra time gave: anything else is a file
+    // graded by other rules.
+    const int added = adaptation::addedMinutes(c.adaptation, c.baseMinutes);
+    if (c.adaptation.extendsTime() && rules.time == QString::number(c.baseMinutes + added)) {
+        rules.time = c.baseTimeField;
+    }
+    return rules;
+}
+
 QString Rules::line() const
 {
     return u"(pnt[%1], tmp[%2], tcd[%3], exct_mn[%4])"_s.arg(gradeValues, time, thresholds,
@@ -200,6 +212,7 @@ Summary Record::summary() const
         seen.insert(key, true);
         ++s.candidates;
         s.noHand += c.findings.empty() ? 0 : 1;
+        s.adapted += c.adaptation.any() ? 1 : 0;
         if (noneStands) {
             ++s.annulled;
             continue;
@@ -313,6 +326,9 @@ Record collect(const QStringList &folders, const Progress &progress, const QStri
                                         u"«%1»: %2"_s.arg(native(path), v.message)});
                 } else {
                     c.findings = v.findings;
+                    c.adaptation = v.adaptation;
+                    c.baseMinutes = v.baseMinutes;
+                    c.baseTimeField = v.baseTimeField;
                     for (const rhythm::Finding &f : c.findings) {
                         r.issues.push_back(
                             {IssueKind::NoHand, path,
@@ -359,7 +375,7 @@ Record collect(const QStringList &folders, const Progress &progress, const QStri
     for (std::size_t i = 0; i < r.candidates.size(); ++i) {
         const Candidate &c = r.candidates[i];
         ++dates[c.document.date];
-        ++rules[rulesOf(c.document).line()];
+        ++rules[rulesOf(c).line()];
         // Earlier attempts are kept evidence, not results that compete.
         if (c.counts()) {
             byDni[results_document::dniKey(c.document.dni)].push_back(i);
@@ -369,17 +385,17 @@ Record collect(const QStringList &folders, const Progress &progress, const QStri
     // is a problem for the tribunal to look into.
     const QString examRules = mostFrequent(rules);
     for (const Candidate &c : r.candidates) {
-        if (rulesOf(c.document) == Rules{}) {
+        if (rulesOf(c) == Rules{}) {
             continue;
         }
-        if (rulesOf(c.document).line() == examRules) {
-            r.rules = rulesOf(c.document);
+        if (rulesOf(c).line() == examRules) {
+            r.rules = rulesOf(c);
             break;
         }
     }
     if (rules.size() > 1) {
         for (const Candidate &c : r.candidates) {
-            const QString own = rulesOf(c.document).line();
+            const QString own = rulesOf(c).line();
             if (own != examRules) {
                 r.issues.push_back(
                     {IssueKind::RulesDiffer, c.path,
@@ -645,6 +661,11 @@ QString noHandText(const Candidate &c)
     return rhythm::summary(c.findings);
 }
 
+QString adaptationText(const Candidate &c)
+{
+    return adaptation::describe(c.adaptation, c.baseMinutes);
+}
+
 QStringList headers()
 {
     return {u"Puesto"_s,
@@ -663,7 +684,8 @@ QStringList headers()
             u"Teclas que ninguna mano escribió"_s,
             u"Fecha y hora"_s,
             u"Decisión del tribunal"_s,
-            u"Carpeta"_s};
+            u"Carpeta"_s,
+            u"Adaptación"_s};
 }
 
 QStringList row(const Candidate &c)
@@ -685,7 +707,8 @@ QStringList row(const Candidate &c)
             noHandText(c),
             c.testTime,
             decisionText(c),
-            QDir::toNativeSeparators(c.folder)};
+            QDir::toNativeSeparators(c.folder),
+            adaptationText(c)};
 }
 
 QByteArray csv(const std::vector<Candidate> &candidates, const QList<QStringList> &above)

@@ -7,6 +7,7 @@
 // spreadsheet. The folders are only read.
 #pragma once
 
+#include "core/adaptation.h"
 #include "core/outcome.h"
 #include "core/results_reader.h"
 #include "core/rhythm.h"
@@ -45,6 +46,10 @@ struct Rules
     QString line() const;
 };
 Rules rulesOf(const results_document::Document &document);
+struct Candidate;
+// The rules of a candidate's file with the time limit before the extra time the
+// tribunal granted: the rules the exam's are compared with.
+Rules rulesOf(const Candidate &c);
 
 // What the tribunal decided on a D.N.I. whose result was pending. Decisions are kept
 // as a log: the latest for a D.N.I. is the one in force, and undoing one is one more
@@ -87,6 +92,11 @@ struct Candidate
     // Keys that no hand typed, found in the journal that agrees with the file: the
     // grade stands, and the tribunal reads the note.
     std::vector<rhythm::Finding> findings;
+    // What the tribunal granted, from the journal that agrees with the file, and the
+    // time limit before the extra time.
+    Adaptation adaptation;
+    std::int16_t baseMinutes = 0;
+    QString baseTimeField; // the time field as typed, before the extra time
     // An earlier attempt of its D.N.I., kept as `<stem>.intento-N.txt` when a retake
     // began: N, or 0 for the file the rules name, the attempt that counts.
     int attempt = 0;
@@ -164,6 +174,7 @@ struct Summary
     int annulled = 0;  // D.N.I.s of which the tribunal let no result stand
     int attempts = 0;  // earlier attempts, which never count
     int noHand = 0;    // results that count with keys that no hand typed
+    int adapted = 0;   // results that count taken with an adaptation the tribunal granted
     double mean = 0;   // of the decided candidates' final grades
     double median = 0;
     // Final grades by whole point: [0,1), [1,2), ... [9,10]; a 10 counts in the last.
@@ -229,7 +240,8 @@ QString verificationText(const Candidate &c);
 QString passedText(const Candidate &c);
 QString rankText(const Candidate &c); // "3", "3 (empate)", or empty
 QString decisionText(const Candidate &c);
-QString noHandText(const Candidate &c); // the findings counted, or empty
+QString noHandText(const Candidate &c);     // the findings counted, or empty
+QString adaptationText(const Candidate &c); // what the tribunal granted, or empty
 // "Vale el resultado de «…»: …" for the annex.
 QString decisionText(const Decision &d, const std::vector<Candidate> &candidates);
 QStringList headers();

@@ -337,6 +337,12 @@ void paint(QPagedPaintDevice &device, const record::Record &record, record::Orde
                         "programa o a un ritmo imposible): %1. La nota es la de las reglas; "
                         "cada hallazgo está en el anexo."_s.arg(s.noHand),
                         10, s.noHand > 0);
+        if (s.adapted) {
+            pages.paragraph(u"Pruebas hechas con una adaptación concedida por el tribunal "
+                            "(prórroga, texto mayor, alto contraste): %1; cada una está en el "
+                            "anexo."_s.arg(s.adapted),
+                            10);
+        }
         pages.paragraph(u"Nota final media: %1.   Mediana: %2.   Problemas encontrados: %3."_s.arg(
             record::number(s.mean), record::number(s.median),
             QString::number(record.issues.size())));
@@ -353,6 +359,23 @@ void paint(QPagedPaintDevice &device, const record::Record &record, record::Orde
         }
         for (const record::Decision &d : record.decisions) {
             pages.paragraph(record::decisionText(d, record.candidates), 8);
+        }
+        std::vector<const record::Candidate *> adapted;
+        for (const record::Candidate &c : record.candidates) {
+            if (c.adaptation.any()) {
+                adapted.push_back(&c);
+            }
+        }
+        if (!adapted.empty()) {
+            pages.paragraph(
+                u"Anexo: adaptaciones concedidas por el tribunal (%1)"_s.arg(adapted.size()), 11,
+                true);
+            for (const record::Candidate *c : adapted) {
+                pages.paragraph(u"D.N.I. %1, %2 («%3»): %4."_s.arg(
+                                    c->document.dni, c->document.name,
+                                    QDir::toNativeSeparators(c->path), record::adaptationText(*c)),
+                                8);
+            }
         }
         pages.paragraph(u"Anexo: problemas encontrados (%1)"_s.arg(record.issues.size()), 11, true);
         if (record.issues.empty()) {
