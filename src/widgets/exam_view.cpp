@@ -3,6 +3,7 @@
 #include "widgets/exam_view.h"
 
 #include "core/ansi_codec.h"
+#include "widgets/accessible.h"
 #include "widgets/reference_view.h"
 #include "widgets/status_line.h"
 #include "widgets/text_lines.h"
@@ -71,6 +72,33 @@ ExamView::ExamView(QWidget *parent) : QObject(parent)
     m_status = m_statusLine->label();
     m_scheme = kPaper;
     buildFigures(parent);
+    using accessible::describe;
+    describe(m_reference, QStringLiteral("Texto del examen"),
+             QStringLiteral("El texto que hay que copiar; lo ya escrito va subrayado"));
+    describe(m_typing, QStringLiteral("Texto escrito"),
+             QStringLiteral("Escriba aquí el texto del examen; una tecla equivocada no se "
+                            "escribe y suena un aviso"));
+    describe(m_status, QStringLiteral("Estado de la prueba"),
+             QStringLiteral("Avisos de la prueba, como «¡¡¡ ERROR !!!» tras una tecla "
+                            "equivocada"));
+    describe(m_figures, QStringLiteral("Resultados"),
+             QStringLiteral("Aciertos, errores, tiempo y notas de la prueba"));
+    const std::pair<QWidget *, const char16_t *> figures[] = {
+        {m_hits, u"Aciertos"},
+        {m_errors, u"Errores"},
+        {m_hitsPerMinute, u"Aciertos por minuto"},
+        {m_minutes, u"Minutos transcurridos"},
+        {m_seconds, u"Segundos transcurridos"},
+        {m_timeLeft, u"Tiempo que queda"},
+        {m_exactRate, u"Tecleaduras exactas por minuto"},
+        {m_speedGrade, u"Nota de velocidad"},
+        {m_accuracyPercent, u"Porcentaje de exactitud"},
+        {m_accuracyGrade, u"Nota de exactitud"},
+        {m_finalGrade, u"Nota total"},
+    };
+    for (const auto &[widget, name] : figures) {
+        describe(widget, QString::fromUtf16(name), QStringLiteral("Resultado de la prueba"));
+    }
 }
 
 ExamView::~ExamView()

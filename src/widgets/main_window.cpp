@@ -8,6 +8,7 @@
 #include "core/settings_location.h"
 #include "core/version.h"
 #include "storage/server/server_sender.h"
+#include "widgets/accessible.h"
 #include "widgets/adaptation_grant.h"
 #include "widgets/administrator.h"
 #include "widgets/clipboard_block.h"
@@ -140,6 +141,15 @@ void MainWindow::buildForm()
     m_tribunalLine->setWordWrap(true);
     m_tribunalLine->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     m_tribunalLine->hide();
+
+    accessible::describe(keyboardImage, QStringLiteral("Teclado"),
+                         QStringLiteral("Dibujo de un teclado"));
+    accessible::describe(m_creditLabel, QStringLiteral("Versión del programa"),
+                         QStringLiteral("Nombre y versión del programa"));
+    accessible::describe(m_serverStatus, QStringLiteral("Servidor de actas"),
+                         QStringLiteral("Si los diarios llegan al servidor de actas"));
+    accessible::describe(m_tribunalLine, QStringLiteral("Aviso para el tribunal"),
+                         QStringLiteral("Hallazgos en las teclas de la prueba"));
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(keyboardImage);

@@ -2,6 +2,8 @@
 // The identification, the buttons and the limits of a test.
 #include "widgets/start_form.h"
 
+#include "widgets/accessible.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,7 +79,7 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     m_start->setObjectName(QStringLiteral("startButton"));
     m_stop = new QPushButton(QStringLiteral("&Detener"), column);
     m_stop->setObjectName(QStringLiteral("stopButton"));
-    m_adapt = new QPushButton(QStringLiteral("&Adaptaciones…"), column);
+    m_adapt = new QPushButton(QStringLiteral("Adapta&ciones…"), column);
     m_adapt->setObjectName(QStringLiteral("adaptationButton"));
     m_adaptation = new QLabel(column);
     m_adaptation->setObjectName(QStringLiteral("adaptation"));
@@ -143,6 +145,30 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
     rightLayout->addWidget(figures);
     rightLayout->addStretch();
     column->setFixedWidth(430);
+
+    using accessible::describe;
+    describe(m_dni, QStringLiteral("D.N.I."),
+             QStringLiteral("Documento nacional de identidad del candidato, al menos 7 "
+                            "caracteres"));
+    describe(m_name, QStringLiteral("Nombre y apellidos"),
+             QStringLiteral("Nombre y apellidos del candidato"));
+    describe(m_start, QStringLiteral("Iniciar"),
+             QStringLiteral("Prepara la prueba: empieza con la primera tecla"));
+    describe(m_stop, QStringLiteral("Detener"), QStringLiteral("Termina la prueba ahora"));
+    describe(m_adapt, QStringLiteral("Adaptaciones"),
+             QStringLiteral("Prórroga de tiempo, texto mayor y alto contraste concedidos por el "
+                            "tribunal"));
+    describe(m_adaptation, QString(), QStringLiteral("Adaptación concedida"));
+    describe(m_time, QStringLiteral("Tiempo máximo en minutos"),
+             QStringLiteral("Duración de la prueba"));
+    describe(m_accuracy, QStringLiteral("Porcentaje mínimo de exactitud"),
+             QStringLiteral("Exactitud que hay que alcanzar para aprobar"));
+    describe(m_minimumToScore, QStringLiteral("Mínimo para puntuar"),
+             QStringLiteral("Tecleaduras exactas por minuto a partir de las que se puntúa"));
+    describe(m_minimumToPass, QStringLiteral("Aprobado"),
+             QStringLiteral("Tecleaduras exactas por minuto para aprobar"));
+    describe(m_maximum, QStringLiteral("Nota máxima"),
+             QStringLiteral("Tecleaduras exactas por minuto que dan la nota máxima"));
     m_dni->installEventFilter(this);
 }
 
