@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
     }
     StatisticsWindow window(seam);
     window.showStatistics(last, limits);
-    window.showHistory(&store, QStringLiteral("12345678Z"));
+    window.showHistory(&store, QStringLiteral("12345678Z"), {250, 92});
     if (demo) {
         window.show();
         return app.exec();
