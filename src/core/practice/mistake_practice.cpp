@@ -24,14 +24,17 @@ bool isWordOfLetters(const QString &word)
     });
 }
 
-// The words holding one weak spot, densest first: occurrences per letter.
+// The words holding one weak spot, densest first: occurrences per letter. Words of
+// four letters or more come first: the shortest ones of a big list are mostly rare
+// ("deo", "eme") and teach little of a real text's rhythm.
 QStringList wordsFor(const QStringList &words, const QString &spot, bool capital)
 {
     QList<std::pair<double, QString>> scored;
     for (const QString &word : words) {
         const qsizetype times = capital ? (word.startsWith(spot) ? 1 : 0) : word.count(spot);
         if (times > 0) {
-            scored.append({double(times * spot.size()) / double(word.size()), word});
+            const double density = double(times * spot.size()) / double(word.size());
+            scored.append({word.size() >= 4 ? density + 1 : density, word});
         }
     }
     std::stable_sort(scored.begin(), scored.end(),

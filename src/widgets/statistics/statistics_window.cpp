@@ -165,6 +165,10 @@ StatisticsWindow::StatisticsWindow(Seam &seam, QWidget *parent)
                    .horizontalAdvance(QLocale().toString(
                        QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat)) +
                24);
+    // The text's title takes the room left; every test keeps to one line.
+    m_historyTable->horizontalHeader()->setStretchLastSection(false);
+    m_historyTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_historyTable->setWordWrap(false);
     historyLayout->addWidget(m_historyTable, 2);
     m_export = new QPushButton(QStringLiteral("Exportar a CSV…"), historyPage);
     connect(m_export, &QPushButton::clicked, this, &StatisticsWindow::exportHistory);
@@ -246,7 +250,7 @@ void StatisticsWindow::fillRateChart(const statistics::TestStatistics &stats,
     errors->setName(QStringLiteral("Errores"));
     errors->setColor(QColor(211, 47, 47));
     errors->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-    errors->setMarkerSize(11);
+    errors->setMarkerSize(13);
     for (const statistics::ErrorRun &run : stats.errorRuns) {
         errors->append(double(run.startMs) / 1000.0, 0);
     }
