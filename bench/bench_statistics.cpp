@@ -183,8 +183,7 @@ int main(int argc, char *argv[])
     }
     bench::FirstFrame frame(&window, [&] {
         std::printf("statistics window with %lld tests of history%s: first frame %.1f ms\n",
-                    qlonglong(window.historyRecords().size()),
-                    historyPage ? " (history page)" : "",
+                    qlonglong(window.historyRecords().size()), historyPage ? " (history page)" : "",
                     double(bench::monotonicNs() - t0) / 1e6);
         std::fflush(stdout);
         app.quit();
