@@ -4,7 +4,8 @@
 // correct one), and the time from opening the statistics window with a history of
 // 1,000 tests to its first frame (the database opened, the history read, the test's
 // statistics shown, the first paint pass over). Prints figures; passes or fails
-// nothing. With --demo it fills the window the same way and leaves it open.
+// nothing. With --historial the history page (its chart of every test) is the one
+// shown first; with --demo it fills the window the same way and leaves it open.
 #include "core/ansi_codec.h"
 #include "core/exam_session.h"
 #include "core/history/history_store.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -145,7 +147,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const bool demo = app.arguments().contains(QStringLiteral("--demo"));
-    if (!demo) {
+    // The history page in front: its chart of every test is drawn in the first frame.
+    const bool historyPage = app.arguments().contains(QStringLiteral("--historial"));
+    if (!demo && !historyPage) {
         perKeyCost();
     }
 
@@ -173,14 +177,17 @@ int main(int argc, char *argv[])
     }
     StatisticsWindow window(seam);
     window.showStatistics(last, limits);
-    window.showHistory(&store, QStringLiteral("12345678Z"));
+    window.showHistory(&store, QStringLiteral("12345678Z"), {250, 92});
+    if (historyPage) {
+        window.tabs()->setCurrentIndex(2);
+    }
     if (demo) {
         window.show();
         return app.exec();
     }
     bench::FirstFrame frame(&window, [&] {
-        std::printf("statistics window with %lld tests of history: first frame %.1f ms\n",
-                    qlonglong(window.historyRecords().size()),
+        std::printf("statistics window with %lld tests of history%s: first frame %.1f ms\n",
+                    qlonglong(window.historyRecords().size()), historyPage ? " (history page)" : "",
                     double(bench::monotonicNs() - t0) / 1e6);
         std::fflush(stdout);
         app.quit();

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 qt6-translations-l10n
     qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
     libgl-dev libxkbcommon-dev libsodium-dev
-    fonts-liberation locales
+    fonts-liberation locales wspanish
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     valgrind

@@ -89,7 +89,15 @@ CounterTexts counterTexts(const Inputs &e, const QLocale &locale)
     }
     t.seconds = whole(e.seconds % 60);
     t.exactRate = twoDecimals(exactRateOf(e, minutes), locale);
+    const int left = secondsLeft(e);
+    t.timeLeft =
+        QStringLiteral("quedan %1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
     return t;
+}
+
+int secondsLeft(const Inputs &e)
+{
+    return std::max(0, int(e.limits.timeMinutes) * 60 - int(e.seconds));
 }
 
 Grades grades(const Inputs &e)

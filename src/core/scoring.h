@@ -46,8 +46,12 @@ struct CounterTexts
     std::optional<QString> hitsPerMinute; // txtTecleadurasmin; none: leave the box as it is
     QString seconds;                      // txtTiempoTotalSeg: seconds beyond the minutes
     QString exactRate;                    // lblPuntuacion: exact rate, two decimals
+    QString timeLeft;                     // training only: "quedan 4:32"
 };
 CounterTexts counterTexts(const Inputs &e, const QLocale &locale);
+
+// Seconds left of the test's time: never below 0, and 0 without a time limit.
+int secondsLeft(const Inputs &e);
 
 struct Grades
 {

@@ -304,13 +304,8 @@ void ExamView::showCounters(const scoring::Inputs &inputs, const QLocale &locale
     }
     setTextIfChanged(m_seconds, t.seconds);
     m_exactRate->setText(t.exactRate);
-    if (!m_timeLeft->isHidden()) {
-        const int left = std::max(0, inputs.limits.timeMinutes * 60 - int(inputs.seconds));
-        const QString text =
-            QStringLiteral("quedan %1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
-        if (m_timeLeft->text() != text) {
-            m_timeLeft->setText(text);
-        }
+    if (!m_timeLeft->isHidden() && m_timeLeft->text() != t.timeLeft) {
+        m_timeLeft->setText(t.timeLeft);
     }
 }
 

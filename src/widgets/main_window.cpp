@@ -76,6 +76,7 @@ QPixmap keyboardPicture()
 MainWindow::MainWindow(Seam &seam, WindowSettings settings, QWidget *parent)
     : QMainWindow(parent), m_seam(seam), m_settings(std::move(settings.settings)),
       m_settingsPath(std::move(settings.path)),
+      m_practiceFolders(std::move(settings.practiceFolders)),
       m_session(m_settings.training ? ExamSession::Mode::Training : ExamSession::Mode::Exam)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -269,6 +270,35 @@ void MainWindow::buildMenu()
     connect(m_quitAction, &QAction::triggered, this, [this] { quitCommand(); });
     connect(m_statisticsAction, &QAction::triggered, this, [this] { statisticsCommand(); });
     m_records->setActions(m_printAction, m_writeAgainAction);
+    buildPracticeMenu();
+}
+
+void MainWindow::buildPracticeMenu()
+{
+    m_practiceMenu = menuBar()->addMenu(QStringLiteral("&Prácticas"));
+    m_practiceMenu->setObjectName(QStringLiteral("practiceMenu"));
+    // Only a training workstation reads the practice texts.
+    if (!m_settings.training) {
+        m_practiceMenu->menuAction()->setVisible(false);
+        return;
+    }
+    const QList<practice_library::Entry> entries = practice_library::list(m_practiceFolders);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const practice_library::Entry &entry = entries.at(i);
+        QAction *action =
+            m_practiceMenu->addAction(QStringLiteral("&%1. %2").arg(i + 1).arg(entry.title));
+        action->setObjectName(QStringLiteral("practiceText%1").arg(i + 1));
+        connect(action, &QAction::triggered, this,
+                [this, entry] { m_editor->openPracticeText(entry); });
+    }
+    if (entries.isEmpty()) {
+        m_practiceMenu->addAction(QStringLiteral("No se han encontrado los textos de práctica"))
+            ->setEnabled(false);
+    }
+    m_practiceMenu->addSeparator();
+    QAction *mistakes = m_practiceMenu->addAction(QStringLiteral("Práctica con mis &errores"));
+    mistakes->setObjectName(QStringLiteral("mistakePractice"));
+    connect(mistakes, &QAction::triggered, this, [this] { mistakePracticeCommand(); });
 }
 
 void MainWindow::setClock(exam_clock::Source source)
@@ -455,8 +485,8 @@ void MainWindow::quitCommand()
 
 void MainWindow::setTextCommandsEnabled(bool enabled)
 {
-    for (QAction *action :
-         {m_newAction, m_openAction, m_saveAction, m_closeTextAction, m_statisticsAction}) {
+    for (QAction *action : {m_newAction, m_openAction, m_saveAction, m_closeTextAction,
+                            m_statisticsAction, m_practiceMenu->menuAction()}) {
         action->setEnabled(enabled && m_settings.training);
     }
 }
@@ -481,6 +511,20 @@ void MainWindow::printCommand()
 void MainWindow::writeAgainCommand()
 {
     m_records->writeAgainCommand(m_form->dniEdit()->text());
+}
+
+void MainWindow::mistakePracticeCommand()
+{
+    if (!m_editor->commandsAvailable()) {
+        return;
+    }
+    const TestRecords::MistakePractice practice =
+        m_records->mistakePractice(m_form->dniEdit()->text());
+    if (!practice.outcome) {
+        administrator::tell(m_seam, practice.outcome.error(), MessageIcon::Exclamation);
+        return;
+    }
+    m_editor->showMistakePractice(practice.text, practice.title);
 }
 
 void MainWindow::statisticsCommand()

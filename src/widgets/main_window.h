@@ -77,6 +77,7 @@ public:
     void printCommand();
     void writeAgainCommand();
     void statisticsCommand();
+    void mistakePracticeCommand();
     void quitCommand();
     void commitDataRequest(QSessionManager &manager);
 
@@ -88,6 +89,7 @@ private:
     void onEvent(const SessionEvent &event) override;
     void buildForm();
     void buildMenu();
+    void buildPracticeMenu();
     void load();
     void connectParts();
     void updateStartEnabled();
@@ -114,6 +116,7 @@ private:
     Seam &m_seam;
     ExamSettings m_settings;
     QString m_settingsPath;
+    QStringList m_practiceFolders; // where the practice texts are looked for
     exam_clock::Source m_clock = exam_clock::monotonic();
     // The one owner of the test: phase, counters, clock, verdicts, print count and
     // the close rule.
@@ -149,4 +152,7 @@ private:
     QAction *m_writeAgainAction = nullptr;
     QAction *m_statisticsAction = nullptr;
     QAction *m_quitAction = nullptr;
+    // Training only: the practice texts installed with the program and the practice
+    // made from the candidate's mistakes.
+    QMenu *m_practiceMenu = nullptr;
 };

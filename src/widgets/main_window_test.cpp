@@ -214,7 +214,7 @@ void MainWindow::endTest()
     m_view->showGrades(m_session.figures());
     m_view->figuresPanel()->setVisible(true);
     writeResults();
-    m_records->recordTrainingHistory(m_editor->textFile());
+    m_records->recordTrainingHistory(m_editor->textTitle(), m_editor->isMistakePractice());
     showServerStatus();
 
     if (m_settings.training) {

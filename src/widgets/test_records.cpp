@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSysInfo>
 
 TestRecords::TestRecords(Seam &seam, const ExamSettings &settings, ExamSession &session,
@@ -362,17 +363,16 @@ void TestRecords::closeJournal()
     }
 }
 
-void TestRecords::recordTrainingHistory(const QString &textFile)
+void TestRecords::recordTrainingHistory(const QString &textTitle, bool practice)
 {
     if (m_session.mode() != ExamSession::Mode::Training) {
         return;
     }
-    const QString title =
-        textFile.isEmpty() ? m_settings.examTitle : QFileInfo(textFile).completeBaseName();
+    const QString title = textTitle.isEmpty() ? m_settings.examTitle : textTitle;
     const qsizetype waitingBefore = m_historySaves.waiting();
-    const history::SaveQueue::Result saved =
-        history::recordTrainingTest(m_historySaves, m_historyPath, m_session,
-                                    m_statistics.statistics(), title, QDateTime::currentDateTime());
+    const history::SaveQueue::Result saved = history::recordTrainingTest(
+        m_historySaves, m_historyPath, m_session, m_statistics.statistics(), title,
+        QDateTime::currentDateTime(), practice);
     // An open statistics window shows the test just ended, not the one before.
     refreshStatistics(m_session.dni());
     // The test itself is done and written; only the history misses it, for now or for good.
@@ -391,6 +391,52 @@ void TestRecords::recordTrainingHistory(const QString &textFile)
                            "este programa siga abierto."),
             MessageIcon::Information);
     }
+}
+
+TestRecords::MistakePractice TestRecords::mistakePractice(const QString &dni)
+{
+    MistakePractice practice;
+    if (m_session.mode() != ExamSession::Mode::Training) {
+        practice.outcome = Outcome::failure(QStringLiteral("Solo en el modo entrenamiento."));
+        return practice;
+    }
+    if (dni.trimmed().isEmpty()) {
+        practice.outcome = Outcome::failure(
+            QStringLiteral("Escriba su D.N.I.: sus errores se buscan en el historial de ese "
+                           "D.N.I."));
+        return practice;
+    }
+    if (!m_history.isOpen()) {
+        if (const Outcome opened = m_history.open(m_historyPath); !opened) {
+            practice.outcome = opened;
+            return practice;
+        }
+    }
+    const history::Store::Mistakes mistakes = m_history.mistakes(dni, mistake_practice::kLastTests);
+    if (!mistakes.outcome) {
+        practice.outcome = mistakes.outcome;
+        return practice;
+    }
+    const mistake_practice::WeakSpots weak =
+        mistake_practice::weakSpots(mistakes.characters, mistakes.pairs);
+    if (weak.isEmpty()) {
+        practice.outcome = Outcome::failure(
+            QStringLiteral("El historial de este D.N.I. no tiene todavía errores en letras: "
+                           "haga alguna prueba y vuelva a pedir la práctica."));
+        return practice;
+    }
+    const mistake_practice::WordList words = mistake_practice::loadWords(m_wordListPath);
+    if (!words.outcome) {
+        practice.outcome = words.outcome;
+        return practice;
+    }
+    const mistake_practice::Practice made =
+        mistake_practice::generate(words.words, weak, 600, QRandomGenerator::global()->generate());
+    practice.outcome = made.outcome;
+    practice.text = made.text;
+    practice.title =
+        QStringLiteral("Práctica con mis errores (%1)").arg(mistake_practice::describe(weak));
+    return practice;
 }
 
 void TestRecords::showStatistics(QWidget *parent, const QString &dni)
@@ -417,7 +463,10 @@ void TestRecords::refreshStatistics(const QString &dni)
         return;
     }
     m_statisticsWindow->showStatistics(m_statistics.statistics(), m_session.limits());
-    m_statisticsWindow->showHistory(m_history.isOpen() ? &m_history : nullptr, dni);
+    // The exam's thresholds as the settings give them: the goal starts from them.
+    const history::Goal pass{m_settings.minimumToPass.trimmed().toDouble(),
+                             m_settings.accuracyToPass.trimmed().toDouble()};
+    m_statisticsWindow->showHistory(m_history.isOpen() ? &m_history : nullptr, dni, pass);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/exam_settings.h"
 #include "core/history/history_store.h"
 #include "core/journal/journal_writer.h"
+#include "core/practice/mistake_practice.h"
 #include "core/results_document.h"
 #include "core/statistics/test_statistics.h"
 #include "platform/seam.h"
@@ -67,8 +68,20 @@ public:
     // workstation: the administrator recovers each one or sets it aside.
     void offerRecovery();
 
-    // Keeps a training test that has ended in the history; says why not when it cannot.
-    void recordTrainingHistory(const QString &textFile);
+    // Keeps a training test that has ended in the history under `textTitle` (the
+    // settings' exam title when empty), as practice or not; says why not when it cannot.
+    void recordTrainingHistory(const QString &textTitle, bool practice);
+    // A practice text of Spanish words rich in the letters and pairs `dni` missed most
+    // in the last tests of the history, and its title; or why there is none.
+    struct MistakePractice
+    {
+        Outcome outcome;
+        QString text;
+        QString title;
+    };
+    MistakePractice mistakePractice(const QString &dni);
+    // The Spanish word list the practice is made from; Debian's unless another is given.
+    void setWordListPath(const QString &path) { m_wordListPath = path; }
     // The statistics of the last training test and the history of `dni`, in the one
     // statistics window: opened the first time, brought to the front after that.
     void showStatistics(QWidget *parent, const QString &dni);
@@ -99,6 +112,7 @@ private:
     // The statistics window while it is open; it deletes itself when closed.
     QPointer<StatisticsWindow> m_statisticsWindow;
     QString m_historyPath = history::Store::defaultPath();
+    QString m_wordListPath = mistake_practice::defaultWordListPath();
     bool m_journalNotedIncomplete = false;
     // The last test's results file could not be written: whatever the file holds
     // (an earlier test of the same D.N.I.) is not this result and is not printed.

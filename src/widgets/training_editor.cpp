@@ -104,6 +104,8 @@ void TrainingEditor::loadExamText()
     }
     showText(loaded.text);
     m_textFile = path;
+    m_textTitle.clear();
+    m_mistakePractice = false;
 }
 
 void TrainingEditor::openTextFile()
@@ -120,10 +122,47 @@ void TrainingEditor::openTextFile()
         showReadFailure(m_seam, loaded.outcome);
         return;
     }
+    replaceText(loaded.text, fileName, QString(), false);
+}
+
+void TrainingEditor::replaceText(const QString &text, const QString &file, const QString &title,
+                                 bool mistakePractice)
+{
     m_view.referenceView()->document()->setModified(false);
     closeTextCommand();
-    showText(loaded.text);
-    m_textFile = fileName;
+    showText(text);
+    m_textFile = file;
+    m_textTitle = title;
+    m_mistakePractice = mistakePractice;
+}
+
+void TrainingEditor::openPracticeText(const practice_library::Entry &entry)
+{
+    if (!commandsAvailable() || !confirmSave()) {
+        return;
+    }
+    const exam_text::Text loaded =
+        exam_text::load(entry.path, QStringLiteral("El texto de práctica no existe."));
+    if (!loaded.outcome) {
+        showReadFailure(m_seam, loaded.outcome);
+        return;
+    }
+    replaceText(loaded.text, entry.path, entry.title, false);
+}
+
+void TrainingEditor::showMistakePractice(const QString &text, const QString &title)
+{
+    if (commandsAvailable() && confirmSave()) {
+        replaceText(text, QString(), title, true);
+    }
+}
+
+QString TrainingEditor::textTitle() const
+{
+    if (!m_textTitle.isEmpty()) {
+        return m_textTitle;
+    }
+    return m_textFile.isEmpty() ? QString() : QFileInfo(m_textFile).completeBaseName();
 }
 
 void TrainingEditor::openCommand()
@@ -177,6 +216,9 @@ void TrainingEditor::closeTextCommand()
     }
     m_view.setStatusColor(true);
     m_view.referenceView()->document()->setModified(false);
+    // A text typed from nothing is the candidate's own, not a practice text.
+    m_textTitle.clear();
+    m_mistakePractice = false;
 }
 
 void TrainingEditor::saveCommand()
@@ -217,6 +259,8 @@ void TrainingEditor::saveCommand()
             return;
         }
         m_textFile = fileName;
+        m_textTitle.clear();
+        m_mistakePractice = false;
         m_view.referenceView()->document()->setModified(false);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "core/exam_session.h"
 #include "core/exam_settings.h"
+#include "core/practice/practice_library.h"
 #include "platform/seam.h"
 
 #include <functional>
@@ -31,11 +32,20 @@ public:
     void followModified();
     // The file the text was last opened from or saved to.
     const QString &textFile() const { return m_textFile; }
+    // What the history calls the text: a practice text's title, else the file's name
+    // without its extension; empty for a text that is in no file.
+    QString textTitle() const;
+    // Whether the text was made from the candidate's mistakes: its tests are practice.
+    bool isMistakePractice() const { return m_mistakePractice; }
 
     // The exam text the settings name.
     void loadExamText();
     void openTextFile();
     void openCommand();
+    // A practice text of the library, opened like a file.
+    void openPracticeText(const practice_library::Entry &entry);
+    // A text made from the candidate's mistakes, shown as a text in no file.
+    void showMistakePractice(const QString &text, const QString &title);
     // Asks whether to save an unsaved text; false when it should stay.
     bool confirmSave();
     void newCommand();
@@ -48,10 +58,17 @@ public:
     bool commandsAvailable() const;
 
 private:
+    // Drops the shown text, asked about already, and shows `text` in its place, from
+    // `file` under `title`.
+    void replaceText(const QString &text, const QString &file, const QString &title,
+                     bool mistakePractice);
+
     Seam &m_seam;
     const ExamSettings &m_settings;
     ExamSession &m_session;
     ExamView &m_view;
     QString m_textFile;
+    QString m_textTitle;
+    bool m_mistakePractice = false;
     FileDialogRequest m_fileDialog; // shared by the open and save dialogs; keeps the last name
 };

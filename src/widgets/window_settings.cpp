@@ -4,6 +4,7 @@
 #include "widgets/window_settings.h"
 
 #include "core/password/admin_password.h"
+#include "core/practice/practice_library.h"
 #include "widgets/administrator.h"
 
 #include <QDir>
@@ -57,5 +58,6 @@ WindowSettings WindowSettings::read(Seam &seam, const QString &programDir,
                 .arg(QDir::toNativeSeparators(settingsPath)),
             MessageIcon::Exclamation);
     }
+    read.practiceFolders = practice_library::defaultFolders(programDir);
     return read;
 }

@@ -9,6 +9,8 @@ struct WindowSettings
 {
     ExamSettings settings;
     QString path;
+    // Where the practice texts of the training menu are looked for, in order.
+    QStringList practiceFolders;
 
     // From `settingsFile` when given, else from the Tecleaduras.ini in `programDir`.
     // Reading them says, through the seam, what is wrong with them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The training history: what is saved comes back after the database is closed and
-// opened again, per D.N.I.; the progress per day, the personal best and the CSV
+// opened again, per D.N.I.; the best mark, the goal, the mistakes summed over the
+// last tests, practice kept apart, a history from before practice opened, the CSV
 // export; errors as Spanish texts; and a program killed while it saves leaves every
 // earlier test whole; a database another program holds keeps tests waiting, without
 // waiting on its lock, until it is free. Links the history library alone: no widgets,
@@ -75,7 +76,11 @@ private slots:
     void init();
     void savedTestsComeBackAfterReopening();
     void recordFromATest();
-    void progressAndBest();
+    void bestMark_data();
+    void bestMark();
+    void goalProgress();
+    void mistakesAndPracticeKeptApart();
+    void historyFromBeforePracticeOpens();
     void csv_data();
     void csv();
     void errorsAreSpanishTexts();
@@ -161,22 +166,138 @@ void TestHistory::recordFromATest()
     QCOMPARE(r.textTitle, u"El Quijote"_s);
 }
 
-void TestHistory::progressAndBest()
+// The best mark is the best final grade; where grades tie (every test graded 0), the
+// test that met the minimum accuracy, then the better rate. Practice never counts.
+void TestHistory::bestMark_data()
 {
-    const QList<history::Record> records{
-        record(u"1"_s, at(1, 9), 100, 90), record(u"1"_s, at(1, 18), 200, 96),
-        record(u"1"_s, at(3, 9), 200, 99), record(u"1"_s, at(4, 9), 150, 92)};
-    const QList<history::DayProgress> days = history::progressByDay(records);
-    QCOMPARE(days.size(), 3);
-    QCOMPARE(days.at(0).day, QDate(2026, 3, 1));
-    QCOMPARE(days.at(0).tests, 2);
-    QCOMPARE(days.at(0).exactPerMinute, 150.0);
-    QCOMPARE(days.at(0).accuracyPercent, 93.0);
-    QCOMPARE(days.at(2).day, QDate(2026, 3, 4));
-    // A tie keeps the earlier test.
-    QCOMPARE(history::personalBest(records)->takenAt, at(1, 18));
-    QVERIFY(!history::personalBest({}));
-    QVERIFY(history::progressByDay({}).isEmpty());
+    QTest::addColumn<QList<history::Record>>("records");
+    QTest::addColumn<int>("best"); // index into records; -1: none
+    const auto test = [](int day, double grade, double exact, double accuracy,
+                         bool practice = false) {
+        history::Record r = record(u"1"_s, at(day, 9), exact, accuracy);
+        r.figures.finalGrade = grade;
+        r.practice = practice;
+        return r;
+    };
+    QTest::newRow("no tests") << QList<history::Record>{} << -1;
+    QTest::newRow("a graded test beats a faster one graded 0")
+        << QList<history::Record>{test(1, 0, 320, 91.74), test(2, 6.2, 260, 95)} << 1;
+    QTest::newRow("the higher grade, whatever the rate")
+        << QList<history::Record>{test(1, 7.5, 280, 97), test(2, 6.1, 300, 93)} << 0;
+    QTest::newRow("all at 0: one that met the accuracy beats a faster one that did not")
+        << QList<history::Record>{test(1, 0, 300, 91.9), test(2, 0, 180, 92), test(3, 0, 170, 99)}
+        << 1;
+    QTest::newRow("all at 0 and none accurate: the best rate")
+        << QList<history::Record>{test(1, 0, 150, 80), test(2, 0, 210, 85)} << 1;
+    QTest::newRow("a tie keeps the earlier test")
+        << QList<history::Record>{test(1, 6, 250, 95), test(2, 6, 250, 95)} << 0;
+    QTest::newRow("practice never counts")
+        << QList<history::Record>{test(1, 5.5, 250, 95), test(2, 9, 390, 99, true)} << 0;
+    QTest::newRow("only practice") << QList<history::Record>{test(1, 9, 390, 99, true)} << -1;
+}
+
+void TestHistory::bestMark()
+{
+    QFETCH(QList<history::Record>, records);
+    QFETCH(int, best);
+    const std::optional<history::Record> found = history::personalBest(records, 92);
+    QCOMPARE(found.has_value(), best >= 0);
+    if (found) {
+        QCOMPARE(found->takenAt, records.at(best).takenAt);
+    }
+}
+
+void TestHistory::goalProgress()
+{
+    history::Record fastButInaccurate = record(u"1"_s, at(1, 9), 300, 90);
+    history::Record slow = record(u"1"_s, at(2, 9), 200, 95);
+    history::Record practiceMet = record(u"1"_s, at(3, 9), 260, 99);
+    practiceMet.practice = true;
+    history::Record met = record(u"1"_s, at(5, 9), 255, 93);
+    history::Record metAgain = record(u"1"_s, at(6, 9), 270, 96);
+    const history::Goal goal{250, 92};
+
+    history::GoalProgress p = history::goalProgress({fastButInaccurate, slow, practiceMet}, goal);
+    QVERIFY(!p.firstMet);
+    QCOMPARE(p.bestExactPerMinute, 200.0); // the 300 missed the accuracy
+    QCOMPARE(p.testsMet, 0);
+
+    p = history::goalProgress({fastButInaccurate, slow, practiceMet, met, metAgain}, goal);
+    QCOMPARE(p.firstMet, std::optional<QDateTime>(at(5, 9)));
+    QCOMPARE(p.bestExactPerMinute, 270.0);
+    QCOMPARE(p.testsMet, 2);
+
+    // The goal is kept per D.N.I. and replaced when set again.
+    history::Store store;
+    QVERIFY(store.open(m_path).ok());
+    QVERIFY(!store.goal(u"1"_s));
+    QVERIFY(store.setGoal(u"1"_s, goal).ok());
+    QVERIFY(store.setGoal(u"1"_s, {280, 95}).ok());
+    QCOMPARE(store.goal(u"1"_s), std::optional<history::Goal>(history::Goal{280, 95}));
+    QVERIFY(!store.goal(u"2"_s));
+}
+
+// The mistakes of the last tests, characters and pairs, come back summed; a practice
+// test comes back marked as one.
+void TestHistory::mistakesAndPracticeKeptApart()
+{
+    const quint32 rr = statistics::pairKey(u'r', u'r');
+    const quint32 nh = statistics::pairKey(u'n', u'h');
+    history::Record old = record(u"1"_s, at(1, 9), 100, 90);
+    old.characters = {{u'ñ', {10, 2, 8, {}}}};
+    history::Record recent = record(u"1"_s, at(2, 9), 100, 90);
+    recent.characters = {{u'ñ', {5, 4, 1, {}}}, {u'r', {20, 17, 3, {}}}};
+    recent.pairs = {{rr, {6, 3, 3, {}}}};
+    history::Record practice = record(u"1"_s, at(3, 9), 100, 90);
+    practice.practice = true;
+    practice.characters = {{u'r', {10, 8, 2, {}}}};
+    practice.pairs = {{rr, {4, 2, 2, {}}}, {nh, {1, 0, 1, {}}}};
+    history::Store store;
+    QVERIFY(store.open(m_path).ok());
+    for (history::Record *r : {&old, &recent, &practice}) {
+        QVERIFY(store.save(*r).ok());
+    }
+    const history::Store::Mistakes last2 = store.mistakes(u"1"_s, 2);
+    QVERIFY(last2.outcome.ok());
+    QCOMPARE(last2.characters.value(u'ñ').wrong, 1); // the oldest test is left out
+    QCOMPARE(last2.characters.value(u'r').wrong, 5);
+    QCOMPARE(last2.characters.value(u'r').expected, 30);
+    QCOMPARE(last2.pairs.value(rr).wrong, 5);
+    QCOMPARE(last2.pairs.value(rr).expected, 10);
+    QCOMPARE(last2.pairs.value(nh).wrong, 1);
+    QCOMPARE(store.mistakes(u"1"_s, 10).characters.value(u'ñ').wrong, 9);
+    QVERIFY(store.mistakes(u"otro"_s, 10).characters.isEmpty());
+
+    const QList<history::Record> back = store.tests(u"1"_s).records;
+    QCOMPARE(back.size(), 3);
+    QVERIFY(!back.at(0).practice && !back.at(1).practice && back.at(2).practice);
+    QCOMPARE(history::examLike(back).size(), 2);
+}
+
+// A history written before tests could be practice opens, and its tests are exam-like.
+void TestHistory::historyFromBeforePracticeOpens()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    {
+        RawDatabase raw(m_path);
+        QVERIFY(raw.exec(
+            u"CREATE TABLE tests (id INTEGER PRIMARY KEY, dni TEXT NOT NULL, taken_at TEXT NOT "
+            "NULL, text_sha256 TEXT NOT NULL, text_title TEXT NOT NULL, seconds INTEGER NOT NULL, "
+            "hits INTEGER NOT NULL, errors INTEGER NOT NULL, hits_per_minute REAL NOT NULL, "
+            "exact_per_minute REAL NOT NULL, speed_grade REAL NOT NULL, accuracy_percent REAL NOT "
+            "NULL, accuracy_grade REAL NOT NULL, final_grade REAL NOT NULL)"_s));
+        QVERIFY(raw.exec(u"INSERT INTO tests VALUES (1, '1', '2026-03-01T09:00:00.000Z', 'a', "
+                         "'t', 60, 200, 2, 200, 198, 5, 99, 9, 7)"_s));
+    }
+    history::Store store;
+    QVERIFY2(store.open(m_path).ok(), qPrintable(store.open(m_path).error()));
+    const QList<history::Record> back = store.tests(u"1"_s).records;
+    QCOMPARE(back.size(), 1);
+    QVERIFY(!back.first().practice);
+    history::Record r = record(u"1"_s, at(2, 9), 100, 90);
+    r.practice = true;
+    QVERIFY(store.save(r).ok());
+    QVERIFY(store.tests(u"1"_s).records.last().practice);
 }
 
 void TestHistory::csv_data()
@@ -203,9 +324,12 @@ void TestHistory::csv()
     const QByteArray expected =
         "\xEF\xBB\xBF"
         "Fecha;D.N.I.;Texto;SHA-256 del texto;Segundos;Aciertos;Errores;Pulsaciones/min;"
-        "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final\r\n"
+        "Tecleaduras exactas/min;Nota velocidad;% exactitud;Nota exactitud;Nota final;"
+        "Pr\xC3\xA1"
+        "ctica\r\n"
         "02/03/2026 10:30:00;" +
-        fields + ";" + QByteArray(64, 'a') + ";300;1500;12;300,00;1234,50;6,50;97,26;7,25;6,75\r\n";
+        fields + ";" + QByteArray(64, 'a') +
+        ";300;1500;12;300,00;1234,50;6,50;97,26;7,25;6,75;no\r\n";
     QCOMPARE(history::toCsv({r}), expected);
 
     const QString path = m_dir->filePath(u"historial.csv"_s);

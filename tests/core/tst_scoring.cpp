@@ -63,6 +63,8 @@ private slots:
     void twoDecimals();
     void gradeReason_data();
     void gradeReason();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestScoring::figures_data()
@@ -232,6 +234,31 @@ void TestScoring::gradeReason()
 }
 
 // The texts follow the locale they are given, not the default one.
+// The countdown a training test shows: from the limit down, never below zero.
+void TestScoring::timeLeft_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("al empezar") << 10 << 0 << QStringLiteral("quedan 10:00");
+    QTest::newRow("segundos con cero") << 5 << 2 << QStringLiteral("quedan 4:58");
+    QTest::newRow("el último segundo") << 1 << 59 << QStringLiteral("quedan 0:01");
+    QTest::newRow("pasado el límite") << 1 << 75 << QStringLiteral("quedan 0:00");
+}
+
+void TestScoring::timeLeft()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, seconds);
+    QFETCH(QString, expected);
+    scoring::Inputs e;
+    e.limits.timeMinutes = std::int16_t(minutes);
+    e.seconds = std::int16_t(seconds);
+    QCOMPARE(scoring::counterTexts(e, QLocale(QLocale::Spanish, QLocale::Spain)).timeLeft,
+             expected);
+    QCOMPARE(scoring::secondsLeft(e), std::max(0, minutes * 60 - seconds));
+}
+
 void TestScoring::anotherLocale()
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -21,11 +21,13 @@ struct Typed
 };
 
 // "a@0 x@150 \r@300": a key and when it came; "\r" is Enter, "_" a space, "\b"
-// Backspace. A last "stop@N" stops the test at N ms.
+// Backspace. A last "stop@N" stops the test at N ms; "time@N" reads the clock at N ms
+// after the keys.
 struct Script
 {
     QList<Typed> keys;
     std::optional<qint64> stopAt;
+    std::optional<qint64> timeAt;
 };
 
 Script parse(const QString &script)
@@ -37,6 +39,8 @@ Script parse(const QString &script)
         const qint64 ms = step.mid(at + 1).toLongLong();
         if (what == u"stop"_s) {
             s.stopAt = ms;
+        } else if (what == u"time"_s) {
+            s.timeAt = ms;
         } else if (what == u"\\r"_s) {
             s.keys.append({13, ms});
         } else if (what == u"\\b"_s) {
@@ -61,6 +65,9 @@ statistics::TestStatistics run(const QString &text, const QString &script)
     const Script s = parse(script);
     for (const Typed &k : s.keys) {
         session.judgeKey({k.code, false, false}, k.ms);
+    }
+    if (s.timeAt) {
+        session.readTime(*s.timeAt);
     }
     if (s.stopAt) {
         session.stop(*s.stopAt);
@@ -129,6 +136,7 @@ private slots:
     void fromEvents_data();
     void fromEvents();
     void rateOfAWindow();
+    void pairsWithinALine();
     void mostMistypedOrderAndLimit();
     void newTestStartsAfresh();
     void keysFor_data();
@@ -180,6 +188,11 @@ void TestStatistics::fromEvents_data()
     QTest::newRow("ten-second windows")
         << u"abcd"_s << u"a@0 b@9999 c@10000 d@35000"_s << u"a=1/1/0 b=1/1/0 c=1/1/0 d=1/1/0"_s
         << QString() << u"2/0/10000 1/0/10000 0/0/10000 1/0/5000"_s << u"1@0+9999 3@10000+25000"_s;
+    // The tick that finds the minute over comes late: the test ended at the minute, and
+    // no empty window after it drags the rate to 0.
+    QTest::newRow("time up, read late: the windows end at the limit")
+        << u"abc"_s << u"a@0 b@59000 time@60700"_s << u"a=1/1/0 b=1/1/0"_s << QString()
+        << u"1/0/10000 0/0/10000 0/0/10000 0/0/10000 0/0/10000 1/0/10000"_s << u"1@0+59000"_s;
     QTest::newRow("stopped: the windows reach the stop")
         << u"abc"_s << u"a@0 x@1000 stop@12000"_s << u"a=1/1/0 b=1/0/1{120:1}"_s << u"1@1000x1+"_s
         << u"1/1/10000 0/0/2000"_s << QString();
@@ -204,6 +217,23 @@ void TestStatistics::rateOfAWindow()
     // The last window of a test stopped at 2.5 s: 5 hits in it are 120 a minute.
     QCOMPARE((statistics::RateWindow{10'000, 2'500, 5, 0}.exactPerMinute()), 120.0);
     QCOMPARE((statistics::RateWindow{0, 0, 5, 0}.exactPerMinute()), 0.0);
+}
+
+// A wrong key counts against the pair it broke (the character before and the one
+// due); a line break and the first character of a line belong to no pair.
+void TestStatistics::pairsWithinALine()
+{
+    const statistics::TestStatistics s =
+        run(u"abc\r\nab"_s, u"a@0 x@100 b@200 c@300 \\r@400 q@500 a@600 y@700 b@800"_s);
+    const quint32 ab = statistics::pairKey(u'a', u'b');
+    QCOMPARE(s.pairs.value(ab).expected, 2);
+    QCOMPARE(s.pairs.value(ab).wrong, 2);
+    QCOMPARE(s.pairs.value(statistics::pairKey(u'b', u'c')).wrong, 0);
+    QCOMPARE(s.pairs.value(statistics::pairKey(u'b', u'c')).expected, 1);
+    QVERIFY(!s.pairs.contains(statistics::pairKey(u'c', u'\r')));
+    QVERIFY(!s.pairs.contains(statistics::pairKey(u'\n', u'a')));
+    QCOMPARE(s.pairs.size(), 2);
+    QCOMPARE(statistics::pairText(ab), u"ab"_s);
 }
 
 void TestStatistics::mostMistypedOrderAndLimit()

@@ -82,9 +82,14 @@ for must in /usr/bin/tecleaduras /usr/bin/tecleaduras-clave /usr/bin/tecleaduras
             /usr/share/man/man1/tecleaduras-acta.1.gz \
             /usr/share/doc/tecleaduras/copyright /usr/share/doc/tecleaduras/changelog.Debian.gz \
             /usr/share/doc/tecleaduras/README.md /usr/share/doc/tecleaduras/ejemplos/Tecleaduras.ini \
-            /etc/tecleaduras/Tecleaduras.ini /usr/share/tecleaduras/TEXTOEXAMEN.TXT; do
+            /etc/tecleaduras/Tecleaduras.ini /usr/share/tecleaduras/TEXTOEXAMEN.TXT \
+            /usr/share/tecleaduras/practica/01-aviso-de-cierre.txt \
+            /usr/share/tecleaduras/practica/08-bases-de-la-convocatoria.txt; do
     grep -qx "$must" "$listed" || fail "falta $must en el paquete"
 done
+dpkg-query -W -f='${Depends}\n' tecleaduras | grep -qw wspanish ||
+    fail "el paquete no depende de wspanish (la lista de palabras de la práctica)"
+
 dpkg-query -W -f='${Conffiles}\n' tecleaduras | grep -q ' /etc/tecleaduras/Tecleaduras.ini ' ||
     fail "/etc/tecleaduras/Tecleaduras.ini no es un fichero de configuración del paquete"
 appstreamcli validate --no-net /usr/share/metainfo/es.tecleaduras.tecleaduras.metainfo.xml

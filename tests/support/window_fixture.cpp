@@ -8,9 +8,13 @@
 
 namespace fixture {
 
-Window::Window(const ProgramDir &dir, bool show)
+Window::Window(const ProgramDir &dir, bool show, const QStringList &practiceFolders)
 {
-    w = std::make_unique<MainWindow>(seam, WindowSettings::read(seam, dir.path()));
+    WindowSettings settings = WindowSettings::read(seam, dir.path());
+    if (!practiceFolders.isEmpty()) {
+        settings.practiceFolders = practiceFolders;
+    }
+    w = std::make_unique<MainWindow>(seam, std::move(settings));
     w->setClock([this] { return ms; });
     // Training tests are kept beside the program, not in the user's data folder.
     w->records().setHistoryPath(dir.path() + QStringLiteral("/historial.sqlite"));

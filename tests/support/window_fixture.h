@@ -17,7 +17,9 @@ struct Window
     // The test clock in milliseconds: it moves only when the test moves it.
     qint64 ms = 0;
     std::unique_ptr<MainWindow> w;
-    explicit Window(const ProgramDir &dir, bool show = true);
+    // The practice texts from `practiceFolders` when given, else where the program looks.
+    explicit Window(const ProgramDir &dir, bool show = true,
+                    const QStringList &practiceFolders = {});
     // `n` seconds go by, each ending with the window's tick.
     void seconds(int n = 1);
     template <typename T> T *child(const char *name) const

@@ -138,6 +138,9 @@ void TestApp::windowPerMode()
     QCOMPARE(win.child<QPushButton>("stopButton")->isEnabled(), false);
     QCOMPARE(win.child<QAction>("openText")->isVisible(), training);
     QCOMPARE(win.child<QAction>("openText")->isEnabled(), training);
+    // The practice texts and the practice from one's mistakes: training only.
+    QCOMPARE(win.child<QMenu>("practiceMenu")->menuAction()->isVisible(), training);
+    QCOMPARE(win.child<QMenu>("practiceMenu")->actions().isEmpty(), !training);
     QCOMPARE(win.child<QAction>("quit")->isVisible(), training);
     QCOMPARE(win.child<QAction>("quit")->isEnabled(), training);
     QCOMPARE(win.child<QAction>("print")->isEnabled(), false);

@@ -10,6 +10,7 @@
 #include "widgets/exam_view.h"
 #include "widgets/reference_view.h"
 #include "widgets/statistics/statistics_window.h"
+#include "widgets/test_records.h"
 #include "widgets/text_lines.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
@@ -26,6 +27,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +191,8 @@ private slots:
     void examWithoutJournal();
     void resultsInTheDataFolder();
     void journalReadsTheClockAtTicks();
+    void practiceTextsFromTheMenu();
+    void practiceFromOwnMistakes();
 };
 
 void TestTypingTest::keyDownFilter_data()
@@ -1340,6 +1344,12 @@ void TestTypingTest::stateAfterTheEnd()
     QVERIFY(!p.win.child<QLineEdit>("dni")->isEnabled());
     QVERIFY(!p.win.child<QLineEdit>("name")->isEnabled());
     QVERIFY(QFile::exists(p.resultsFile()));
+    // An exam keeps no history, and makes no practice from one.
+    QCOMPARE(QFileInfo::exists(p.dir.file(QStringLiteral("historial.sqlite"))), training);
+    if (!training) {
+        QVERIFY(!p.win.w->records().mistakePractice(QStringLiteral("12345678Z")).outcome);
+        QVERIFY(!QFileInfo::exists(p.dir.file(QStringLiteral("historial.sqlite"))));
+    }
     // Training says why the grade is what it is (the figures are the scoring's own
     // sentence, tested with it); an exam leaves the status line as it was.
     const QString status = p.label("status");
@@ -1630,4 +1640,97 @@ void TestTypingTest::resultsInTheDataFolder()
 }
 
 QTEST_MAIN(TestTypingTest)
+// The practice texts of the training menu, in the order of their names and under their
+// titles: one chosen is shown as a text read from its file, and a test on it goes into
+// the history under its title, as a test like any other.
+void TestTypingTest::practiceTextsFromTheMenu()
+{
+    ProgramDir dir({QStringLiteral("entrenamiento=true"), fixture::kOwnPasswordLine});
+    Window win(dir, true, {QStringLiteral(PRACTICE_DIR)});
+    QStringList captions;
+    for (QAction *a : win.child<QMenu>("practiceMenu")->actions()) {
+        captions << (a->isSeparator() ? u"-"_s : a->text());
+    }
+    QCOMPARE(captions.size(), 10);
+    QCOMPARE(captions.first(), u"&1. Aviso de cierre de la oficina"_s);
+    QCOMPARE(captions.mid(8), (QStringList{u"-"_s, u"Práctica con mis &errores"_s}));
+
+    win.child<QAction>("practiceText3")->trigger();
+    QVERIFY(win.w->editor().text().startsWith(u"Carta de citación para entrevista\r\nEstimada"_s));
+    QVERIFY(!win.w->session().textModified());
+    QCOMPARE(win.w->editor().textTitle(), u"Carta de citación para entrevista"_s);
+    win.child<QLineEdit>("dni")->setText(u"12345678Z"_s);
+    win.child<QPushButton>("startButton")->click();
+    // No practice text is offered while a test runs.
+    QVERIFY(!win.child<QMenu>("practiceMenu")->menuAction()->isEnabled());
+    typeText(win.child<TypingBox>("typingBox"), u"Carta"_s);
+    win.child<QPushButton>("stopButton")->click();
+    QVERIFY(win.child<QMenu>("practiceMenu")->menuAction()->isEnabled());
+
+    history::Store store;
+    QVERIFY(store.open(dir.file(u"historial.sqlite"_s)).ok());
+    const QList<history::Record> kept = store.tests(u"12345678Z"_s).records;
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().textTitle, u"Carta de citación para entrevista"_s);
+    QVERIFY(!kept.first().practice);
+}
+
+// Practice from one's own mistakes: the history says "ñ" goes wrong; the text offered
+// is of words from the word list, rich in it, and the test typed on it is kept as
+// practice. Without a D.N.I. or a word list, the candidate is told why, and the text
+// shown stays.
+void TestTypingTest::practiceFromOwnMistakes()
+{
+    ProgramDir dir({QStringLiteral("entrenamiento=true"), fixture::kOwnPasswordLine});
+    {
+        history::Store store;
+        QVERIFY(store.open(dir.file(u"historial.sqlite"_s)).ok());
+        history::Record r;
+        r.dni = u"12345678Z"_s;
+        r.takenAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+        r.textTitle = u"Texto"_s;
+        r.textSha256 = QString(64, u'a');
+        r.characters = {{u'ñ', {20, 8, 12, {}}}, {u'a', {100, 100, 0, {}}}};
+        QVERIFY(store.save(r).ok());
+    }
+    const QStringList words{u"año"_s,  u"caña"_s,  u"niño"_s,  u"señor"_s, u"casa"_s,
+                            u"mesa"_s, u"libro"_s, u"papel"_s, u"sello"_s, u"fecha"_s};
+    const QString list = dir.file(u"spanish"_s);
+    fixture::writeFile(list, words.join(u'\n').toUtf8());
+    Window win(dir, true, {QStringLiteral(PRACTICE_DIR)});
+    win.w->records().setWordListPath(list);
+    QAction *practice = win.child<QAction>("mistakePractice");
+
+    practice->trigger();
+    QCOMPARE(win.seam.messageTexts().last(),
+             u"Escriba su D.N.I.: sus errores se buscan en el historial de ese D.N.I."_s);
+    win.child<QLineEdit>("dni")->setText(u"12345678Z"_s);
+    practice->trigger();
+    const QString text = win.w->editor().text();
+    QVERIFY(text.size() >= 600);
+    for (const QString &word : text.split(u' ')) {
+        QVERIFY2(words.contains(word), qPrintable(word));
+        QVERIFY2(word.contains(u'ñ'), qPrintable(word));
+    }
+    QCOMPARE(win.w->editor().textTitle(), u"Práctica con mis errores (ñ)"_s);
+    QVERIFY(win.w->editor().isMistakePractice());
+
+    win.child<QPushButton>("startButton")->click();
+    typeText(win.child<TypingBox>("typingBox"), text.left(5));
+    win.child<QPushButton>("stopButton")->click();
+    history::Store store;
+    QVERIFY(store.open(dir.file(u"historial.sqlite"_s)).ok());
+    const QList<history::Record> kept = store.tests(u"12345678Z"_s).records;
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(kept.last().practice);
+    QCOMPARE(kept.last().textTitle, u"Práctica con mis errores (ñ)"_s);
+
+    win.w->records().setWordListPath(dir.file(u"no-existe"_s));
+    practice->trigger();
+    QVERIFY2(win.seam.messageTexts().last().endsWith(
+                 u"no existe. Instale el paquete wspanish para practicar con sus errores."_s),
+             qPrintable(win.seam.messageTexts().last()));
+    QCOMPARE(win.w->editor().text(), text);
+}
+
 #include "tst_typing_test.moc"

@@ -15,7 +15,10 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +41,8 @@ const char *const kSchema[] = {
     " speed_grade REAL NOT NULL,"
     " accuracy_percent REAL NOT NULL,"
     " accuracy_grade REAL NOT NULL,"
-    " final_grade REAL NOT NULL)",
+    " final_grade REAL NOT NULL,"
+    " practice INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS tests_by_dni ON tests (dni, taken_at)",
     "CREATE TABLE IF NOT EXISTS characters ("
     " test_id INTEGER NOT NULL REFERENCES tests (id) ON DELETE CASCADE,"
@@ -47,6 +51,16 @@ const char *const kSchema[] = {
     " correct INTEGER NOT NULL,"
     " wrong INTEGER NOT NULL,"
     " PRIMARY KEY (test_id, character))",
+    "CREATE TABLE IF NOT EXISTS pairs ("
+    " test_id INTEGER NOT NULL REFERENCES tests (id) ON DELETE CASCADE,"
+    " pair INTEGER NOT NULL," // the two UTF-16 code units, the first in the high half
+    " expected INTEGER NOT NULL,"
+    " wrong INTEGER NOT NULL,"
+    " PRIMARY KEY (test_id, pair))",
+    "CREATE TABLE IF NOT EXISTS goals ("
+    " dni TEXT PRIMARY KEY,"
+    " exact_per_minute REAL NOT NULL,"
+    " accuracy_percent REAL NOT NULL)",
 };
 
 // SQLITE_BUSY and SQLITE_LOCKED, also in their extended forms (the code in the low
@@ -92,39 +106,55 @@ Record Record::fromTest(const statistics::TestStatistics &stats, const scoring::
     f.accuracyGrade = double(grades.accuracy);
     f.finalGrade = grades.total;
     r.characters = stats.characters;
+    for (auto it = stats.pairs.cbegin(); it != stats.pairs.cend(); ++it) {
+        if (it->wrong > 0) {
+            r.pairs.insert(it.key(), it.value());
+        }
+    }
     return r;
 }
 
-QList<DayProgress> progressByDay(const QList<Record> &records)
+QList<Record> examLike(const QList<Record> &records)
 {
-    QMap<QDate, DayProgress> days;
-    for (const Record &r : records) {
-        const QDate day = r.takenAt.toLocalTime().date();
-        DayProgress &d = days[day];
-        d.day = day;
-        ++d.tests;
-        d.exactPerMinute += r.figures.exactPerMinute;
-        d.accuracyPercent += r.figures.accuracyPercent;
-    }
-    QList<DayProgress> list;
-    list.reserve(days.size());
-    for (DayProgress d : std::as_const(days)) {
-        d.exactPerMinute /= d.tests;
-        d.accuracyPercent /= d.tests;
-        list.append(d);
-    }
+    QList<Record> list;
+    list.reserve(records.size());
+    std::copy_if(records.cbegin(), records.cend(), std::back_inserter(list),
+                 [](const Record &r) { return !r.practice; });
     return list;
 }
 
-std::optional<Record> personalBest(const QList<Record> &records)
+std::optional<Record> personalBest(const QList<Record> &records, double accuracyToPass)
 {
+    const auto key = [accuracyToPass](const Record &r) {
+        return std::tuple(r.figures.finalGrade, r.figures.accuracyPercent >= accuracyToPass,
+                          r.figures.exactPerMinute);
+    };
     std::optional<Record> best;
     for (const Record &r : records) {
-        if (!best || r.figures.exactPerMinute > best->figures.exactPerMinute) {
+        if (!r.practice && (!best || key(r) > key(*best))) {
             best = r;
         }
     }
     return best;
+}
+
+GoalProgress goalProgress(const QList<Record> &records, const Goal &goal)
+{
+    GoalProgress progress;
+    for (const Record &r : records) {
+        if (r.practice || r.figures.accuracyPercent < goal.accuracyPercent) {
+            continue;
+        }
+        progress.bestExactPerMinute =
+            std::max(progress.bestExactPerMinute, r.figures.exactPerMinute);
+        if (r.figures.exactPerMinute >= goal.exactPerMinute) {
+            ++progress.testsMet;
+            if (!progress.firstMet || r.takenAt < *progress.firstMet) {
+                progress.firstMet = r.takenAt;
+            }
+        }
+    }
+    return progress;
 }
 
 QByteArray toCsv(const QList<Record> &records)
@@ -141,7 +171,8 @@ QByteArray toCsv(const QList<Record> &records)
                              u"Nota velocidad"_s,
                              u"% exactitud"_s,
                              u"Nota exactitud"_s,
-                             u"Nota final"_s};
+                             u"Nota final"_s,
+                             u"Práctica"_s};
     QList<QStringList> rows;
     rows.reserve(records.size());
     for (const Record &r : records) {
@@ -160,6 +191,7 @@ QByteArray toCsv(const QList<Record> &records)
             decimalComma(f.accuracyPercent),
             decimalComma(f.accuracyGrade),
             decimalComma(f.finalGrade),
+            r.practice ? u"sí"_s : u"no"_s,
         });
     }
     return csv::table(header, rows);
@@ -258,6 +290,22 @@ Outcome Store::open(const QString &path, bool *busy)
             return outcome;
         }
     }
+    // A history from before practice texts: its tests were all exam-like.
+    bool hasPractice = false;
+    if (q.exec(QStringLiteral("PRAGMA table_info(tests)"))) {
+        while (q.next()) {
+            hasPractice = hasPractice || q.value(1).toString() == u"practice"_s;
+        }
+    }
+    if (!hasPractice && !q.exec(QStringLiteral(
+                            "ALTER TABLE tests ADD COLUMN practice INTEGER NOT NULL DEFAULT 0"))) {
+        setBusy(busy, q.lastError());
+        const Outcome outcome =
+            failure(QStringLiteral("no se pudo crear la estructura"), q.lastError().text());
+        q = QSqlQuery();
+        close();
+        return outcome;
+    }
     return {};
 }
 
@@ -304,14 +352,14 @@ Outcome Store::save(Record &record, bool *busy)
     q.prepare(QStringLiteral(
         "INSERT INTO tests (dni, taken_at, text_sha256, text_title, seconds, hits, errors,"
         " hits_per_minute, exact_per_minute, speed_grade, accuracy_percent, accuracy_grade,"
-        " final_grade) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " final_grade, practice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const Figures &f = record.figures;
     for (const QVariant &v :
          {QVariant(record.dni), QVariant(record.takenAt.toUTC().toString(Qt::ISODateWithMs)),
           QVariant(record.textSha256), QVariant(record.textTitle), QVariant(f.seconds),
           QVariant(f.hits), QVariant(f.errors), QVariant(f.hitsPerMinute),
           QVariant(f.exactPerMinute), QVariant(f.speedGrade), QVariant(f.accuracyPercent),
-          QVariant(f.accuracyGrade), QVariant(f.finalGrade)}) {
+          QVariant(f.accuracyGrade), QVariant(f.finalGrade), QVariant(int(record.practice))}) {
         q.addBindValue(v);
     }
     if (!q.exec()) {
@@ -325,6 +373,17 @@ Outcome Store::save(Record &record, bool *busy)
         q.addBindValue(int(it.key().unicode()));
         q.addBindValue(it->expected);
         q.addBindValue(it->correct);
+        q.addBindValue(it->wrong);
+        if (!q.exec()) {
+            return rollBack(q.lastError());
+        }
+    }
+    q.prepare(
+        QStringLiteral("INSERT INTO pairs (test_id, pair, expected, wrong) VALUES (?, ?, ?, ?)"));
+    for (auto it = record.pairs.cbegin(); it != record.pairs.cend(); ++it) {
+        q.addBindValue(id);
+        q.addBindValue(qint64(it.key()));
+        q.addBindValue(it->expected);
         q.addBindValue(it->wrong);
         if (!q.exec()) {
             return rollBack(q.lastError());
@@ -354,7 +413,7 @@ Store::Tests Store::tests(const QString &dni) const
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT id, taken_at, text_sha256, text_title, seconds, hits, errors, hits_per_minute,"
-        " exact_per_minute, speed_grade, accuracy_percent, accuracy_grade, final_grade"
+        " exact_per_minute, speed_grade, accuracy_percent, accuracy_grade, final_grade, practice"
         " FROM tests WHERE dni = ? ORDER BY taken_at, id"));
     q.addBindValue(dni);
     if (!q.exec()) {
@@ -378,6 +437,7 @@ Store::Tests Store::tests(const QString &dni) const
         f.accuracyPercent = q.value(10).toDouble();
         f.accuracyGrade = q.value(11).toDouble();
         f.finalGrade = q.value(12).toDouble();
+        r.practice = q.value(13).toBool();
         result.records.append(std::move(r));
     }
     return result;
@@ -407,6 +467,83 @@ Store::Characters Store::characterCounts(qint64 testId) const
         c.wrong = q.value(3).toInt();
     }
     return result;
+}
+
+Store::Mistakes Store::mistakes(const QString &dni, int lastTests) const
+{
+    Mistakes result;
+    if (!isOpen()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"),
+                                 QStringLiteral("el historial no está abierto"));
+        return result;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    const QString last = QStringLiteral(
+        "(SELECT id FROM tests WHERE dni = ? ORDER BY taken_at DESC, id DESC LIMIT ?)");
+    q.prepare(QStringLiteral("SELECT character, SUM(expected), SUM(correct), SUM(wrong) FROM "
+                             "characters WHERE test_id IN %1 GROUP BY character")
+                  .arg(last));
+    q.addBindValue(dni);
+    q.addBindValue(lastTests);
+    if (!q.exec()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        return result;
+    }
+    while (q.next()) {
+        statistics::CharacterCounts &c = result.characters[QChar(char16_t(q.value(0).toUInt()))];
+        c.expected = q.value(1).toInt();
+        c.correct = q.value(2).toInt();
+        c.wrong = q.value(3).toInt();
+    }
+    q.prepare(QStringLiteral("SELECT pair, SUM(expected), SUM(wrong) FROM pairs WHERE test_id "
+                             "IN %1 GROUP BY pair")
+                  .arg(last));
+    q.addBindValue(dni);
+    q.addBindValue(lastTests);
+    if (!q.exec()) {
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        return result;
+    }
+    while (q.next()) {
+        statistics::CharacterCounts &c = result.pairs[quint32(q.value(0).toLongLong())];
+        c.expected = q.value(1).toInt();
+        c.wrong = q.value(2).toInt();
+        c.correct = c.expected - c.wrong;
+    }
+    return result;
+}
+
+std::optional<Goal> Store::goal(const QString &dni) const
+{
+    if (!isOpen()) {
+        return {};
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT exact_per_minute, accuracy_percent FROM goals WHERE dni = ?"));
+    q.addBindValue(dni);
+    if (!q.exec() || !q.next()) {
+        return {};
+    }
+    return Goal{q.value(0).toDouble(), q.value(1).toDouble()};
+}
+
+Outcome Store::setGoal(const QString &dni, const Goal &goal)
+{
+    if (!isOpen()) {
+        return failure(QStringLiteral("no se pudo guardar el objetivo"),
+                       QStringLiteral("el historial no está abierto"));
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO goals (dni, exact_per_minute, "
+                             "accuracy_percent) VALUES (?, ?, ?)"));
+    q.addBindValue(dni);
+    q.addBindValue(goal.exactPerMinute);
+    q.addBindValue(goal.accuracyPercent);
+    if (!q.exec()) {
+        return failure(QStringLiteral("no se pudo guardar el objetivo"), q.lastError().text());
+    }
+    return {};
 }
 
 SaveQueue::SaveQueue(Store &store) : m_store(store)
@@ -464,7 +601,8 @@ SaveQueue::Result SaveQueue::saveWaiting()
 SaveQueue::Result recordTrainingTest(SaveQueue &saves, const QString &path,
                                      const ExamSession &session,
                                      const statistics::TestStatistics &stats,
-                                     const QString &textTitle, const QDateTime &takenAt)
+                                     const QString &textTitle, const QDateTime &takenAt,
+                                     bool practice)
 {
     if (session.mode() != ExamSession::Mode::Training) {
         return {SaveQueue::State::Failed,
@@ -474,8 +612,9 @@ SaveQueue::Result recordTrainingTest(SaveQueue &saves, const QString &path,
         return {SaveQueue::State::Failed,
                 Outcome::failure(QStringLiteral("La prueba no ha terminado."))};
     }
-    return saves.save(
-        path, Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt));
+    Record record = Record::fromTest(stats, session.figures(), session.dni(), textTitle, takenAt);
+    record.practice = practice;
+    return saves.save(path, std::move(record));
 }
 
 } // namespace history

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -49,8 +50,13 @@ struct Record
     QString textTitle;
     QString textSha256; // lower-case hexadecimal, of the text in UTF-8
     Figures figures;
+    // A practice text made from the candidate's mistakes: kept apart from the tests
+    // that compare with one another (the best mark, the chart, the goal).
+    bool practice = false;
     // Stored with the test; loaded only by characterCounts(), not with the list.
     QMap<QChar, statistics::CharacterCounts> characters;
+    // The pairs of characters with a wrong key, stored with the test.
+    QHash<quint32, statistics::CharacterCounts> pairs;
 
     // A finished test: its statistics, the figures the results frame showed and what
     // the session does not know (who, which text, when).
@@ -58,18 +64,29 @@ struct Record
                            const QString &dni, const QString &textTitle, const QDateTime &takenAt);
 };
 
-struct DayProgress
-{
-    QDate day; // local date
-    int tests = 0;
-    double exactPerMinute = 0; // the day's average
-    double accuracyPercent = 0;
-};
+// The tests that compare with one another: every one but the practice texts.
+QList<Record> examLike(const QList<Record> &records);
+// The best mark among the tests that are not practice: the highest final grade; among
+// equal grades (all of them 0 when none passed), the one that met `accuracyToPass`
+// before one that did not, then the higher exact rate; the earlier one on a tie.
+std::optional<Record> personalBest(const QList<Record> &records, double accuracyToPass);
 
-// Days in order, each with the averages of its tests.
-QList<DayProgress> progressByDay(const QList<Record> &records);
-// The test with the most exact keystrokes per minute; the earlier one on a tie.
-std::optional<Record> personalBest(const QList<Record> &records);
+// What the candidate aims at: an exact rate and an accuracy, both at least.
+struct Goal
+{
+    double exactPerMinute = 0;
+    double accuracyPercent = 0;
+
+    bool operator==(const Goal &) const = default;
+};
+struct GoalProgress
+{
+    std::optional<QDateTime> firstMet; // the first test that met both
+    double bestExactPerMinute = 0;     // the best rate of a test that met the accuracy
+    int testsMet = 0;
+};
+// How far the tests that are not practice went toward `goal`.
+GoalProgress goalProgress(const QList<Record> &records, const Goal &goal);
 // The history as a spreadsheet reads it: UTF-8 with a byte-order mark, ";" between
 // fields, decimal comma, one test per line (CR LF).
 QByteArray toCsv(const QList<Record> &records);
@@ -112,6 +129,20 @@ public:
         QMap<QChar, statistics::CharacterCounts> characters;
     };
     Characters characterCounts(qint64 testId) const;
+
+    // The counts of the characters and of the pairs of characters with a wrong key,
+    // summed over the last `lastTests` tests of `dni`, practice included.
+    struct Mistakes
+    {
+        Outcome outcome;
+        QMap<QChar, statistics::CharacterCounts> characters;
+        QHash<quint32, statistics::CharacterCounts> pairs;
+    };
+    Mistakes mistakes(const QString &dni, int lastTests) const;
+
+    // The goal `dni` set, if any; setGoal() keeps one per D.N.I.
+    std::optional<Goal> goal(const QString &dni) const;
+    Outcome setGoal(const QString &dni, const Goal &goal);
 
 private:
     Outcome failure(const QString &what, const QString &why) const;
@@ -169,6 +200,7 @@ private:
 SaveQueue::Result recordTrainingTest(SaveQueue &saves, const QString &path,
                                      const ExamSession &session,
                                      const statistics::TestStatistics &stats,
-                                     const QString &textTitle, const QDateTime &takenAt);
+                                     const QString &textTitle, const QDateTime &takenAt,
+                                     bool practice = false);
 
 } // namespace history

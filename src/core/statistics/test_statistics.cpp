@@ -47,6 +47,12 @@ QList<Mistyped> TestStatistics::mostMistyped(int count) const
     return list;
 }
 
+QString pairText(quint32 key)
+{
+    const QChar pair[2] = {QChar(char16_t(key >> 16)), QChar(char16_t(key & 0xffff))};
+    return QString(pair, 2);
+}
+
 QString describeCharacter(QChar c)
 {
     if (c == u'\r') {
@@ -103,7 +109,12 @@ void Recorder::onEvent(const SessionEvent &event)
     } else if (const auto *time = std::get_if<TimeReadEvent>(&event)) {
         m_lastMs = std::max(m_lastMs, time->msSinceFirstKey);
     } else if (const auto *ended = std::get_if<EndedEvent>(&event)) {
-        closeLastWindow(std::max(m_lastMs, qint64(ended->seconds) * 1000));
+        // A test that ran out of time ended at its limit, however late the tick that
+        // said so came: nothing after the limit counts, not even an empty window.
+        const qint64 endMs = ended->reason == EndReason::TimeUp
+                                 ? qint64(ended->seconds) * 1000
+                                 : std::max(m_lastMs, qint64(ended->seconds) * 1000);
+        closeLastWindow(endMs);
         m_stats.ended = true;
     }
 }
@@ -145,13 +156,24 @@ void Recorder::onKey(const KeyJudgedEvent &key)
 
     const QChar due = m_stats.text.at(m_position);
     CharacterCounts &counts = m_stats.characters[due];
+    const QChar before = m_position > 0 ? m_stats.text.at(m_position - 1) : QChar();
+    CharacterCounts *pair = nullptr;
+    if (m_position > 0 && due != u'\r' && due != u'\n' && before != u'\n') {
+        pair = &m_stats.pairs[pairKey(before, due)];
+    }
     if (!m_positionSeen) {
         m_positionSeen = true;
         ++counts.expected;
+        if (pair) {
+            ++pair->expected;
+        }
     }
     RateWindow &window = windowAt(ms);
     if (key.accepted) {
         ++counts.correct;
+        if (pair) {
+            ++pair->correct;
+        }
         window.hits += key.weight;
         m_stats.hits += key.weight;
         m_inRun = false;
@@ -161,6 +183,9 @@ void Recorder::onKey(const KeyJudgedEvent &key)
     }
     ++counts.wrong;
     ++counts.typedInstead[key.code];
+    if (pair) {
+        ++pair->wrong;
+    }
     if (key.errorCounted) {
         ++window.errors;
         ++m_stats.errors;

@@ -11,6 +11,7 @@
 #include "core/session_event.h"
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -77,10 +78,21 @@ struct Mistyped
     QList<std::pair<int, int>> instead; // code, times
 };
 
+// A pair of characters of the text, the one before and the one due: the key of
+// TestStatistics::pairs.
+constexpr quint32 pairKey(QChar before, QChar due)
+{
+    return (quint32(before.unicode()) << 16) | due.unicode();
+}
+QString pairText(quint32 key);
+
 struct TestStatistics
 {
     QString text; // the reference text, line breaks as CR LF
     QMap<QChar, CharacterCounts> characters;
+    // The character due after the one before it, for pairs within a line; only
+    // `expected`, `correct` and `wrong` are counted.
+    QHash<quint32, CharacterCounts> pairs;
     QList<ErrorRun> errorRuns;
     QList<RateWindow> windows;
     QList<Pause> pauses;
