@@ -7,7 +7,7 @@
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
-#include "storage/server/server_sender.h"
+#include "storage/server/server_sender_process.h"
 #include "widgets/administrator.h"
 #include "widgets/clipboard_block.h"
 #include "widgets/close_guard.h"
@@ -305,7 +305,7 @@ void MainWindow::startSender()
     if (m_settings.server.isEmpty() || m_sender) {
         return;
     }
-    if (const Outcome usable = server::checkSettings(m_settings.server); !usable) {
+    if (const Outcome usable = server::checkConnectionName(m_settings.server); !usable) {
         QTimer::singleShot(0, this, [this, usable] {
             administrator::tell(m_seam,
                                 QStringLiteral("Las pruebas no se enviarán al servidor de "
@@ -316,12 +316,13 @@ void MainWindow::startSender()
         });
         return;
     }
-    m_sender = std::make_unique<server::Sender>(m_settings.server);
+    m_sender = std::make_unique<server::SenderProcess>(server::senderProgram(),
+                                                       QStringList{m_settings.server});
     // What an earlier run of the program could not send goes first.
     m_sender->catchUp(m_settings.resultsDir, QSysInfo::machineHostName());
     m_records->setJournalTap(m_sender.get());
     connect(
-        m_sender.get(), &server::Sender::statusChanged, this, [this] { showServerStatus(); },
+        m_sender.get(), &server::SenderProcess::statusChanged, this, [this] { showServerStatus(); },
         Qt::QueuedConnection);
     showServerStatus();
 }
@@ -332,7 +333,7 @@ void MainWindow::showServerStatus()
         m_serverStatus->hide();
         return;
     }
-    const server::Sender::Status status = m_sender->status();
+    const server::SenderProcess::Status status = m_sender->status();
     QString text;
     if (!status.tried) {
         text = QStringLiteral("Servidor de actas: conectando…");
