@@ -15,7 +15,9 @@ The workstations send as the package sets them up: each program's settings name 
 connection (servidor=NAME), whose string lies in a file of root's in the sending
 program's folder of connections, and the password files are readable only by root and
 the sending program's group; the sending program beside each copy of the program is
-the test build's (its connections in the build tree), setgid to that group."""
+the test build's (its connections in the build tree), setgid to that group. The three
+programs run on a candidate's account (a number no account of the machine has), which
+cannot read the password files."""
 
 import hashlib
 import os
@@ -35,8 +37,13 @@ LOG_RULES = {"QT_LOGGING_RULES": "tecleaduras.mensajes.info=true"}
 # Set by CTest: the test build of the sending program and its folder of connections.
 SENDER = os.environ.get("TECLEADURAS_ENVIO_PRUEBA", "")
 CONNECTIONS = os.environ.get("TECLEADURAS_ENVIO_CONEXIONES", "")
-# The sending program's group: a number no group of the machine has.
+# The sending program's group and the candidate's account: numbers no group or account
+# of the machine has.
 SENDER_GROUP = 64202
+CANDIDATE = 64201
+AS_CANDIDATE = ["setpriv", f"--reuid={CANDIDATE}", f"--regid={CANDIDATE}", "--clear-groups",
+                "--"]
+WORKSTATIONS = ("tecleaduras", "puesto2", "puesto3")
 SECOND_DNI, THIRD_DNI = "00000000T", "00000001R"
 
 
@@ -79,10 +86,20 @@ def regenerated(journal):
 
 
 class ServerSession(e2e.Session):
-    """A session whose copy of the program has the sending program beside it."""
+    """A session whose copies of the program run on the candidate's account, with the
+    sending program beside them."""
+
+    def _spawn(self, name, args, **kw):
+        return super()._spawn(name, AS_CANDIDATE + args if name in WORKSTATIONS else args, **kw)
 
     def _stage_program(self):
         super()._stage_program()
+        # The candidate's own folders, and results folders any workstation may write.
+        for folder in (self.env["HOME"], self.env["XDG_RUNTIME_DIR"]):
+            os.chown(folder, CANDIDATE, CANDIDATE)
+        for folder in (self.results_dir, os.path.join(self.tmp, "resultados-puesto3")):
+            os.makedirs(folder)
+            os.chmod(folder, 0o1777)
         e2e.expect(not os.statvfs(self.stage).f_flag & os.ST_NOSUID,
                    f"{self.stage} is on a nosuid mount: the sending program gets no group")
         placed = os.path.join(self.stage, "tecleaduras-envio")
@@ -145,6 +162,10 @@ def scenario(program):
         second_name = connection(server, "puesto2", "e2e-puesto2")
         third_name = connection(server, "puesto3", "e2e-puesto3", ca=server.other_ca)
         server.add_role("tribunal1", "tecleaduras_tribunal")
+        out = subprocess.run(AS_CANDIDATE + ["cat", os.path.join(server.folder, "puesto1.pgpass")],
+                             capture_output=True, timeout=e2e.WAIT)
+        e2e.expect(out.returncode != 0 and not out.stdout,
+                   "the candidate's account read the password file")
 
         with ServerSession(program, env=LOG_RULES, settings=[f"servidor={first}"]) as s:
             # The first candidate; the server goes away in the middle and comes back.
@@ -179,6 +200,8 @@ def scenario(program):
                              f"{role}'s journal on the server, whole and in order")
                 e2e.expect(server_results(server, role) == [results],
                            f"{role}'s results file on the server")
+                e2e.expect(os.stat(path).st_uid == CANDIDATE,
+                           f"{role}'s program did not run on the candidate's account")
 
             said = log_of(s, "puesto3")
             e2e.expect("certificate verify failed" in said,
