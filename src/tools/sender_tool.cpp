@@ -94,9 +94,7 @@ Outcome readConnection(const QString &name, QByteArray &conninfo)
     const QByteArray dir = SERVER_CONFIG_DIR;
     const QByteArray path = dir + '/' + name.toUtf8() + ".conf";
     for (QByteArray up = dir; !up.isEmpty(); up.truncate(up.lastIndexOf('/'))) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::lstat(up.constData(), &st) != 0) {
             return Outcome::failure(u"No se puede ver la carpeta «%1»: %2."_s.arg(
                 QString::fromLocal8Bit(up), QString::fromLocal8Bit(std::strerror(errno))));
@@ -112,9 +110,7 @@ Outcome readConnection(const QString &name, QByteArray &conninfo)
             "administrador la pone allí (véase el README, «Varias aulas»)."_s.arg(
                 QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno))));
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     QByteArray bytes(kMaxConfig + 1, Qt::Uninitialized);
     ssize_t n = -1;
     Outcome trusted =
@@ -168,9 +164,7 @@ QByteArray quoted(const QByteArray &value)
 Outcome keepInMemory(const char *option, const char *path, QByteArray &kept)
 {
     const int in = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSecret) {
         const QString why = in < 0 ? QString::fromLocal8Bit(std::strerror(errno))
                                    : u"no es un fichero o es demasiado grande"_s;

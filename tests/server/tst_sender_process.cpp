@@ -73,6 +73,8 @@ private:
     // Runs `program` on the candidate's account.
     QStringList asCandidate(const QString &program, const QStringList &arguments) const;
     QByteArray serverJournal(const QString &workstation);
+    // The process id of the running sending program of connection `name`.
+    QString senderPid(const QString &name) const;
 
     std::unique_ptr<ThrowawayServer> m_server;
     server::Connection m_admin;
@@ -139,6 +141,18 @@ QStringList TestSenderProcess::asCandidate(const QString &program,
     return QStringList{u"--reuid="_s + id, u"--regid="_s + id, u"--clear-groups"_s, u"--"_s,
                        program} +
            arguments;
+}
+
+QString TestSenderProcess::senderPid(const QString &name) const
+{
+    const QByteArray wanted = m_sender.toUtf8() + '\0' + name.toUtf8() + '\0';
+    for (const QString &pid : QDir(u"/proc"_s).entryList({u"[0-9]*"_s}, QDir::Dirs)) {
+        QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == wanted) {
+            return pid;
+        }
+    }
+    return {};
 }
 
 QByteArray TestSenderProcess::serverJournal(const QString &workstation)
@@ -209,6 +223,21 @@ void TestSenderProcess::theCandidateCannotReadTheSecretYetEveryLineArrives()
     w.run({{Step::Type, 0, u"Escribir a "_s}, {Step::Tick, 2000, {}}});
     QVERIFY(sender.waitSent(20000));
     QVERIFY2(sender.status().reachable, qPrintable(sender.status().problem));
+    // Nor does it reach the copy the running sending program keeps, nor its memory.
+    QFile secret(passfile);
+    QVERIFY(secret.open(QIODevice::ReadOnly));
+    const QByteArray password = secret.readAll().trimmed().split(':').last();
+    const QString pid = senderPid(u"aula-6"_s);
+    QVERIFY(!pid.isEmpty());
+    QProcess peek;
+    peek.start(
+        u"setpriv"_s,
+        asCandidate(u"/bin/sh"_s, {u"-c"_s, u"for f in /proc/%1/fd/* /proc/%1/mem; do "
+                                            "timeout 2 head -c 1000000 \"$f\"; done"_s.arg(pid)}));
+    QVERIFY(peek.waitForFinished(60000));
+    QVERIFY(!password.isEmpty());
+    QVERIFY2(!peek.readAllStandardOutput().contains(password),
+             "the candidate read the password from the sending program");
 
     QVERIFY(m_server->stop());
     w.run({{Step::Type, 2500, u"máquina\res un "_s}, {Step::Tick, 5000, {}}});
