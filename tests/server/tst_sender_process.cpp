@@ -13,6 +13,7 @@
 // a folder of the build tree.
 #include "core/journal/journal_format.h"
 #include "journal_workstation.h"
+#include "server_fixture.h"
 #include "storage/server/server_connection.h"
 #include "storage/server/server_frames.h"
 #include "storage/server/server_schema.h"
@@ -33,6 +34,7 @@
 using namespace Qt::StringLiterals;
 using journal_fixture::Step;
 using journal_fixture::Workstation;
+using server_fixture::serverJournal;
 using Kind = server::Frame::Kind;
 
 namespace {
@@ -72,7 +74,6 @@ private:
     QString addWorkstation(const QString &role);
     // Runs `program` on the candidate's account.
     QStringList asCandidate(const QString &program, const QStringList &arguments) const;
-    QByteArray serverJournal(const QString &workstation);
     // The process id of the running sending program of connection `name`.
     QString senderPid(const QString &name) const;
 
@@ -155,23 +156,6 @@ QString TestSenderProcess::senderPid(const QString &name) const
     return {};
 }
 
-QByteArray TestSenderProcess::serverJournal(const QString &workstation)
-{
-    const server::Result r = m_admin.exec(
-        "SELECT line_number, content FROM tecleaduras.journal_lines WHERE workstation = $1 "
-        "ORDER BY line_number",
-        {{workstation.toUtf8()}});
-    QByteArray all;
-    qint64 expected = 1;
-    for (const QList<QByteArray> &row : r.rows) {
-        if (row[0].toLongLong() != expected++) {
-            return "line " + row[0] + " out of place";
-        }
-        all += server::byteaFromText(row[1]);
-    }
-    return all;
-}
-
 // Frames come through a pipe in pieces of any size: read one byte at a time and all at
 // once, they are the same frames; the reader keeps no more than what it has not read.
 void TestSenderProcess::framesReadWhateverTheCuts()
@@ -220,10 +204,12 @@ void TestSenderProcess::theCandidateCannotReadTheSecretYetEveryLineArrives()
     server::SenderProcess sender(u"setpriv"_s, asCandidate(m_sender, {u"aula-6"_s}));
     Workstation w(journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, u"Torvena"_s, {},
                   {}, journal::Opening::New, &sender);
-    w.run({{Step::Type, 0, u"Escribir a "_s}, {Step::Tick, 2000, {}}});
-    QVERIFY(sender.waitSent(20000));
-    QVERIFY2(sender.status().reachable, qPrintable(sender.status().problem));
-    // Nor does it reach the copy the running sending program keeps, nor its memory.
+    server_fixture::typeAcrossARestart(w, sender, *m_server, m_admin);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // Nor does the candidate reach the copy that the running sending program keeps, nor
+    // its memory.
     QFile secret(passfile);
     QVERIFY(secret.open(QIODevice::ReadOnly));
     const QByteArray password = secret.readAll().trimmed().split(':').last();
@@ -239,21 +225,8 @@ void TestSenderProcess::theCandidateCannotReadTheSecretYetEveryLineArrives()
     QVERIFY2(!peek.readAllStandardOutput().contains(password),
              "the candidate read the password from the sending program");
 
-    QVERIFY(m_server->stop());
-    w.run({{Step::Type, 2500, u"máquina\res un "_s}, {Step::Tick, 5000, {}}});
-    QTRY_VERIFY_WITH_TIMEOUT(!sender.status().reachable, 20000);
-    QVERIFY(sender.status().problem.contains(u"No se puede conectar"_s) ||
-            sender.status().problem.contains(u"no aceptó"_s));
-    QVERIFY(m_server->start());
-    QVERIFY(m_admin.open(m_server->adminConninfo()).ok());
-    w.run({{Step::Type, 6000, u"oficio"_s}, {Step::Stop, 9000, {}}});
-    w.writeResults();
-    QVERIFY(sender.waitSent(30000));
-    QVERIFY(sender.status().reachable);
-
     const QByteArray file = w.journalBytes();
-    QVERIFY(file.count('\n') > 30);
-    QCOMPARE(serverJournal(u"puesto6"_s), file);
+    QCOMPARE(serverJournal(m_admin, u"puesto6"_s), file);
     QCOMPARE(sender.status().confirmed, qint64(file.count('\n') + 2)); // + journal, results
     QFile results(w.resultsPath);
     QVERIFY(results.open(QIODevice::ReadOnly));
@@ -328,13 +301,13 @@ void TestSenderProcess::onlyRootsFileGivesTheConnection()
     w.run({{Step::Type, 0, u"Escr"_s}, {Step::Stop, 2000, {}}});
     if (said.isEmpty()) {
         QVERIFY2(sender.waitSent(20000), qPrintable(sender.status().problem));
-        QCOMPARE(serverJournal(role), w.journalBytes());
+        QCOMPARE(serverJournal(m_admin, role), w.journalBytes());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(sender.status().tried, 20000);
     QVERIFY2(sender.status().problem.contains(said), qPrintable(sender.status().problem));
     QVERIFY(!sender.status().reachable);
-    QCOMPARE(serverJournal(role), QByteArray());
+    QCOMPARE(serverJournal(m_admin, role), QByteArray());
 }
 
 // Whatever comes down the pipe, the sending program reads no more than a frame's bound,
@@ -408,7 +381,7 @@ void TestSenderProcess::forgedFramesAreRefused()
     QVERIFY(QString::fromUtf8(last->fields[0]).contains(said));
     // The line before the bad frame, on a greeted pipe, was sent.
     if (input.startsWith(kHello + server::encodeFrame(Kind::Line, {"1", "primera\n"}))) {
-        QCOMPARE(serverJournal(role), QByteArray("primera\n"));
+        QCOMPARE(serverJournal(m_admin, role), QByteArray("primera\n"));
     }
 }
 
