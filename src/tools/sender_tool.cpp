@@ -67,6 +67,24 @@ void say(const QString &text)
     std::fprintf(stderr, "tecleaduras-envio: %s\n", qUtf8Printable(text));
 }
 
+// Why a file could not be opened, in Spanish for the usual reasons (the environment,
+// and so the locale, is cleared).
+QString reason(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return u"no existe"_s;
+    case EACCES:
+    case EPERM:
+        return u"no hay permiso para leerlo"_s;
+    case ELOOP:
+        return u"es un enlace simbólico"_s;
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 int refuse(int status, const QString &why)
 {
     say(why);
@@ -93,11 +111,19 @@ Outcome readConnection(const QString &name, QByteArray &conninfo)
 {
     const QByteArray dir = SERVER_CONFIG_DIR;
     const QByteArray path = dir + '/' + name.toUtf8() + ".conf";
+    const auto missing = [&path](const QByteArray &where, int error) {
+        QString why = reason(error);
+        if (where != path) {
+            why += u" (la carpeta «%1»)"_s.arg(QString::fromLocal8Bit(where));
+        }
+        return Outcome::failure(u"No se puede leer la conexión con el servidor de actas «%1»: "
+                                "%2. El administrador la pone allí (véase el README, «Varias "
+                                "aulas»)."_s.arg(QString::fromLocal8Bit(path), why));
+    };
     for (QByteArray up = dir; !up.isEmpty(); up.truncate(up.lastIndexOf('/'))) {
         struct stat st = {};
         if (::lstat(up.constData(), &st) != 0) {
-            return Outcome::failure(u"No se puede ver la carpeta «%1»: %2."_s.arg(
-                QString::fromLocal8Bit(up), QString::fromLocal8Bit(std::strerror(errno))));
+            return missing(up, errno);
         }
         if (const Outcome ok = onlyRootChanges(up, st, true); !ok) {
             return ok;
@@ -105,10 +131,7 @@ Outcome readConnection(const QString &name, QByteArray &conninfo)
     }
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return Outcome::failure(
-            u"No se puede leer la conexión con el servidor de actas «%1»: %2. El "
-            "administrador la pone allí (véase el README, «Varias aulas»)."_s.arg(
-                QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno))));
+        return missing(path, errno);
     }
     struct stat st = {};
     QByteArray bytes(kMaxConfig + 1, Qt::Uninitialized);
@@ -166,8 +189,7 @@ Outcome keepInMemory(const char *option, const char *path, QByteArray &kept)
     const int in = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st = {};
     if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSecret) {
-        const QString why = in < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                   : u"no es un fichero o es demasiado grande"_s;
+        const QString why = in < 0 ? reason(errno) : u"no es un fichero o es demasiado grande"_s;
         if (in >= 0) {
             ::close(in);
         }

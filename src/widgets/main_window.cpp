@@ -337,6 +337,11 @@ void MainWindow::showServerStatus()
     QString text;
     if (!status.tried) {
         text = QStringLiteral("Servidor de actas: conectando…");
+    } else if (status.ended) {
+        text = QStringLiteral("Servidor de actas: no se envía nada. %1\nLas pruebas siguen y "
+                              "quedan en la carpeta; se enviarán al abrir de nuevo el programa, "
+                              "una vez corregido.")
+                   .arg(status.problem.simplified());
     } else if (!status.reachable || !status.problem.isEmpty()) {
         text = QStringLiteral("Servidor de actas sin conexión: %1\nLas pruebas siguen y quedan "
                               "en la carpeta; lo pendiente (%2) se envía al volver.")

@@ -293,7 +293,7 @@ void TestResultsFolder::serverStatusIsForTheAdministrator_data()
            "password=secreto"_s
         << u"debe ser el nombre de una conexión"_s << QString();
     QTest::newRow("no sending program")
-        << u"aula-1"_s << QString() << u"Servidor de actas sin conexión"_s;
+        << u"aula-1"_s << QString() << u"Servidor de actas: no se envía nada."_s;
 }
 
 void TestResultsFolder::serverStatusIsForTheAdministrator()

@@ -157,6 +157,7 @@ void SenderProcess::readReports()
 
 void SenderProcess::stopped(const QString &why)
 {
+    m_status.ended = true;
     m_status.tried = true;
     m_status.reachable = false;
     m_status.problem = why;

@@ -33,7 +33,10 @@ class SenderProcess : public QObject, public journal::Tap
     Q_OBJECT
 
 public:
-    using Status = Sender::Status;
+    struct Status : Sender::Status
+    {
+        bool ended = false; // the sending program stopped: nothing more goes in this run
+    };
 
     // Starts `program` with `arguments`: the sending program and the connection's name.
     SenderProcess(const QString &program, const QStringList &arguments, QObject *parent = nullptr);
