@@ -203,6 +203,11 @@ def scenario(program):
                 e2e.expect(os.stat(path).st_uid == CANDIDATE,
                            f"{role}'s program did not run on the candidate's account")
 
+            # The administrator's line at the foot of each window, for a person to look at.
+            for window, name in ((third, "puesto3-autoridad-ajena"), (main, "puesto1-enviado")):
+                s.activate(window)
+                s.keep_screenshot(f"servidor-{name}")
+
             said = log_of(s, "puesto3")
             e2e.expect("certificate verify failed" in said,
                        f"the third workstation did not say why: {said[-2000:]}")
