@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Per-key cost of the keystroke journal: a session judging 32K keys with the journal
 // listening, each key timed from the call to the line handed to the operating system.
-// With the evidence server's sender as well, the key also costs its line a place in the
-// sender's queue (the server is never waited for: here nothing listens where it points,
-// so the sending thread only retries and the queue's cost stands alone).
+// With the evidence server's sending as well, the key also costs its line a frame in the
+// pipe to the sending program (the server is never waited for: here the far end of the
+// pipe reads and drops, so the program's side stands alone; the pipe is written at each
+// second's tick, outside the key's time, as the window's event loop does).
 // Prints the median and the 99th percentile; it passes or fails nothing. Then the
 // look for unfinished tests that a start in exam mode makes, in a folder holding the
 // journals of a whole exam room.
@@ -11,7 +12,7 @@
 #include "core/exam_session.h"
 #include "core/journal/journal_recovery.h"
 #include "core/journal/journal_writer.h"
-#include "storage/server/server_sender.h"
+#include "storage/server/server_sender_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,11 +60,12 @@ int main(int argc, char *argv[])
          {Listening::Nothing, Listening::Journal, Listening::JournalAndServer}) {
         const bool withJournal = listening != Listening::Nothing;
         ExamSession session(ExamSession::Mode::Exam);
-        std::unique_ptr<server::Sender> sender;
+        std::unique_ptr<server::SenderProcess> sender;
         journal::Writer writer(ExamSession::Mode::Exam);
         if (listening == Listening::JournalAndServer) {
-            sender = std::make_unique<server::Sender>(QStringLiteral(
-                "host=127.0.0.1 port=1 dbname=x sslmode=verify-full sslrootcert=/dev/null"));
+            sender = std::make_unique<server::SenderProcess>(
+                QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"), QStringLiteral("exec cat >/dev/null")});
             writer.setTap(sender.get());
         }
         if (withJournal) {
@@ -88,6 +90,7 @@ int main(int argc, char *argv[])
             const qint64 ms = qint64(i) * 60;
             if (i % 16 == 0) {
                 session.readTime(ms); // a tick each second: it syncs, and is not a key
+                QCoreApplication::processEvents();
             }
             const int code = ansi_codec::codeOf(text[i]);
             clock.start();
@@ -99,10 +102,11 @@ int main(int argc, char *argv[])
             return double(ns[std::size_t(q * double(ns.size() - 1))]) / 1e6;
         };
         std::printf("%s, per key over %zu keys: p50 %.4f ms, p99 %.4f ms\n",
-                    listening == Listening::Nothing   ? "session alone"
-                    : listening == Listening::Journal ? "session with the journal"
-                                                      : "session with the journal and the server's "
-                                                        "queue",
+                    listening == Listening::Nothing ? "session alone"
+                    : listening == Listening::Journal
+                        ? "session with the journal"
+                        : "session with the journal and the pipe to the "
+                          "sending program",
                     ns.size(), at(0.5), at(0.99));
         if (!writer.status()) {
             std::fprintf(stderr, "%s\n", qPrintable(writer.status().error()));

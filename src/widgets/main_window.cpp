@@ -7,7 +7,7 @@
 #include "core/password/admin_password.h"
 #include "core/settings_location.h"
 #include "core/version.h"
-#include "storage/server/server_sender.h"
+#include "storage/server/server_sender_process.h"
 #include "widgets/accessible.h"
 #include "widgets/adaptation_grant.h"
 #include "widgets/administrator.h"
@@ -375,7 +375,7 @@ void MainWindow::startSender()
     if (m_settings.server.isEmpty() || m_sender) {
         return;
     }
-    if (const Outcome usable = server::checkSettings(m_settings.server); !usable) {
+    if (const Outcome usable = server::checkConnectionName(m_settings.server); !usable) {
         QTimer::singleShot(0, this, [this, usable] {
             administrator::tell(m_seam,
                                 QStringLiteral("Las pruebas no se enviarán al servidor de "
@@ -386,12 +386,13 @@ void MainWindow::startSender()
         });
         return;
     }
-    m_sender = std::make_unique<server::Sender>(m_settings.server);
+    m_sender = std::make_unique<server::SenderProcess>(server::senderProgram(),
+                                                       QStringList{m_settings.server});
     // What an earlier run of the program could not send goes first.
     m_sender->catchUp(m_settings.resultsDir, QSysInfo::machineHostName());
     m_records->setJournalTap(m_sender.get());
     connect(
-        m_sender.get(), &server::Sender::statusChanged, this, [this] { showServerStatus(); },
+        m_sender.get(), &server::SenderProcess::statusChanged, this, [this] { showServerStatus(); },
         Qt::QueuedConnection);
     showServerStatus();
 }
@@ -402,10 +403,15 @@ void MainWindow::showServerStatus()
         m_serverStatus->hide();
         return;
     }
-    const server::Sender::Status status = m_sender->status();
+    const server::SenderProcess::Status status = m_sender->status();
     QString text;
     if (!status.tried) {
         text = QStringLiteral("Servidor de actas: conectando…");
+    } else if (status.ended) {
+        text = QStringLiteral("Servidor de actas: no se envía nada. %1\nLas pruebas siguen y "
+                              "quedan en la carpeta; se enviarán al abrir de nuevo el programa, "
+                              "una vez corregido.")
+                   .arg(status.problem.simplified());
     } else if (!status.reachable || !status.problem.isEmpty()) {
         text = QStringLiteral("Servidor de actas sin conexión: %1\nLas pruebas siguen y quedan "
                               "en la carpeta; lo pendiente (%2) se envía al volver.")

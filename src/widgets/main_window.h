@@ -36,7 +36,7 @@ class StartForm;
 class TestRecords;
 class TrainingEditor;
 namespace server {
-class Sender;
+class SenderProcess;
 }
 
 class MainWindow : public QMainWindow, private SessionListener
@@ -105,7 +105,7 @@ private:
     void endByTime();
     void endTest();
     void showFigures();
-    // The evidence server named in the settings: its sender, started at load.
+    // The evidence server named in the settings: the sending program, started at load.
     void startSender();
     // Whether the server can be reached, for the administrator: never shown to the
     // candidate while an exam test is armed or running.
@@ -133,7 +133,7 @@ private:
     std::unique_ptr<MouseLockdown> m_mouseLockdown;
     ClipboardBlock *m_clipboardBlock = nullptr;
     // Destroyed after the test records, whose journal hands it every line.
-    std::unique_ptr<server::Sender> m_sender;
+    std::unique_ptr<server::SenderProcess> m_sender;
     QLabel *m_serverStatus = nullptr;
     // The keys of the last test, for the rhythm rules, and the line that says what they
     // found: shown only once the administration password has been given.

@@ -7,6 +7,7 @@
 #include "widgets/test_records.h"
 
 #include "core/ansi_codec.h"
+#include "core/journal/journal_reader.h"
 #include "core/journal/journal_recovery.h"
 #include "core/journal/journal_replay.h"
 #include "core/results_reader.h"
@@ -491,6 +492,21 @@ QString skippedJournalsText(const std::vector<journal::Skipped> &skipped)
 
 } // namespace
 
+void TestRecords::sendSetAside(const QString &path)
+{
+    if (!m_journalTap) {
+        return;
+    }
+    // No writer continues it: its whole lines go now, as the earlier lines of a journal
+    // opened (the server keeps those it has once). The catch-up at a start looks only
+    // at journals that keep their name.
+    QByteArray lines = readWhole(path, journal::kMaxBytes).bytes;
+    lines.truncate(lines.lastIndexOf('\n') + 1);
+    if (!lines.isEmpty()) {
+        m_journalTap->journalOpened(path, lines);
+    }
+}
+
 void TestRecords::offerRecovery()
 {
     if (m_settings.training) {
@@ -569,7 +585,7 @@ void TestRecords::offerRecovery()
         }
         if (choice == MessageAnswer::Yes) {
             QString written;
-            const Outcome recovered = journal::recover(u.journalPath, true, &written);
+            const Outcome recovered = journal::recover(u.journalPath, true, &written, m_journalTap);
             if (recovered) {
                 administrator::tell(
                     m_seam,
@@ -588,6 +604,7 @@ void TestRecords::offerRecovery()
             const Outcome aside = journal::setAside(u.journalPath, &movedTo);
             if (aside) {
                 (void)journal::markIncomplete(incompleteNotesPath(), u.journalPath, false);
+                sendSetAside(movedTo);
             }
             administrator::tell(
                 m_seam,

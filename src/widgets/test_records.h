@@ -94,6 +94,8 @@ private:
     QString incompleteNotesPath() const;
     void setPrintEnabled(bool enabled);
     void refreshActions();
+    // Hands the journal set aside at `path` to the journal tap (the evidence server).
+    void sendSetAside(const QString &path);
 
     Seam &m_seam;
     const ExamSettings &m_settings;

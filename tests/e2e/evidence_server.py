@@ -9,11 +9,20 @@ in order and byte for byte, with its results file; the third sends nothing, its 
 goes on to its results file (in a folder of its own), and the administrator is told why.
 The tribunal's record from the server equals the record from the folder, CSV byte for
 byte; once a journal is regenerated in the folder (edited and sealed again, so the
-folder alone still agrees with itself), the record from the server names it."""
+folder alone still agrees with itself), the record from the server names it.
+
+The workstations send as the package sets them up: each program's settings name a
+connection (servidor=NAME), whose string lies in a file of root's in the sending
+program's folder of connections, and the password files are readable only by root and
+the sending program's group; the sending program beside each copy of the program is
+the test build's (its connections in the build tree), setgid to that group. The three
+programs run on a candidate's account (a number no account of the machine has), which
+cannot read the password files."""
 
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -25,6 +34,16 @@ import e2e  # noqa: E402
 import throwaway_server  # noqa: E402
 
 LOG_RULES = {"QT_LOGGING_RULES": "tecleaduras.mensajes.info=true"}
+# Set by CTest: the test build of the sending program and its folder of connections.
+SENDER = os.environ.get("TECLEADURAS_ENVIO_PRUEBA", "")
+CONNECTIONS = os.environ.get("TECLEADURAS_ENVIO_CONEXIONES", "")
+# The sending program's group and the candidate's account: numbers no group or account
+# of the machine has.
+SENDER_GROUP = 64202
+CANDIDATE = 64201
+AS_CANDIDATE = ["setpriv", f"--reuid={CANDIDATE}", f"--regid={CANDIDATE}", "--clear-groups",
+                "--"]
+WORKSTATIONS = ("tecleaduras", "puesto2", "puesto3")
 SECOND_DNI, THIRD_DNI = "00000000T", "00000001R"
 
 
@@ -66,6 +85,42 @@ def regenerated(journal):
     return b"\n".join(out) + b"\n"
 
 
+class ServerSession(e2e.Session):
+    """A session whose copies of the program run on the candidate's account, with the
+    sending program beside them."""
+
+    def _spawn(self, name, args, **kw):
+        return super()._spawn(name, AS_CANDIDATE + args if name in WORKSTATIONS else args, **kw)
+
+    def _stage_program(self):
+        super()._stage_program()
+        # The candidate's own folders, and results folders any workstation may write.
+        for folder in (self.env["HOME"], self.env["XDG_RUNTIME_DIR"]):
+            os.chown(folder, CANDIDATE, CANDIDATE)
+        for folder in (self.results_dir, os.path.join(self.tmp, "resultados-puesto3")):
+            os.makedirs(folder)
+            os.chmod(folder, 0o1777)
+        e2e.expect(not os.statvfs(self.stage).f_flag & os.ST_NOSUID,
+                   f"{self.stage} is on a nosuid mount: the sending program gets no group")
+        placed = os.path.join(self.stage, "tecleaduras-envio")
+        shutil.copy2(SENDER, placed)
+        os.chown(placed, 0, SENDER_GROUP)  # before chmod: chown clears setgid
+        os.chmod(placed, 0o2755)
+
+
+def connection(server, role, name, **kw):
+    """The connection `name` for `role`, as the board sets it up; its name."""
+    passfile = server.add_role(role, "tecleaduras_puesto")
+    os.chown(passfile, 0, SENDER_GROUP)
+    os.chmod(passfile, 0o640)
+    os.makedirs(CONNECTIONS, mode=0o755, exist_ok=True)
+    path = os.path.join(CONNECTIONS, f"{name}.conf")
+    with open(path, "w") as f:
+        f.write(server.conninfo(role, **kw) + "\n")
+    os.chmod(path, 0o644)
+    return name
+
+
 def start_workstation(s, name, conninfo, results_dir=None):
     """Another copy of the program with its own settings (the first's, but for the
     server's connection and maybe the results folder); its window's id."""
@@ -101,12 +156,18 @@ def scenario(program):
                               server.admin_conninfo()], capture_output=True, text=True,
                              timeout=e2e.WAIT)
         e2e.expect(out.returncode == 0, f"--preparar-servidor: {out.stdout}{out.stderr}")
-        for role in ("puesto1", "puesto2", "puesto3"):
-            server.add_role(role, "tecleaduras_puesto")
+        e2e.expect(os.getuid() == 0 and SENDER and CONNECTIONS,
+                   "run by CTest as root: the sending program's group needs root")
+        first = connection(server, "puesto1", "e2e-puesto1")
+        second_name = connection(server, "puesto2", "e2e-puesto2")
+        third_name = connection(server, "puesto3", "e2e-puesto3", ca=server.other_ca)
         server.add_role("tribunal1", "tecleaduras_tribunal")
-        first = server.conninfo("puesto1")
+        out = subprocess.run(AS_CANDIDATE + ["cat", os.path.join(server.folder, "puesto1.pgpass")],
+                             capture_output=True, timeout=e2e.WAIT)
+        e2e.expect(out.returncode != 0 and not out.stdout,
+                   "the candidate's account read the password file")
 
-        with e2e.Session(program, env=LOG_RULES, settings=[f"servidor={first}"]) as s:
+        with ServerSession(program, env=LOG_RULES, settings=[f"servidor={first}"]) as s:
             # The first candidate; the server goes away in the middle and comes back.
             e2e.identify_and_start(s)
             s.type_text(e2e.EXAM_LINES[0] + "\n")
@@ -122,11 +183,10 @@ def scenario(program):
             e2e.confirm_end(s, "Texto completado")
             main = s.main_window
 
-            second = start_workstation(s, "puesto2", server.conninfo("puesto2"))
+            second = start_workstation(s, "puesto2", second_name)
             type_exam(s, second, SECOND_DNI)
             apart = os.path.join(s.tmp, "resultados-puesto3")
-            third = start_workstation(s, "puesto3",
-                                      server.conninfo("puesto3", ca=server.other_ca), apart)
+            third = start_workstation(s, "puesto3", third_name, apart)
             type_exam(s, third, THIRD_DNI)
             s.main_window = main
 
@@ -140,6 +200,13 @@ def scenario(program):
                              f"{role}'s journal on the server, whole and in order")
                 e2e.expect(server_results(server, role) == [results],
                            f"{role}'s results file on the server")
+                e2e.expect(os.stat(path).st_uid == CANDIDATE,
+                           f"{role}'s program did not run on the candidate's account")
+
+            # The administrator's line at the foot of each window, for a person to look at.
+            for window, name in ((third, "puesto3-autoridad-ajena"), (main, "puesto1-enviado")):
+                s.activate(window)
+                s.keep_screenshot(f"servidor-{name}")
 
             said = log_of(s, "puesto3")
             e2e.expect("certificate verify failed" in said,

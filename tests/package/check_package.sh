@@ -2,15 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package on this machine, as its users meet it (needs root): builds it
 # and checks its build flags, has lintian --pedantic find nothing unexplained in it,
-# installs it, checks its menu entries and the help and version of its four programs
-# without a display, practises with the settings it ships (training mode), switches
-# them to exam mode with the README's own commands, closes before any test with the
-# password, takes an exam (with those settings, then with --ajustes), opens the
-# record from its menu entry's command and writes a record from the command line,
-# then removes and purges it and checks that nothing it installed is left, its
-# settings in /etc included. A /etc/tecleaduras/ that was there before is put aside
-# for the run and given back. With E2E_SCREENSHOTS set, pictures of the windows
-# shown are kept in that folder.
+# installs it, checks its menu entries, the sending program's group and mode (setgid)
+# and the help and version of its four programs without a display, practises with the
+# settings it ships (training mode), switches them to exam mode with the README's own
+# commands, closes before any test with the password, takes an exam (with those
+# settings, then with --ajustes), opens the record from its menu entry's command and
+# writes a record from the command line, then removes and purges it and checks that
+# nothing it installed is left, its settings in /etc included. A /etc/tecleaduras/
+# that was there before is put aside for the run and given back. With E2E_SCREENSHOTS
+# set, pictures of the windows shown are kept in that folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -72,7 +72,7 @@ dpkg -i "$deb"
 listed=$(mktemp)
 dpkg -L tecleaduras > "$listed"
 for must in /usr/bin/tecleaduras /usr/bin/tecleaduras-clave /usr/bin/tecleaduras-diario \
-            /usr/bin/tecleaduras-acta \
+            /usr/bin/tecleaduras-acta /usr/libexec/tecleaduras/tecleaduras-envio \
             /usr/share/applications/tecleaduras.desktop \
             /usr/share/applications/tecleaduras-acta.desktop \
             /usr/share/icons/hicolor/scalable/apps/tecleaduras.svg \
@@ -90,6 +90,15 @@ done
 dpkg-query -W -f='${Depends}\n' tecleaduras | grep -qw wspanish ||
     fail "el paquete no depende de wspanish (la lista de palabras de la práctica)"
 
+# The sending program: setgid to its own group, which postinst made; only it reads
+# the server's secret.
+getent group tecleaduras-envio >/dev/null || fail "no existe el grupo tecleaduras-envio"
+[ "$(stat -c '%a %U %G' /usr/libexec/tecleaduras/tecleaduras-envio)" = "2755 root tecleaduras-envio" ] ||
+    fail "tecleaduras-envio no es setgid a tecleaduras-envio: $(stat -c '%a %U %G' /usr/libexec/tecleaduras/tecleaduras-envio)"
+status=0
+said=$(env -u DISPLAY /usr/libexec/tecleaduras/tecleaduras-envio aula 2>&1 </dev/null >/dev/null) || status=$?
+[ "$status" -eq 3 ] && grep -q "/etc/tecleaduras/servidores/aula.conf" <<< "$said" ||
+    fail "tecleaduras-envio sin conexión: $status $said"
 dpkg-query -W -f='${Conffiles}\n' tecleaduras | grep -q ' /etc/tecleaduras/Tecleaduras.ini ' ||
     fail "/etc/tecleaduras/Tecleaduras.ini no es un fichero de configuración del paquete"
 appstreamcli validate --no-net /usr/share/metainfo/es.tecleaduras.tecleaduras.metainfo.xml
@@ -182,6 +191,10 @@ done < "$listed"
 rm -f "$listed"
 if dpkg-query -W tecleaduras >/dev/null 2>&1; then
     echo "check_package: dpkg aún conoce el paquete tras --purge" >&2
+    left=1
+fi
+if dpkg-statoverride --list /usr/libexec/tecleaduras/tecleaduras-envio >/dev/null; then
+    echo "check_package: dpkg-statoverride sigue con tecleaduras-envio tras --purge" >&2
     left=1
 fi
 exit "$left"

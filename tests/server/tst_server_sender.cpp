@@ -5,6 +5,7 @@
 // whose certificate the authority did not sign gets nothing, and the sender says why.
 #include "core/journal/journal_format.h"
 #include "journal_workstation.h"
+#include "server_fixture.h"
 #include "storage/server/server_connection.h"
 #include "storage/server/server_schema.h"
 #include "storage/server/server_sender.h"
@@ -18,6 +19,7 @@
 using namespace Qt::StringLiterals;
 using journal_fixture::Step;
 using journal_fixture::Workstation;
+using server_fixture::serverJournal;
 
 class TestServerSender : public QObject
 {
@@ -34,10 +36,6 @@ private slots:
     void linesTheServerLostAreSentAgainFromTheJournal();
 
 private:
-    // The journal lines the server holds for `workstation`, in line order, each with
-    // its line number checked against its place.
-    QByteArray serverJournal(const QString &workstation);
-
     std::unique_ptr<ThrowawayServer> m_server;
     server::Connection m_admin;
 };
@@ -48,24 +46,6 @@ void TestServerSender::initTestCase()
     QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
     QVERIFY(m_admin.open(m_server->adminConninfo()).ok());
     QVERIFY(server::prepare(m_admin).ok());
-}
-
-QByteArray TestServerSender::serverJournal(const QString &workstation)
-{
-    const server::Result r = m_admin.exec(
-        "SELECT line_number, content FROM tecleaduras.journal_lines WHERE workstation = $1 "
-        "ORDER BY line_number",
-        {{workstation.toUtf8()}});
-    [&] { QVERIFY2(r.ok(), qPrintable(r.outcome.error())); }();
-    QByteArray all;
-    qint64 expected = 1;
-    for (const QList<QByteArray> &row : r.rows) {
-        if (row[0].toLongLong() != expected++) {
-            return "line " + row[0] + " out of place";
-        }
-        all += server::byteaFromText(row[1]);
-    }
-    return all;
 }
 
 void TestServerSender::settingsThatAreRefused_data()
@@ -105,24 +85,12 @@ void TestServerSender::everyLineOnceInOrderAcrossARestart()
     server::Sender sender(conninfo);
     Workstation w(journal_fixture::kText, u"Ana Pérez"_s, ExamSession::Mode::Exam, u"Torvena"_s, {},
                   {}, journal::Opening::New, &sender);
-    w.run({{Step::Type, 0, u"Escribir a "_s}, {Step::Tick, 2000, {}}});
-    QVERIFY(sender.waitSent(20000));
-    QVERIFY(sender.status().reachable);
+    server_fixture::typeAcrossARestart(w, sender, *m_server, m_admin);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
-    QVERIFY(m_server->stop());
-    w.run({{Step::Type, 2500, u"máquina\res un "_s}, {Step::Tick, 5000, {}}});
-    QTRY_VERIFY_WITH_TIMEOUT(!sender.status().reachable, 20000);
-    QVERIFY(sender.status().pending > 0);
-    QVERIFY(m_server->start());
-    QVERIFY(m_admin.open(m_server->adminConninfo()).ok());
-    w.run({{Step::Type, 6000, u"oficio"_s}, {Step::Stop, 9000, {}}});
-    w.writeResults();
-    QVERIFY(sender.waitSent(30000));
-    QVERIFY(sender.status().reachable);
-
-    const QByteArray file = w.journalBytes();
-    QVERIFY(file.count('\n') > 30);
-    QCOMPARE(serverJournal(u"puesto1"_s), file);
+    QCOMPARE(serverJournal(m_admin, u"puesto1"_s), w.journalBytes());
     QFile results(w.resultsPath);
     QVERIFY(results.open(QIODevice::ReadOnly));
     const QByteArray resultBytes = results.readAll();
@@ -155,7 +123,7 @@ void TestServerSender::earlierRunsOfAContinuedJournalArrive()
                        u"Torvena"_s, {}, journalPath, journal::Opening::Continue, &sender);
     second.run({{Step::Type, 0, u"Escribir"_s}, {Step::Stop, 3000, {}}});
     QVERIFY(sender.waitSent(20000));
-    QCOMPARE(serverJournal(u"puesto3"_s), second.journalBytes());
+    QCOMPARE(serverJournal(m_admin, u"puesto3"_s), second.journalBytes());
 }
 
 void TestServerSender::aServerTheAuthorityDidNotSignGetsNothing()
@@ -223,7 +191,7 @@ void TestServerSender::whatAnEarlierRunLeftUnsentIsSentNext()
     server::Sender sender(conninfo);
     sender.catchUp(folder.path(), QSysInfo::machineHostName());
     QVERIFY(sender.waitSent(20000));
-    QCOMPARE(serverJournal(u"puesto4"_s), own);
+    QCOMPARE(serverJournal(m_admin, u"puesto4"_s), own);
     QCOMPARE(sender.status().confirmed, qint64(1 + own.count('\n') - 3));
 }
 
@@ -245,7 +213,7 @@ void TestServerSender::linesTheServerLostAreSentAgainFromTheJournal()
     QVERIFY2(lost.ok(), qPrintable(lost.outcome.error()));
     w.run({{Step::Type, 1500, u"bir"_s}, {Step::Stop, 3000, {}}});
     QVERIFY(sender.waitSent(20000));
-    QCOMPARE(serverJournal(u"puesto5"_s), w.journalBytes());
+    QCOMPARE(serverJournal(m_admin, u"puesto5"_s), w.journalBytes());
 }
 
 QTEST_GUILESS_MAIN(TestServerSender)

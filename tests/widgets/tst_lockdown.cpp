@@ -14,6 +14,7 @@
 #include "platform/close_signals.h"
 #include "platform/qt_seam.h"
 #include "test_password.h"
+#include "widgets/test_records.h"
 #include "widgets/training_editor.h"
 #include "widgets/typing_box.h"
 #include "window_fixture.h"
@@ -60,6 +61,26 @@ using namespace Qt::StringLiterals;
 
 const QString kDni = QStringLiteral("12345678Z");
 const QString kPasted = QStringLiteral("ZZPASTE");
+
+// What the journal tap (the evidence server's sending) is handed: the last journal
+// opened with all its lines, and the results files.
+struct RecordingTap : journal::Tap
+{
+    QString path;
+    QByteArray lines;
+    QList<std::pair<QString, QByteArray>> results;
+
+    void journalOpened(const QString &opened, const QByteArray &earlier) override
+    {
+        path = opened;
+        lines = earlier;
+    }
+    void lineWritten(qint64, QByteArrayView line) override { lines += line; }
+    void resultsRecorded(const QString &written, const QByteArray &bytes) override
+    {
+        results.append({written, bytes});
+    }
+};
 
 // Names of the menus on screen; the boxes' own menu is "qt_edit_menu".
 QStringList visibleMenus()
@@ -287,7 +308,9 @@ void TestLockdown::recoveryAtStart()
     QVERIFY(QFileInfo::exists(journal));
     QVERIFY(!QFileInfo::exists(results));
 
+    RecordingTap tap;
     fixture::Window again(v.dir, false); // the offer comes once events run
+    again.w->records().setJournalTap(&tap);
     if (!password.isEmpty()) {
         again.seam.passwords.enqueue(password);
     }
@@ -299,6 +322,20 @@ void TestLockdown::recoveryAtStart()
     QCOMPARE(QFileInfo::exists(journal), outcome != u"aside");
     const QStringList aside = QDir(v.dir.resultsDir()).entryList({u"*.apartado-*"_s});
     QCOMPARE(aside.size(), outcome == u"aside" ? 1 : 0);
+    // The evidence server's sending has at once, whole, the journal as the recovery left
+    // it with the results file, or the journal set aside.
+    if (outcome == u"results") {
+        QCOMPARE(tap.path, journal);
+        QCOMPARE(tap.lines, fixture::readFile(journal));
+        QCOMPARE(tap.results,
+                 (QList<std::pair<QString, QByteArray>>{{results, fixture::readFile(results)}}));
+    } else if (outcome == u"aside") {
+        const QString movedTo = QDir(v.dir.resultsDir()).filePath(aside.first());
+        QCOMPARE(tap.path, movedTo);
+        QCOMPARE(tap.lines, fixture::readFile(movedTo));
+    } else {
+        QVERIFY(tap.path.isEmpty() && tap.results.isEmpty());
+    }
     if (training) {
         QVERIFY(again.seam.messages.isEmpty());
         return;

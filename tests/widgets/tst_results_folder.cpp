@@ -278,20 +278,22 @@ void TestResultsFolder::oneCandidateWhateverTheForm()
 }
 
 QTEST_MAIN(TestResultsFolder)
-// The evidence server's setting: absent, the window is as it always was; with a password
-// in it, the administrator is told and nothing is sent; unreachable, the footer tells
-// the administrator why, but not while an exam test is armed or running.
+// The evidence server's setting: absent, the window is as it always was; a connection
+// string in it (the program takes only a connection's name), the administrator is told
+// and nothing is sent; a sending program that cannot start, the footer tells the
+// administrator why, but not while an exam test is armed or running.
 void TestResultsFolder::serverStatusIsForTheAdministrator_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("shown");
-    const QString checked = u"host=127.0.0.1 port=1 dbname=x user=p sslmode=verify-full "
-                            "sslrootcert=/dev/null"_s;
     QTest::newRow("no server") << QString() << QString() << QString();
-    QTest::newRow("password in the settings")
-        << checked + u" password=secreto"_s << u"lleva la contraseña"_s << QString();
-    QTest::newRow("unreachable") << checked << QString() << u"Servidor de actas sin conexión"_s;
+    QTest::newRow("connection string in the settings")
+        << u"host=127.0.0.1 dbname=x user=p sslmode=verify-full sslrootcert=/dev/null "
+           "password=secreto"_s
+        << u"debe ser el nombre de una conexión"_s << QString();
+    QTest::newRow("no sending program")
+        << u"aula-1"_s << QString() << u"Servidor de actas: no se envía nada."_s;
 }
 
 void TestResultsFolder::serverStatusIsForTheAdministrator()

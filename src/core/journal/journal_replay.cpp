@@ -462,7 +462,7 @@ QString findingsText(const std::vector<rhythm::Finding> &findings)
     return text;
 }
 
-Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath)
+Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath, Tap *tap)
 {
     const Reading reading = readFile(journalPath);
     if (reading.problem) {
@@ -496,6 +496,7 @@ Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath
     // The journal is held first: a test that another program is still typing is
     // never recovered, and nothing is written for it.
     Writer writer(r.mode);
+    writer.setTap(tap);
     Context context = r.context;
     context.resultsPath = resultsPath;
     context.recovery = true;

@@ -137,7 +137,10 @@ Verification verify(const QString &resultsPath);
 
 // Writes the results file of a test the journal leaves without one, graded as
 // recoveryGrading() says, and records the recovery and its grading in the journal.
-// An existing results file is kept unless `overwrite`.
-Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath = nullptr);
+// An existing results file is kept unless `overwrite`. `tap` (the evidence server's
+// sending) receives the journal, what the recovery adds to it and the results file, as
+// from a test's own writer.
+Outcome recover(const QString &journalPath, bool overwrite, QString *writtenPath = nullptr,
+                Tap *tap = nullptr);
 
 } // namespace journal

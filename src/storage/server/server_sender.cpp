@@ -90,16 +90,25 @@ Sender::Sender(const QString &conninfo, QObject *parent)
 
 Sender::~Sender()
 {
-    if (!waitSent(kFlushAtEndMs)) {
-        qCWarning(lcServer, "%lld envíos quedan sin llegar al servidor al cerrar",
-                  qint64(status().pending));
-    }
+    finish();
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_changed.notify_all();
     m_thread.join();
+}
+
+void Sender::finish()
+{
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    if (!waitSent(kFlushAtEndMs)) {
+        qCWarning(lcServer, "%lld envíos quedan sin llegar al servidor al cerrar",
+                  qint64(status().pending));
+    }
 }
 
 void Sender::push(Item item)

@@ -45,8 +45,11 @@ public:
 
     // Starts the thread; it connects at once with `conninfo` (already checked).
     explicit Sender(const QString &conninfo, QObject *parent = nullptr);
-    // Gives the thread up to `kFlushAtEnd` to send what is left, then stops it.
+    // Gives the thread up to `kFlushAtEnd` to send what is left (unless finish() did),
+    // then stops it.
     ~Sender() override;
+    // Waits up to `kFlushAtEnd` for what is left to be sent; the end then waits no more.
+    void finish();
 
     // The journals in `folder` that this workstation (`host`) wrote and no program holds
     // open: what the server lacks of them is sent first, so that lines a program could
@@ -107,6 +110,7 @@ private:
     QHash<QByteArray, QString> m_paths; // where each journal written here is
     Status m_status;
     bool m_stopping = false;
+    bool m_finished = false;
     std::thread m_thread;
 };
 
