@@ -11,6 +11,7 @@ packages=(
     libgl-dev libxkbcommon-dev libsodium-dev
     fonts-liberation locales wspanish
     xvfb xauth x11-xkb-utils xdotool openbox x11-utils x11-apps xclip
+    dbus-daemon at-spi2-core python3-pyatspi
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     valgrind
     postgresql libpq-dev openssl

@@ -5,7 +5,9 @@
 
 #include "core/ansi_codec.h"
 #include "widgets/text_lines.h"
+#include "widgets/typing_box_accessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
@@ -36,6 +38,7 @@ LineStarts lineStartsOf(const QTextLayout &layout)
 
 TypingBox::TypingBox(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    typing_box_accessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(false);
@@ -290,6 +293,9 @@ void TypingBox::updateScrollRange()
 
 void TypingBox::appendTyped(QStringView typed)
 {
+    // A screen reader hears each character the box takes, a line break too.
+    const int told = QAccessible::isActive() ? int(toPlainText().size()) : -1;
+    const QStringView all = typed;
     const int linesBefore = lineCount();
     while (!typed.isEmpty()) {
         const qsizetype lineBreak = typed.indexOf(u"\r\n");
@@ -307,6 +313,10 @@ void TypingBox::appendTyped(QStringView typed)
         updateScrollRange();
     }
     moveCaretToEnd();
+    if (told >= 0) {
+        typing_box_accessible::tellInserted(
+            this, told, all.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
 }
 
 void TypingBox::appendToParagraph(QStringView text)

@@ -161,7 +161,7 @@ class Session:
 
     def __init__(self, program, *, training=False, cups=False, password=None,
                  settings_file=None, prepare=None, args=(), title=MAIN_TITLE, env=None,
-                 window_class="tecleaduras", settings=()):
+                 window_class="tecleaduras", settings=(), screen="1280x800x24"):
         self.program = os.path.abspath(program)
         # The window the program opens first, and environment added for it.
         self.title = title
@@ -174,6 +174,7 @@ class Session:
         self.args = list(args)
         # Lines added to the [Settings] of the Tecleaduras.ini the session writes.
         self.settings = list(settings)
+        self.screen = screen  # Xvfb's screen: width x height x depth
         self._placed = []  # files and folders written outside the session's folder
         self.training = training
         self.with_cups = cups
@@ -310,7 +311,7 @@ class Session:
 
     def _start_x(self):
         r, w = os.pipe()
-        self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24",
+        self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
                              "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
         os.close(w)
         display = b""
