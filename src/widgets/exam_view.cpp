@@ -379,8 +379,11 @@ QPalette ExamView::windowPalette(bool highContrast)
     const QColor black(0, 0, 0);
     const QColor white(255, 255, 255);
     const QColor yellow(255, 255, 0);
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
-                            QPalette::Button, QPalette::ToolTipBase}) {
+    // The window a shade lighter than the fields, so that each text area stands out.
+    for (const auto role : {QPalette::Window, QPalette::Button}) {
+        p.setColor(role, QColor(48, 48, 48));
+    }
+    for (const auto role : {QPalette::Base, QPalette::AlternateBase, QPalette::ToolTipBase}) {
         p.setColor(role, black);
     }
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,

@@ -174,7 +174,10 @@ StartForm::StartForm(QWidget *status, QWidget *figures, QWidget *parent) : QWidg
 
 void StartForm::showAdaptation(const QString &text)
 {
-    m_adaptation->setText(text.isEmpty() ? QString() : QStringLiteral("Adaptación: ") + text);
+    // "200 %" never broken over two lines.
+    QString shown = text;
+    shown.replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"));
+    m_adaptation->setText(shown.isEmpty() ? QString() : QStringLiteral("Adaptación: ") + shown);
     m_adaptation->setVisible(!text.isEmpty());
     m_adaptation->setAccessibleName(m_adaptation->text());
 }

@@ -1232,7 +1232,7 @@ void TestTypingTest::adaptationGrant()
     }
     const auto *adaptation = win.child<QLabel>("adaptation");
     QCOMPARE(adaptation->isVisibleTo(win.w.get()), !shown.isEmpty());
-    QCOMPARE(adaptation->text(), shown);
+    QCOMPARE(adaptation->text(), QString(shown).replace(u" %"_s, u"\u00a0%"_s));
     if (!told.isEmpty()) {
         const QString last = laterDni.isEmpty() ? win.seam.messages.constLast().text
                                                 : win.child<QLabel>("status")->text();
