@@ -288,13 +288,19 @@ void TestReplayWindow::showsTheTestsFont_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<double>("size");
     QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("textScale"); // granted by the tribunal
+    QTest::addColumn<bool>("highContrast");
 
-    QTest::newRow("large and bold")
-        << u"DejaVu Sans Mono|20.5|negrita"_s << u"DejaVu Sans Mono"_s << 20.5 << true;
+    QTest::newRow("large and bold") << u"DejaVu Sans Mono|20.5|negrita"_s << u"DejaVu Sans Mono"_s
+                                    << 20.5 << true << 100 << false;
     QTest::newRow("the settings' default")
-        << u"Courier New|14.25|normal"_s << u"Courier New"_s << 14.25 << false;
+        << u"Courier New|14.25|normal"_s << u"Courier New"_s << 14.25 << false << 100 << false;
     // Journals written before the font was recorded were typed in the default one.
-    QTest::newRow("not recorded") << QString() << u"Courier New"_s << 14.25 << false;
+    QTest::newRow("not recorded") << QString() << u"Courier New"_s << 14.25 << false << 100
+                                  << false;
+    // As the candidate saw it: at the size and in the colours the tribunal granted.
+    QTest::newRow("larger text and high contrast granted")
+        << u"Courier New|14.25|normal"_s << u"Courier New"_s << 14.25 * 1.5 << false << 150 << true;
 }
 
 void TestReplayWindow::showsTheTestsFont()
@@ -303,9 +309,13 @@ void TestReplayWindow::showsTheTestsFont()
     QFETCH(QString, family);
     QFETCH(double, size);
     QFETCH(bool, bold);
+    QFETCH(int, textScale);
+    QFETCH(bool, highContrast);
 
+    const Adaptation granted{0, 0, std::int16_t(textScale), highContrast};
     Workstation w(kText, u"Ana Pérez"_s, ExamSession::Mode::Exam,
-                  QString::fromLatin1(exam_settings::kDefaultPlace), recorded);
+                  QString::fromLatin1(exam_settings::kDefaultPlace), recorded, {},
+                  journal::Opening::Continue, nullptr, granted);
     w.run(kCompleted);
     w.writer.close();
     FakeSeam seam;
@@ -316,7 +326,14 @@ void TestReplayWindow::showsTheTestsFont()
         QCOMPARE(box->font().family(), family);
         QCOMPARE(box->font().pointSizeF(), size);
         QCOMPARE(box->font().bold(), bold);
+        QCOMPARE(box->palette().color(QPalette::Base),
+                 highContrast ? QColor(Qt::black) : QColor(Qt::white));
     }
+    const auto *adaptation = window->findChild<QLabel *>(u"adaptation"_s);
+    QVERIFY(adaptation);
+    QCOMPARE(adaptation->text(), granted.any() ? u"Adaptación concedida por el tribunal: texto al "
+                                                 "150 %; alto contraste"_s
+                                               : QString());
 }
 
 // A training journal holds every test of the day for one D.N.I.: the list offers them
