@@ -172,7 +172,8 @@ class Session:
         self.settings_file = settings_file
         self.prepare = prepare
         self.args = list(args)
-        # Lines added to the [Settings] of the Tecleaduras.ini the session writes.
+        # Lines added to the [Settings] of the Tecleaduras.ini the session writes, in
+        # place of the session's own line for the same key.
         self.settings = list(settings)
         self._placed = []  # files and folders written outside the session's folder
         self.training = training
@@ -442,8 +443,10 @@ LogLevel info
             for d in reversed(missing):
                 os.mkdir(d)
                 self._placed.append(d)
-        ini = [
-            "[Settings]",
+        # A line the scenario gives takes the place of the default of the same key (the
+        # program reads the first line of a key).
+        given = {line.split("=", 1)[0] for line in self.settings}
+        ini = ["[Settings]", *(line for line in (
             f"entrenamiento={'true' if self.training else 'false'}",
             "tiempo=5",
             "directorio_texto_examen=",
@@ -451,8 +454,7 @@ LogLevel info
             f"directorio_resultados={self.results_dir}",
             "fichero_resultados=EXAMEN-",
             f"nombreexamen={TITLE}",
-            *self.settings,
-        ]
+        ) if line.split("=", 1)[0] not in given), *self.settings]
         if self.password is not None:
             tool = os.path.join(os.path.dirname(self.program), "tecleaduras-clave")
             out = subprocess.run([tool], input=self.password + "\n", capture_output=True,
