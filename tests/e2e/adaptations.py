@@ -32,13 +32,14 @@ GRANTED = "prórroga de 5 min (límite de 1 a 6 min); texto al 150 %"
 BOX = "Adaptaciones del candidato"
 TYPED = e2e.EXAM_LINES[0]
 SHOTS = "/work/shots30"
+INSIDE = (0.05, 0.05, 0.95, 0.95)  # a box's inside, black until it is drawn
 
 
-def keep(s, name):
+def keep(s, name, window=None):
     """A screenshot in $E2E_SCREENSHOTS (when set) and in SHOTS (when it exists)."""
-    s.keep_screenshot(name)
+    s.keep_screenshot(name, window)
     if os.path.isdir(SHOTS):
-        shutil.copy(s.screenshot(), os.path.join(SHOTS, name + ".png"))
+        shutil.copy(s.screenshot(window), os.path.join(SHOTS, name + ".png"))
 
 
 def identify(s, dni, name):
@@ -81,6 +82,8 @@ def refused(s):
     password_box = ask_adaptations(s, "Clave equivocada")
     refusal = s.wait_box("tecleaduras", "the refusal of the wrong password")
     e2e.expect(refusal != password_box, "no refusal after the wrong password")
+    s.wait_until(lambda: any(s.region(refusal, *INSIDE)), "the refusal to be drawn")
+    keep(s, "adaptaciones-rechazo", refusal)
     s.key("Return", window=refusal)
     s.wait_gone(refusal, "the refusal to close")
     e2e.expect(s.find_window("^" + BOX + "$") is None,
@@ -107,9 +110,8 @@ def granted(s):
     before = s.region(s.main_window, 0, 0, 1, 1)
     ask_adaptations(s, e2e.PASSWORD)
     box = s.wait_box(BOX, "the adaptation box")
-    inside = (0.05, 0.05, 0.95, 0.95)
-    s.wait_until(lambda: any(s.region(box, *inside)), "the adaptation box to be drawn")
-    keep(s, "adaptaciones-caja")
+    s.wait_until(lambda: any(s.region(box, *INSIDE)), "the adaptation box to be drawn")
+    keep(s, "adaptaciones-caja", box)
     # The extra time's spin box has the focus; Tab, Tab passes the unit to the size.
     s.key("ctrl+a", "5", "Tab", "Tab", "ctrl+a", "1", "5", "0", window=box)
     s.key("Return")

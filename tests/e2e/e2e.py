@@ -626,18 +626,21 @@ LogLevel info
     def wait_region_change(self, wid, box, before, what):
         self.wait_until(lambda: self.region(wid, *box) != before, what)
 
-    def keep_screenshot(self, name):
-        """A picture of the screen as `name`.png in $E2E_SCREENSHOTS, when that is set,
-        for a person to look at."""
+    def keep_screenshot(self, name, window=None):
+        """A picture of the screen (or of one window) as `name`.png in $E2E_SCREENSHOTS,
+        when that is set, for a person to look at."""
         folder = os.environ.get("E2E_SCREENSHOTS")
         if folder:
             os.makedirs(folder, exist_ok=True)
-            shutil.copy(self.screenshot(), os.path.join(folder, name + ".png"))
+            shutil.copy(self.screenshot(window), os.path.join(folder, name + ".png"))
 
-    def screenshot(self):
+    def screenshot(self, window=None):
+        """The screen, or one window: a dialog over the main window shows black in a
+        picture of the screen, but whole in its own."""
         xwd = os.path.join(self.tmp, "pantalla.xwd")
+        source = ["-root"] if window is None else ["-id", window]
         with open(xwd, "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=f, timeout=WAIT)
+            subprocess.run(["xwd", *source, "-silent"], env=self.env, stdout=f, timeout=WAIT)
         png = os.path.join(self.tmp, "pantalla.png")
         return png if _xwd_to_png(xwd, png) else xwd
 
