@@ -10,7 +10,6 @@ record (CSV and PDF) shows it for the second candidate alone, with no other prob
 than the keys xdotool typed."""
 
 import csv
-import io
 import os
 import shutil
 import signal
