@@ -172,7 +172,8 @@ class Session:
         self.settings_file = settings_file
         self.prepare = prepare
         self.args = list(args)
-        # Lines added to the [Settings] of the Tecleaduras.ini the session writes.
+        # Lines added to the [Settings] of the Tecleaduras.ini the session writes, in
+        # place of the session's own line for the same key.
         self.settings = list(settings)
         self.screen = screen  # Xvfb's screen: width x height x depth
         self._placed = []  # files and folders written outside the session's folder
@@ -443,8 +444,10 @@ LogLevel info
             for d in reversed(missing):
                 os.mkdir(d)
                 self._placed.append(d)
-        ini = [
-            "[Settings]",
+        # A line the scenario gives takes the place of the default of the same key (the
+        # program reads the first line of a key).
+        given = {line.split("=", 1)[0] for line in self.settings}
+        ini = ["[Settings]", *(line for line in (
             f"entrenamiento={'true' if self.training else 'false'}",
             "tiempo=5",
             "directorio_texto_examen=",
@@ -452,8 +455,7 @@ LogLevel info
             f"directorio_resultados={self.results_dir}",
             "fichero_resultados=EXAMEN-",
             f"nombreexamen={TITLE}",
-            *self.settings,
-        ]
+        ) if line.split("=", 1)[0] not in given), *self.settings]
         if self.password is not None:
             tool = os.path.join(os.path.dirname(self.program), "tecleaduras-clave")
             out = subprocess.run([tool], input=self.password + "\n", capture_output=True,
@@ -625,18 +627,21 @@ LogLevel info
     def wait_region_change(self, wid, box, before, what):
         self.wait_until(lambda: self.region(wid, *box) != before, what)
 
-    def keep_screenshot(self, name):
-        """A picture of the screen as `name`.png in $E2E_SCREENSHOTS, when that is set,
-        for a person to look at."""
+    def keep_screenshot(self, name, window=None):
+        """A picture of the screen (or of one window) as `name`.png in $E2E_SCREENSHOTS,
+        when that is set, for a person to look at."""
         folder = os.environ.get("E2E_SCREENSHOTS")
         if folder:
             os.makedirs(folder, exist_ok=True)
-            shutil.copy(self.screenshot(), os.path.join(folder, name + ".png"))
+            shutil.copy(self.screenshot(window), os.path.join(folder, name + ".png"))
 
-    def screenshot(self):
+    def screenshot(self, window=None):
+        """The screen, or one window: a dialog over the main window shows black in a
+        picture of the screen, but whole in its own."""
         xwd = os.path.join(self.tmp, "pantalla.xwd")
+        source = ["-root"] if window is None else ["-id", window]
         with open(xwd, "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=f, timeout=WAIT)
+            subprocess.run(["xwd", *source, "-silent"], env=self.env, stdout=f, timeout=WAIT)
         png = os.path.join(self.tmp, "pantalla.png")
         return png if _xwd_to_png(xwd, png) else xwd
 
