@@ -99,7 +99,9 @@ QString ExamSession::timeFieldText(const QString &timeField, const Adaptation &a
         return timeField;
     }
     const std::int16_t base = timeFieldMinutes(timeField);
-    return QString::number(base + adaptation::addedMinutes(adaptation, base));
+    // As wide as the field wrote it: "01" and 5 more minutes give "06".
+    return QString::number(base + adaptation::addedMinutes(adaptation, base))
+        .rightJustified(timeField.trimmed().size(), u'0');
 }
 
 ExamSession::StartAnswer ExamSession::check(const StartInputs &in, ExamLimits *limitsOut) const

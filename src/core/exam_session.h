@@ -109,7 +109,7 @@ public:
     // name in exam mode; always in training mode.
     static bool startEnabled(Mode mode, const QString &dni, const QString &name);
     // The time field as the results file and the journal state it: as typed, or, with
-    // extra time granted, the limit with it in whole minutes.
+    // extra time granted, the limit with it in whole minutes, as wide as the field.
     static QString timeFieldText(const QString &timeField, const Adaptation &adaptation);
     // The minutes the time field gives, before any extra time; 0 or less when none.
     static std::int16_t timeFieldMinutes(const QString &timeField);

@@ -202,6 +202,7 @@ QString verdictName(keystroke::Verdict verdict)
 Q_DECLARE_METATYPE(ExamSession::Key)
 Q_DECLARE_METATYPE(StartField)
 Q_DECLARE_METATYPE(EndReason)
+Q_DECLARE_METATYPE(Adaptation)
 Q_DECLARE_METATYPE(CloseDecision)
 
 class TestExamSession : public QObject
@@ -213,6 +214,8 @@ private slots:
     void startEnabled();
     void start_data();
     void start();
+    void timeFieldText_data();
+    void timeFieldText();
     void keys_data();
     void keys();
     void time_data();
@@ -418,6 +421,28 @@ void TestExamSession::start()
     QCOMPARE(session.phase(), refusal.isEmpty() ? Phase::Armed : Phase::Ready);
     QCOMPARE(session.limits().timeMinutes, timeMinutes);
     QCOMPARE(session.expectedText(), refusal.isEmpty() ? inputs.text : QString());
+}
+
+// The time the results file states: the field as typed, or with the extra time the
+// limit as wide as the field wrote it.
+void TestExamSession::timeFieldText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Adaptation>("granted");
+    QTest::addColumn<QString>("stated");
+    QTest::newRow("no extra time") << u"05"_s << Adaptation{0, 0, 150, true} << u"05"_s;
+    QTest::newRow("01 and 5 minutes") << u"01"_s << Adaptation{5, 0, 100, false} << u"06"_s;
+    QTest::newRow("05 and 100 %") << u"05"_s << Adaptation{0, 100, 100, false} << u"10"_s;
+    QTest::newRow("one digit") << u"9"_s << Adaptation{2, 0, 100, false} << u"11"_s;
+    QTest::newRow("a blank before") << u" 5"_s << Adaptation{1, 0, 100, false} << u"6"_s;
+}
+
+void TestExamSession::timeFieldText()
+{
+    QFETCH(QString, field);
+    QFETCH(Adaptation, granted);
+    QFETCH(QString, stated);
+    QCOMPARE(ExamSession::timeFieldText(field, granted), stated);
 }
 
 void TestExamSession::keys_data()

@@ -4,7 +4,7 @@ exam mode with a limit of 1 minute. A first candidate's administrator types a wr
 password: the refusal shows, no adaptation box opens, and the test (typed to the end)
 is prepared and written with the 1-minute limit and no adaptation. A second candidate
 is granted 5 extra minutes and text at 150 %: the test does not end at 1 minute, it
-ends by time at 6; the results file states tmp[6] and the rate per minute over 6
+ends by time at 6; the results file states tmp[06] and the rate per minute over 6
 minutes, the journal verifies and its account names the adaptation, and the tribunal's
 record (CSV and PDF) shows it for the second candidate alone, with no other problem
 than the keys xdotool typed."""
@@ -137,7 +137,7 @@ def granted(s):
     path = s.results_file()
     s.wait_until(lambda: os.path.isfile(path), f"the results file {path}")
     item = e2e.parse_results(open(path, "rb").read())
-    e2e.expect(", tmp[6]," in item["params"], f"the adapted test's rules: {item['params']}")
+    e2e.expect(", tmp[06]," in item["params"], f"the adapted test's rules: {item['params']}")
     hits = e2e.hits_of(TYPED)
     e2e.expect(item["hits"] == str(hits) and item["errors"] == "0"
                and item["rate"] == e2e.es_number(hits / 6),
