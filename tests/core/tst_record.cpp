@@ -930,7 +930,7 @@ void TestRecord::adaptationsAreListed()
     QDir(rooms.path()).mkdir(u"aula"_s);
     const QString room = QDir(rooms.path()).filePath(u"aula"_s);
     const QString adapted =
-        journaled(room, u"66666666Q"_s, false, key_source::Source::Unknown, {5, 0, 150, false});
+        journaled(room, u"66666666Q"_s, false, key_source::Source::Unknown, {3, 0, 150, false});
     journaled(room, u"44444444A"_s);
     journaled(room, u"55555555K"_s);
     const QString longer =
@@ -944,12 +944,12 @@ void TestRecord::adaptationsAreListed()
     QCOMPARE(r.summary().adapted, 1);
     for (const record::Candidate &c : r.candidates) {
         const QString expected = c.path == adapted
-                                     ? u"prórroga de 5 min (límite de 5 a 10 min); texto al 150 %"_s
+                                     ? u"prórroga de 3 min (límite de 5 a 8 min); texto al 150 %"_s
                                      : QString();
         QCOMPARE(record::adaptationText(c), expected);
         QCOMPARE(record::row(c).last(), expected);
         if (c.path == adapted) {
-            QCOMPARE(c.document.time, u"10"_s);
+            QCOMPARE(c.document.time, u"08"_s); // as wide as the field
         }
     }
 
@@ -957,8 +957,8 @@ void TestRecord::adaptationsAreListed()
     tool.start(QStringLiteral(ACTA_TOOL), {room, u"--pdf"_s, out.filePath(u"acta.pdf"_s)});
     QVERIFY(tool.waitForFinished(60000));
     const QString said = QString::fromUtf8(tool.readAllStandardOutput());
-    QVERIFY2(said.contains(u"Adaptación concedida: D.N.I. 66666666Q, Con Diario: prórroga de 5 "
-                           "min (límite de 5 a 10 min); texto al 150 %."_s),
+    QVERIFY2(said.contains(u"Adaptación concedida: D.N.I. 66666666Q, Con Diario: prórroga de 3 "
+                           "min (límite de 5 a 8 min); texto al 150 %."_s),
              qPrintable(said));
     const std::optional<QString> textRead = pdfText(out.filePath(u"acta.pdf"_s));
     if (!textRead) {

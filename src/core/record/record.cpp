@@ -3,6 +3,8 @@
 // fields, so memory and time grow with the number of files and nothing else.
 #include "core/record/record.h"
 
+#include "core/exam_session.h"
+
 #include "core/csv.h"
 #include "core/journal/journal_format.h"
 #include "core/journal/journal_recovery.h"
@@ -128,8 +130,8 @@ Rules rulesOf(const Candidate &c)
     Rules rules = rulesOf(c.document);
     // Only when the file states the limit the extra time gave: anything else is a file
     // graded by other rules.
-    const int added = adaptation::addedMinutes(c.adaptation, c.baseMinutes);
-    if (c.adaptation.extendsTime() && rules.time == QString::number(c.baseMinutes + added)) {
+    if (c.adaptation.extendsTime() &&
+        rules.time == ExamSession::timeFieldText(c.baseTimeField, c.adaptation)) {
         rules.time = c.baseTimeField;
     }
     return rules;
