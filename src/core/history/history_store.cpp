@@ -26,6 +26,17 @@ namespace history {
 
 namespace {
 
+// The rows of a query giving character, expected, correct, wrong, by character.
+void readCharacterCounts(QSqlQuery &q, QMap<QChar, statistics::CharacterCounts> &into)
+{
+    while (q.next()) {
+        statistics::CharacterCounts &c = into[QChar(char16_t(q.value(0).toUInt()))];
+        c.expected = q.value(1).toInt();
+        c.correct = q.value(2).toInt();
+        c.wrong = q.value(3).toInt();
+    }
+}
+
 const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS tests ("
     " id INTEGER PRIMARY KEY,"
@@ -460,12 +471,7 @@ Store::Characters Store::characterCounts(qint64 testId) const
         result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
         return result;
     }
-    while (q.next()) {
-        statistics::CharacterCounts &c = result.characters[QChar(char16_t(q.value(0).toUInt()))];
-        c.expected = q.value(1).toInt();
-        c.correct = q.value(2).toInt();
-        c.wrong = q.value(3).toInt();
-    }
+    readCharacterCounts(q, result.characters);
     return result;
 }
 
@@ -490,12 +496,7 @@ Store::Mistakes Store::mistakes(const QString &dni, int lastTests) const
         result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
         return result;
     }
-    while (q.next()) {
-        statistics::CharacterCounts &c = result.characters[QChar(char16_t(q.value(0).toUInt()))];
-        c.expected = q.value(1).toInt();
-        c.correct = q.value(2).toInt();
-        c.wrong = q.value(3).toInt();
-    }
+    readCharacterCounts(q, result.characters);
     q.prepare(QStringLiteral("SELECT pair, SUM(expected), SUM(wrong) FROM pairs WHERE test_id "
                              "IN %1 GROUP BY pair")
                   .arg(last));
