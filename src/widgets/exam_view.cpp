@@ -4,6 +4,7 @@
 
 #include "core/ansi_codec.h"
 #include "widgets/accessible.h"
+#include "widgets/framed_figures_style.h"
 #include "widgets/reference_view.h"
 #include "widgets/status_line.h"
 #include "widgets/text_lines.h"
@@ -169,6 +170,12 @@ void ExamView::buildFigures(QWidget *parent)
             caption->setFont(bold);
         }
     }
+    auto *style = new FramedFiguresStyle;
+    style->setParent(m_figures);
+    m_figures->setStyle(style);
+    for (QWidget *figure : m_figures->findChildren<QWidget *>()) {
+        figure->setStyle(style);
+    }
 }
 
 void ExamView::follow(ExamSession *session, bool takesKeys)
@@ -208,11 +215,13 @@ void ExamView::show(const SessionEvent &event)
             m_typing->appendTyped(QStringView(&typed, 1));
         }
         ++m_markPosition;
-        setStatusColor(false);
         m_reference->setBackground(m_scheme.background);
         markTyped();
         // setText leaves a label that already shows the text alone; clear() would
-        // repaint it, and the window behind it, on every key.
+        // repaint it, and the window behind it, on every key. An empty line shows no
+        // colour: the error's colour is taken back only when a text comes (setStatus),
+        // so that a run of wrong keys sets no palette at all.
+        m_statusIsError = false;
         m_status->setText(QString());
         if (m_takesKeys && !m_typing->hasFocus()) {
             m_typing->setFocus(Qt::OtherFocusReason);
@@ -272,6 +281,9 @@ void ExamView::showTypedSoFar(const QString &typed, bool lastKeyWrong)
 
 void ExamView::setStatus(const QString &text)
 {
+    if (!text.isEmpty()) {
+        setStatusColor(m_statusIsError);
+    }
     m_status->setText(text);
 }
 

@@ -50,17 +50,22 @@ void StatusLine::measure()
         m_errorHint = probe.sizeHint();
         m_errorMinimumHint = probe.minimumSizeHint();
     }
-    auto known = m_measured.constFind(m_label->text());
-    if (known == m_measured.cend()) {
+    auto known = m_measured.find(m_label->text());
+    if (known == m_measured.end()) {
         known = m_measured.insert(m_label->text(),
                                   {room(m_label->sizeHint(), m_errorHint),
                                    room(m_label->minimumSizeHint(), m_errorMinimumHint)});
     }
-    const int height = width() > 0 ? heightForWidth(width()) : known->first.height();
-    if (known->first != m_hint || known->second != m_minimumHint || height != m_height) {
-        m_hint = known->first;
-        m_minimumHint = known->second;
-        m_height = height;
+    if (width() <= 0) {
+        known->height = known->hint.height();
+    } else if (known->width != width()) {
+        known->width = width();
+        known->height = heightForWidth(width());
+    }
+    if (known->hint != m_hint || known->minimumHint != m_minimumHint || known->height != m_height) {
+        m_hint = known->hint;
+        m_minimumHint = known->minimumHint;
+        m_height = known->height;
         updateGeometry();
     }
 }

@@ -43,7 +43,15 @@ private:
     QSize m_hint;
     QSize m_minimumHint;
     int m_height = 0; // the height the label's text took at the holder's width
-    // The room measured for each text shown, until the label's look changes: the
-    // label measures its text anew at every change of text.
-    QHash<QString, std::pair<QSize, QSize>> m_measured;
+    // What was measured for each text shown, until the label's look changes: the
+    // label measures its text anew at every change of text, and a wrapping label lays
+    // it out again for its height.
+    struct Measured
+    {
+        QSize hint;
+        QSize minimumHint;
+        int width = -1; // the holder's width that `height` was measured at
+        int height = 0;
+    };
+    QHash<QString, Measured> m_measured;
 };

@@ -180,6 +180,8 @@ private slots:
     void stateAfterTheEnd_data();
     void stateAfterTheEnd();
     void liveResults();
+    void figureFramesAsTheStyleDrawsThem_data();
+    void figureFramesAsTheStyleDrawsThem();
     void clockDoesNotCountTicks_data();
     void clockDoesNotCountTicks();
 
@@ -389,6 +391,10 @@ void TestTypingTest::sequenceAb()
     QCOMPARE(p.label("status"), QString());
     QCOMPARE(p.referenceView->viewport()->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("A"));
+    // The empty line keeps the error's colour; the next words take the normal one.
+    p.win.w->view().setStatus(QStringLiteral("Aviso"));
+    QCOMPARE(p.win.child<QLabel>("status")->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    p.win.w->view().setStatus(QString());
     typeText(p.typingBox, QStringLiteral("xy"));
     QCOMPARE(p.win.w->session().errors(), 1);
     QCOMPARE(p.typingBox->toPlainText(), QStringLiteral("A"));
@@ -1386,6 +1392,59 @@ void TestTypingTest::liveResults()
     QCOMPARE(e.box("hits"), QString());
     QVERIFY(!e.win.child<QGroupBox>("figures")->isVisible());
     QVERIFY(e.win.child<QLabel>("timeLeft")->isHidden());
+}
+
+// The figures' frames are drawn once and kept: whatever changed since they were kept,
+// the panel looks as the style itself draws it (antialiased edges may differ by a
+// shade).
+void TestTypingTest::figureFramesAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"none", "high contrast", "disabled", "wider", "focus"}) {
+        QTest::newRow(change) << QString::fromLatin1(change);
+    }
+}
+
+void TestTypingTest::figureFramesAsTheStyleDrawsThem()
+{
+    QFETCH(QString, change);
+    TypingFixture p(QStringLiteral("abcdefghij"), true);
+    typeText(p.typingBox, QStringLiteral("ab"));
+    p.win.seconds(1);
+    auto *figures = p.win.child<QGroupBox>("figures");
+    figures->grab(); // the frames are kept
+    if (change == u"high contrast") {
+        p.win.w->setPalette(ExamView::windowPalette(true));
+    } else if (change == u"disabled") {
+        figures->setEnabled(false);
+    } else if (change == u"wider") {
+        p.win.w->resize(p.win.w->width() + 200, p.win.w->height());
+    } else if (change == u"focus") {
+        p.win.child<QLineEdit>("hits")->setFocus();
+    }
+    QCoreApplication::processEvents();
+    typeText(p.typingBox, QStringLiteral("c"));
+    p.win.seconds(1);
+    const QImage kept = figures->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QWidget *> panel = figures->findChildren<QWidget *>() << figures;
+    QStyle *keeping = figures->style();
+    for (QWidget *widget : panel) {
+        widget->setStyle(nullptr);
+    }
+    QVERIFY(figures->style() != keeping);
+    const QImage drawn = figures->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(kept.size(), drawn.size());
+    int differing = 0;
+    for (int y = 0; y < kept.height(); ++y) {
+        for (int x = 0; x < kept.width(); ++x) {
+            const QRgb a = kept.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))});
+            differing += most > 8;
+        }
+    }
+    QCOMPARE(differing, 0);
 }
 
 // The seconds of a test come from the clock, whichever way the test ends and however
