@@ -90,6 +90,7 @@ private slots:
     void replayGivesTheSessionsFigures_data();
     void replayGivesTheSessionsFigures();
     void linesReachTheFileAtOnce();
+    void backgroundSyncsEndWithTheJournal();
     void everyEventIsALine();
     void journalFolder_data();
     void journalFolder();
@@ -267,6 +268,25 @@ void TestJournal::linesReachTheFileAtOnce()
     QVERIFY(reading.ok());
     QCOMPARE(reading.entries.back().type, "tecla");
     QCOMPARE(reading.entries.back().number("codigo"), 69);
+}
+
+// Ticks, and keys a second after the last sync, are synced by the journal's own
+// thread: a journal closed while that thread may still be syncing keeps every line,
+// and the thread ends with it (the sanitizers watch the descriptor and the thread).
+void TestJournal::backgroundSyncsEndWithTheJournal()
+{
+    for (int run = 0; run < 20; ++run) {
+        Workstation w;
+        w.run({{Step::Type, 0, u"Escri"_s},
+               {Step::Tick, 1000, {}},
+               {Step::Type, 1100, u"bir"_s},
+               {Step::Tick, 2000, {}}});
+        QVERIFY(w.writer.complete());
+        w.writer.close();
+        const journal::Reading reading = journal::readFile(w.journalPath);
+        QVERIFY(reading.ok());
+        QCOMPARE(journal::replay(reading).keys, 8);
+    }
 }
 
 void TestJournal::everyEventIsALine()

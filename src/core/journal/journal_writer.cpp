@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -176,16 +179,90 @@ QByteArray FileSink::head(qint64 size, qint64 maxBytes) const
     return bytes;
 }
 
+// The thread that syncs the file while the writer goes on. It holds the descriptor
+// only between the sink's open and close: close stops it before the descriptor goes.
+struct FileSink::Syncer
+{
+    explicit Syncer(int fd) : fd(fd), thread([this] { run(); }) {}
+    ~Syncer()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return wanted || stopping; });
+            if (stopping) {
+                return;
+            }
+            wanted = false;
+            lock.unlock();
+            const int result = ::fdatasync(fd);
+            const int cause = errno;
+            lock.lock();
+            if (result != 0 && cause != EINVAL) {
+                error = cause;
+            }
+        }
+    }
+
+    const int fd;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool wanted = false;
+    bool stopping = false;
+    int error = 0; // the cause of the last failed sync not yet told
+    std::thread thread;
+};
+
 Outcome FileSink::sync()
 {
+    if (Outcome late = backgroundOutcome(); !late) {
+        return late;
+    }
     if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
         return failure("guardar en el disco", errno);
     }
     return {};
 }
 
+void FileSink::syncInBackground()
+{
+    if (m_fd < 0) {
+        return;
+    }
+    if (!m_syncer) {
+        m_syncer = std::make_unique<Syncer>(m_fd);
+    }
+    {
+        const std::lock_guard lock(m_syncer->mutex);
+        m_syncer->wanted = true;
+    }
+    m_syncer->wake.notify_one();
+}
+
+Outcome FileSink::backgroundOutcome()
+{
+    if (!m_syncer) {
+        return {};
+    }
+    const int cause = [this] {
+        const std::lock_guard lock(m_syncer->mutex);
+        return std::exchange(m_syncer->error, 0);
+    }();
+    return cause == 0 ? Outcome() : failure("guardar en el disco", cause);
+}
+
 void FileSink::close()
 {
+    m_syncer.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -276,7 +353,7 @@ Outcome Writer::open(const QString &path, const Context &context, Opening openin
     m_line.add("proceso", QCoreApplication::applicationPid());
     addWallClock();
     if (m_status) {
-        writeLine(true);
+        writeLine(Sync::Now);
     }
     return m_status;
 }
@@ -287,7 +364,7 @@ void Writer::addWallClock()
     m_line.add("hora", now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs));
 }
 
-void Writer::writeLine(bool syncNow)
+void Writer::writeLine(Sync sync)
 {
     if (!m_sink.isOpen()) {
         return;
@@ -300,8 +377,8 @@ void Writer::writeLine(bool syncNow)
     }
     if (!m_status) {
         // A full disk may have room again: the file catches up at the next event that
-        // is synced anyway, so a key never waits for it.
-        if (syncNow) {
+        // is not a key (a tick comes each second), so a key never waits for it.
+        if (sync != Sync::WhenASecondOld) {
             m_status = catchUp();
         }
         return;
@@ -312,8 +389,19 @@ void Writer::writeLine(bool syncNow)
     }
     m_written = m_run.size();
     const auto now = std::chrono::steady_clock::now();
-    if (syncNow || now - m_lastSync >= std::chrono::seconds(1)) {
+    if (sync == Sync::Now) {
         m_status = m_sink.sync();
+        m_lastSync = now;
+        return;
+    }
+    // A sync in the background that failed is told with the next line, as one in line
+    // would have been told with its own.
+    m_status = m_sink.backgroundOutcome();
+    if (!m_status) {
+        return;
+    }
+    if (sync == Sync::InBackground || now - m_lastSync >= std::chrono::seconds(1)) {
+        m_sink.syncInBackground();
         m_lastSync = now;
     }
 }
@@ -399,7 +487,7 @@ void Writer::onEvent(const SessionEvent &event)
             l.add("mensaje", e.message);
             l.add("campo", int(e.focus));
             w.addWallClock();
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const ArmedEvent &e)
         {
@@ -443,13 +531,13 @@ void Writer::onEvent(const SessionEvent &event)
             }
             l.addRaw("sha256", sha256Hex(ansi_codec::encode(e.text)));
             l.add("texto", e.text);
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const StartedEvent &)
         {
             l.begin("inicio");
             w.addWallClock();
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const KeyJudgedEvent &e)
         {
@@ -472,7 +560,7 @@ void Writer::onEvent(const SessionEvent &event)
             if (e.source != key_source::Source::Unknown) {
                 l.addRaw("origen", key_source::word(e.source));
             }
-            w.writeLine(false);
+            w.writeLine(Sync::WhenASecondOld);
         }
         void operator()(const TimeReadEvent &e)
         {
@@ -482,7 +570,7 @@ void Writer::onEvent(const SessionEvent &event)
             if (e.timeUp) {
                 l.add("agotado", 1);
             }
-            w.writeLine(true);
+            w.writeLine(Sync::InBackground);
         }
         void operator()(const EndedEvent &e)
         {
@@ -490,14 +578,14 @@ void Writer::onEvent(const SessionEvent &event)
             l.addRaw("motivo", endReasonWord(e.reason));
             l.add("s", e.seconds);
             w.addWallClock();
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const ResultsWrittenEvent &e)
         {
             l.begin("resultados");
             w.addWallClock();
             w.addResultsFields(e.path, e.outcome, nullptr);
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const PrintAttemptEvent &e)
         {
@@ -508,14 +596,14 @@ void Writer::onEvent(const SessionEvent &event)
                 l.add("error", e.outcome.error());
             }
             w.addWallClock();
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
         void operator()(const CloseAttemptEvent &e)
         {
             l.begin("cierre");
             l.addRaw("decision", decisionWord(e.decision));
             w.addWallClock();
-            w.writeLine(true);
+            w.writeLine(Sync::Now);
         }
     };
     std::visit(Line{*this, m_line}, event);
@@ -526,7 +614,7 @@ void Writer::recordAbandonment(const QString &workstation)
     m_line.begin("abandono");
     addWallClock();
     m_line.add("equipo_de_la_prueba", workstation);
-    writeLine(true);
+    writeLine(Sync::Now);
 }
 
 void Writer::recordRecovery(const QString &path, const Outcome &outcome, const QByteArray &bytes,
@@ -537,7 +625,7 @@ void Writer::recordRecovery(const QString &path, const Outcome &outcome, const Q
     m_line.add("s", seconds);
     m_line.addRaw("calificacion", grading);
     addResultsFields(path, outcome, &bytes);
-    writeLine(true);
+    writeLine(Sync::Now);
 }
 
 void Writer::close()

@@ -2,9 +2,11 @@
 // Writing the journal while a test runs: a listener of the exam session that turns
 // every event into one sealed line and hands it to the operating system at once, so
 // a crash or a kill of the program loses nothing already judged. The file is synced
-// to the disk on every event but a key (ticks come each second while a test runs) and
-// on a key when the last sync is a second old, so a power cut loses at most the last
-// second of keys and a key never waits for the disk.
+// to the disk: at once, before the writer goes on, on the events that begin and end a
+// test; by a thread of its own on the clock's ticks (each second while a test runs) and
+// on a key when the last sync is a second old. A power cut loses at most the last
+// second of keys, and neither a key nor a tick waits for the disk (a sync takes
+// milliseconds on a local disk, far more on a network folder).
 #pragma once
 
 #include "core/exam_session.h"
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace journal {
 
@@ -55,7 +58,14 @@ public:
     Outcome truncate(qint64 size);
     // The first `size` bytes of the file (what an earlier run left), at most `maxBytes`.
     QByteArray head(qint64 size, qint64 maxBytes) const;
+    // Syncs the file to the disk before returning; says so if a sync in the background
+    // failed since the last one asked.
     Outcome sync();
+    // Asks the file's syncing thread for a sync and returns at once (a sync asked while
+    // one is under way follows it).
+    void syncInBackground();
+    // A sync in the background that failed since this was last asked, or success.
+    Outcome backgroundOutcome();
     void close();
     const QString &path() const { return m_path; }
 
@@ -63,6 +73,8 @@ private:
     Outcome failure(const char *what, int error) const;
     Outcome lock();
 
+    struct Syncer;
+    std::unique_ptr<Syncer> m_syncer; // started at the first sync asked in the background
     int m_fd = -1;
     bool m_endsWithLineBreak = true;
     QString m_path;
@@ -156,7 +168,15 @@ public:
     void close();
 
 private:
-    void writeLine(bool syncNow);
+    // When a line is synced to the disk: before the writer goes on, by the syncing
+    // thread, or by that thread when the last sync is a second old.
+    enum class Sync
+    {
+        Now,
+        InBackground,
+        WhenASecondOld
+    };
+    void writeLine(Sync sync);
     // Appends the lines held since the last whole one on the disk.
     Outcome catchUp();
     void addResultsFields(const QString &path, const Outcome &outcome, const QByteArray *bytes);
