@@ -21,6 +21,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -180,7 +182,8 @@ QByteArray FileSink::head(qint64 size, qint64 maxBytes) const
 }
 
 // The thread that syncs the file while the writer goes on. It holds the descriptor
-// only between the sink's open and close: close stops it before the descriptor goes.
+// only between the sink's open and close: close lets it finish a sync asked, then
+// stops it, before the descriptor goes.
 struct FileSink::Syncer
 {
     explicit Syncer(int fd) : fd(fd), thread([this] { run(); }) {}
@@ -196,15 +199,22 @@ struct FileSink::Syncer
 
     void run()
     {
+        // The program's signals (a close asked by the system) go to its main thread.
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return wanted || stopping; });
-            if (stopping) {
+            if (!wanted) { // stopping, with no sync asked that has not begun
                 return;
             }
             wanted = false;
             lock.unlock();
-            const int result = ::fdatasync(fd);
+            int result = 0;
+            do {
+                result = ::fdatasync(fd);
+            } while (result != 0 && errno == EINTR);
             const int cause = errno;
             lock.lock();
             if (result != 0 && cause != EINVAL) {
