@@ -50,6 +50,7 @@ ReferenceView::ReferenceView(QWidget *parent) : QPlainTextEdit(parent)
     // the background filled before Qt's own painting): Qt's fill would be wasted.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_lineFont = text_lines::layoutFont(font());
+    m_cells = text_lines::cellsOf(m_lineFont);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { dropTextLayer(); });
     // A block laid out again (a new width wraps it differently) moves lines and blocks.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
@@ -62,15 +63,16 @@ namespace {
 
 ReferenceView::~ReferenceView() = default;
 
-QTextLine ReferenceView::lineAlone(const QTextBlock &block, const QTextLine &line) const
+const ReferenceView::LineAlone &ReferenceView::lineAlone(const QTextBlock &block,
+                                                         const QTextLine &line) const
 {
-    std::unique_ptr<QTextLayout> &alone =
-        m_linesAlone[qint64(block.blockNumber()) << 32 | quint32(line.lineNumber())];
-    if (!alone) {
-        alone = text_lines::singleLine(block.text().mid(line.textStart(), line.textLength()),
-                                       m_lineFont, line.leadingIncluded());
+    LineAlone &alone = m_linesAlone[qint64(block.blockNumber()) << 32 | quint32(line.lineNumber())];
+    if (!alone.layout) {
+        const QString text = block.text().mid(line.textStart(), line.textLength());
+        alone.layout = text_lines::singleLine(text, m_lineFont, line.leadingIncluded());
+        alone.cellGlyphs = m_cells.glyphsOf(text);
     }
-    return alone->lineAt(0);
+    return alone;
 }
 
 QTextLine ReferenceView::lineOf(const QTextBlock &block, int posInBlock) const
@@ -120,10 +122,11 @@ ReferenceView::Place ReferenceView::placeOf(int pos) const
         return {};
     }
     const QPointF origin = QPointF(0, blockTop(textBlock)) + offset() + layout->position();
-    return {
-        line.rect().translated(origin),
-        origin.x() + line.x() +
-            lineAlone(textBlock, line).cursorToX(pos - textBlock.position() - line.textStart())};
+    const int posInLine = pos - textBlock.position() - line.textStart();
+    const LineAlone &alone = lineAlone(textBlock, line);
+    const qreal x = alone.cellGlyphs.isEmpty() ? alone.layout->lineAt(0).cursorToX(posInLine)
+                                               : posInLine * m_cells.width;
+    return {line.rect().translated(origin), origin.x() + line.x() + x};
 }
 
 void ReferenceView::showLine(int lineIndex)
@@ -307,6 +310,7 @@ void ReferenceView::changeEvent(QEvent *event)
         dropTextLayer();
         m_reach = -1;
         m_lineFont = text_lines::layoutFont(font());
+        m_cells = text_lines::cellsOf(m_lineFont);
     }
     QPlainTextEdit::changeEvent(event);
 }
@@ -442,12 +446,34 @@ void ReferenceView::paintLines(QPainter &painter, const QRect &exposed, bool mar
                 if (lineRect.bottom() < exposed.top()) {
                     continue;
                 }
-                const QTextLine alone = lineAlone(textBlock, line);
+                const LineAlone &lineAlone = this->lineAlone(textBlock, line);
+                const QTextLine alone = lineAlone.layout->lineAt(0);
                 const QPointF at = lineRect.topLeft();
+                const qreal underlineTop = at.y() + alone.ascent() + underlineOffset;
+                const QList<quint32> &glyphs = lineAlone.cellGlyphs;
+                if (!markOnly && !glyphs.isEmpty()) {
+                    // Placed by their cells: the same pixels, without the glyph runs.
+                    const auto [from, to] =
+                        m_cells.exposed(at.x(), int(glyphs.size()), exposed, glyphReach);
+                    const int split = std::clamp(markInBlock - line.textStart(), from, to);
+                    painter.setPen(m_markColor);
+                    m_cells.draw(painter, at, alone.ascent(), glyphs.constData() + from, from,
+                                 split);
+                    if (split > from) {
+                        const qreal cell = m_cells.width;
+                        painter.fillRect(
+                            QRectF(QPointF(at.x() + from * cell, underlineTop),
+                                   QPointF(at.x() + split * cell, underlineTop + thickness)),
+                            m_markColor);
+                    }
+                    painter.setPen(textColor);
+                    m_cells.draw(painter, at, alone.ascent(), glyphs.constData() + split, split,
+                                 to);
+                    continue;
+                }
                 const auto [from, to] = text_lines::exposedRange(alone, at, exposed, glyphReach);
                 const int split =
                     std::clamp(markInBlock - line.textStart(), from, std::max(from, to));
-                const qreal underlineTop = at.y() + alone.ascent() + underlineOffset;
                 drawCharacters(
                     painter, alone, at, from, split,
                     {m_markColor, QRectF(0, underlineTop, 1, thickness), markBackground});

@@ -8,12 +8,16 @@
 // the glyphs that meet the area to repaint, so a key repaints the few pixels
 // between the mark's old end and its new one. It takes the glyphs of each display
 // line from that line laid out alone (kept while the line is in view), so finding
-// the glyphs of a cell walks one line, not a paragraph that may be the whole text. The view is kept
+// the glyphs of a cell walks one line, not a paragraph that may be the whole text;
+// in a font whose characters all take one cell, a line's glyphs are kept with it
+// and placed by their cells, as the typing box places its own. The view is kept
 // drawn, glyphs and background, on an opaque image for each of the last two backgrounds shown, so a
 // change of background (a wrong key turns the view red, the next key white again)
 // copies the other image instead of filling the view and drawing every glyph again;
 // the image brings up to date only the few cells that changed since it was shown.
 #pragma once
+
+#include "widgets/text_lines.h"
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -85,8 +89,14 @@ private:
     // finds it.
     QTextLine lineOf(const QTextBlock &block, int posInBlock) const;
     void paintLines(QPainter &painter, const QRect &exposed, bool markOnly);
-    // Display line `line` of `block` laid out alone, its glyphs at (0, 0).
-    QTextLine lineAlone(const QTextBlock &block, const QTextLine &line) const;
+    // Display line `line` of `block` laid out alone, its glyphs at (0, 0), and its
+    // glyphs in cells when the font has cells and each of its characters one.
+    struct LineAlone
+    {
+        std::unique_ptr<QTextLayout> layout;
+        QList<quint32> cellGlyphs;
+    };
+    const LineAlone &lineAlone(const QTextBlock &block, const QTextLine &line) const;
     // What QPlainTextEdit's contentOffset() and blockBoundingRect() give, kept until
     // the view scrolls or is laid out again: Qt works both out from every line of a
     // block, and a block may be the whole text.
@@ -113,10 +123,11 @@ private:
     int m_markPlaceFor = -1;
     QPointF m_markPlaceOffset;
     qreal m_reach = -1; // the font's glyph reach with a pixel more, -1 until measured
-    // The lines laid out alone, by block number and line number in the block, and the
-    // font they are laid out in.
-    mutable std::unordered_map<qint64, std::unique_ptr<QTextLayout>> m_linesAlone;
+    // The lines laid out alone, by block number and line number in the block, the
+    // font they are laid out in and its cells.
+    mutable std::unordered_map<qint64, LineAlone> m_linesAlone;
     QFont m_lineFont;
+    text_lines::Cells m_cells;
     mutable std::unordered_map<int, qreal> m_blockHeights;
     struct LineHint
     {

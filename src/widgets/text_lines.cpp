@@ -9,10 +9,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVarLengthArray>
+
+#include <cmath>
 
 namespace text_lines {
 
@@ -175,12 +180,9 @@ namespace {
 // The tab stops of a plain text box.
 constexpr qreal kTabStop = 80;
 
-// Whether `font` places every character a test can type where it places it shaped.
-bool sameWithoutShaping(const QFont &font)
+// Every printable character a test can type.
+QString typableCharacters()
 {
-    if (!QFontInfo(font).fixedPitch()) {
-        return false;
-    }
     QString sample;
     for (int code = 0x20; code <= 0xff; ++code) {
         const QChar c = ansi_codec::charOf(code);
@@ -188,6 +190,16 @@ bool sameWithoutShaping(const QFont &font)
             sample += c;
         }
     }
+    return sample;
+}
+
+// Whether `font` places every character a test can type where it places it shaped.
+bool sameWithoutShaping(const QFont &font)
+{
+    if (!QFontInfo(font).fixedPitch()) {
+        return false;
+    }
+    QString sample = typableCharacters();
     sample += sample; // every character after every other one at least once in a row
     QFont unshaped(font);
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
@@ -239,6 +251,77 @@ std::unique_ptr<QTextLayout> singleLine(const QString &text, const QFont &font,
     line.setLeadingIncluded(leadingIncluded);
     layout->endLayout();
     return layout;
+}
+
+Cells cellsOf(const QFont &laidOutFont)
+{
+    Cells cells;
+    if (!(laidOutFont.styleStrategy() & QFont::PreferNoShaping)) {
+        return cells;
+    }
+    const QString sample = typableCharacters();
+    QTextLayout probe(sample, laidOutFont);
+    probe.setTextOption(wrappingOption(QTextOption::NoWrap));
+    probe.beginLayout();
+    const QTextLine line = probe.createLine();
+    probe.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != sample.size()) {
+        return cells; // some character comes from another font, or takes more than one glyph
+    }
+    const qreal width = line.cursorToX(1);
+    for (int i = 0; i <= sample.size(); ++i) {
+        if (line.cursorToX(i) != i * width) {
+            return cells;
+        }
+    }
+    const QList<quint32> glyphs = runs.front().glyphIndexes();
+    for (int i = 0; i < sample.size(); ++i) {
+        cells.glyphOf.insert(sample.at(i).unicode(), glyphs.at(i));
+    }
+    cells.font = runs.front().rawFont();
+    cells.width = width;
+    return cells;
+}
+
+QList<quint32> Cells::glyphsOf(QStringView text) const
+{
+    QList<quint32> glyphs;
+    if (width <= 0) {
+        return glyphs;
+    }
+    glyphs.reserve(text.size());
+    for (const QChar c : text) {
+        const auto glyph = glyphOf.constFind(c.unicode());
+        if (glyph == glyphOf.cend()) {
+            return {};
+        }
+        glyphs.append(*glyph);
+    }
+    return glyphs;
+}
+
+std::pair<int, int> Cells::exposed(qreal x, int count, const QRect &area, qreal reach) const
+{
+    const int from = std::max(0, int(std::floor((area.left() - reach - x) / width)) - 1);
+    const int to = std::min(count, int(std::ceil((area.right() + 1 + reach - x) / width)) + 1);
+    return {from, std::max(from, to)};
+}
+
+void Cells::draw(QPainter &painter, const QPointF &origin, qreal ascent, const quint32 *glyphs,
+                 int from, int to) const
+{
+    if (to <= from) {
+        return;
+    }
+    QVarLengthArray<QPointF, 64> positions;
+    for (int i = from; i < to; ++i) {
+        positions.append(QPointF(i * width, ascent));
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setRawData(glyphs, positions.constData(), to - from);
+    painter.drawGlyphRun(origin, run);
 }
 
 } // namespace text_lines

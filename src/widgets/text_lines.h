@@ -8,6 +8,9 @@
 #include "core/exam_settings.h"
 
 #include <QFont>
+#include <QHash>
+#include <QList>
+#include <QRawFont>
 #include <QString>
 #include <QTextOption>
 
@@ -15,6 +18,7 @@
 #include <utility>
 
 class QFontMetricsF;
+class QPainter;
 class QPlainTextEdit;
 class QPointF;
 class QRect;
@@ -74,5 +78,30 @@ QFont layoutFont(const QFont &font);
 // not the paragraph.
 std::unique_ptr<QTextLayout> singleLine(const QString &text, const QFont &font,
                                         bool leadingIncluded);
+
+// When every character a test can type takes a cell of the same width in a font laid
+// out unshaped (see layoutFont), a line of such characters has the glyph of its
+// character i at x = i × width: it can be drawn without asking its layout for glyph
+// runs, and the characters that meet an area found by division.
+struct Cells
+{
+    qreal width = 0; // 0: the characters do not all take one cell of one font
+    QRawFont font;
+    QHash<char16_t, quint32> glyphOf;
+
+    // The glyphs of `text`, or nothing when a character of it has no cell (a tab, a
+    // character from another font) or there are no cells.
+    QList<quint32> glyphsOf(QStringView text) const;
+    // The characters [from, to) of a line of `count` whose glyphs, reaching `reach`
+    // pixels out of their cells, can touch `exposed`; the line's first cell starts at x.
+    std::pair<int, int> exposed(qreal x, int count, const QRect &exposed, qreal reach) const;
+    // Draws `glyphs`, those of the cells [from, to) of a line, with the painter's pen;
+    // the line's first cell starts at `origin` and its baseline lies `ascent` below it.
+    void draw(QPainter &painter, const QPointF &origin, qreal ascent, const quint32 *glyphs,
+              int from, int to) const;
+};
+
+// The cells of `laidOutFont` (a font from layoutFont), or none.
+Cells cellsOf(const QFont &laidOutFont);
 
 } // namespace text_lines

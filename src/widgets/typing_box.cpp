@@ -176,47 +176,7 @@ void TypingBox::measureFont()
     m_lineHeight = probeLine.height() + (probeLine.leading() < 0 ? qCeil(probeLine.leading()) : 0);
     m_layoutFont = text_lines::layoutFont(font());
     m_reach = text_lines::glyphReach(QFontMetricsF(font())) + 1;
-    measureCells();
-}
-
-// Whether every character a test can type takes the same cell, drawn from one font
-// without shaping: then a character appended to a line that still has room is drawn
-// at its cell as it is, and the line is laid out again only when a break may come.
-void TypingBox::measureCells()
-{
-    m_cell = 0;
-    m_glyphOf.clear();
-    if (!(m_layoutFont.styleStrategy() & QFont::PreferNoShaping)) {
-        return;
-    }
-    QString sample;
-    for (int code = 0x20; code <= 0xff; ++code) {
-        const QChar c = ansi_codec::charOf(code);
-        if (c.isPrint()) {
-            sample += c;
-        }
-    }
-    QTextLayout probe(sample, m_layoutFont);
-    probe.setTextOption(text_lines::wrappingOption(QTextOption::NoWrap));
-    probe.beginLayout();
-    const QTextLine line = probe.createLine();
-    probe.endLayout();
-    const QList<QGlyphRun> runs = line.glyphRuns();
-    if (runs.size() != 1 || runs.front().glyphIndexes().size() != sample.size()) {
-        return; // some character comes from another font, or takes more than one glyph
-    }
-    const qreal cell = line.cursorToX(1);
-    for (int i = 0; i <= sample.size(); ++i) {
-        if (line.cursorToX(i) != i * cell) {
-            return;
-        }
-    }
-    const QList<quint32> glyphs = runs.front().glyphIndexes();
-    for (int i = 0; i < sample.size(); ++i) {
-        m_glyphOf.insert(sample.at(i).unicode(), glyphs.at(i));
-    }
-    m_rawFont = runs.front().rawFont();
-    m_cell = cell;
+    m_cells = text_lines::cellsOf(m_layoutFont);
 }
 
 void TypingBox::layOutAll()
@@ -322,16 +282,17 @@ void TypingBox::appendTyped(QStringView typed)
 void TypingBox::appendToParagraph(QStringView text)
 {
     const int liveLength = int(m_paragraphs.back().size()) - m_liveStart;
-    if (m_cell > 0 && m_live.lineCount() == 1 && text.size() == 1 &&
-        m_glyphOf.contains(text.front().unicode()) &&
-        (liveLength + 1) * m_cell <= availableWidth() - 1) {
+    const qreal width = m_cells.width;
+    if (width > 0 && m_live.lineCount() == 1 && text.size() == 1 &&
+        m_cells.glyphOf.contains(text.front().unicode()) &&
+        (liveLength + 1) * width <= availableWidth() - 1) {
         // The line has room for one more cell: no break can come, nothing moves.
         m_paragraphs.back() += text;
         ++m_unlaid;
         const qreal top = lineTop(int(m_final.size()));
         const QRectF cell(
-            QPointF(kMargin + liveLength * m_cell - m_reach, top),
-            QPointF(kMargin + (liveLength + 1) * m_cell + m_reach, top + m_lineHeight));
+            QPointF(kMargin + liveLength * width - m_reach, top),
+            QPointF(kMargin + (liveLength + 1) * width + m_reach, top + m_lineHeight));
         viewport()->update(cell.toAlignedRect().adjusted(0, -1, 0, 1));
         return;
     }
@@ -477,33 +438,24 @@ void TypingBox::paintEvent(QPaintEvent *event)
 // in its cell): the glyphs of the characters that can reach into the area.
 void TypingBox::drawCells(QPainter &painter, qreal top, const QRect &exposed) const
 {
-    const QString &paragraph = m_paragraphs.back();
-    const int length = int(paragraph.size()) - m_liveStart;
-    const int from =
-        std::max(0, int(std::floor((exposed.left() - m_reach - kMargin) / m_cell)) - 1);
-    const int to =
-        std::min(length, int(std::ceil((exposed.right() + 1 + m_reach - kMargin) / m_cell)) + 1);
+    const QStringView live = QStringView(m_paragraphs.back()).sliced(m_liveStart);
+    const auto [from, to] = m_cells.exposed(kMargin, int(live.size()), exposed, m_reach);
     if (to <= from) {
         return;
     }
-    const QTextLine line = m_live.lineAt(0);
     QVarLengthArray<quint32, 16> glyphs;
-    QVarLengthArray<QPointF, 16> positions;
     for (int i = from; i < to; ++i) {
-        glyphs.append(m_glyphOf.value(paragraph.at(m_liveStart + i).unicode()));
-        positions.append(QPointF(i * m_cell, line.y() + line.ascent()));
+        glyphs.append(m_cells.glyphOf.value(live.at(i).unicode()));
     }
-    QGlyphRun run;
-    run.setRawFont(m_rawFont);
-    run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
-    painter.drawGlyphRun(QPointF(kMargin, top - line.y()), run);
+    const QTextLine line = m_live.lineAt(0);
+    m_cells.draw(painter, QPointF(kMargin, top), line.ascent(), glyphs.constData(), from, to);
 }
 
 QRectF TypingBox::caretRect() const
 {
     const int lastLive = m_live.lineCount() - 1;
     const qreal x = m_unlaid > 0
-                        ? kMargin + (m_paragraphs.back().size() - m_liveStart) * m_cell
+                        ? kMargin + (m_paragraphs.back().size() - m_liveStart) * m_cells.width
                         : kMargin + m_live.lineAt(lastLive).cursorToX(m_live.text().size());
     return {x, lineTop(int(m_final.size()) + lastLive), 1, m_lineHeight};
 }

@@ -16,11 +16,10 @@
 
 #include "core/keystroke.h"
 #include "platform/seam.h"
+#include "widgets/text_lines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QHash>
-#include <QRawFont>
 #include <QStringList>
 #include <QTextLayout>
 
@@ -110,7 +109,6 @@ private:
     // shown at the top.
     void layOutAll();
     void measureFont();
-    void measureCells();
     void drawCells(QPainter &painter, qreal top, const QRect &exposed) const;
     void updateScrollRange();
     qreal availableWidth() const;
@@ -140,11 +138,8 @@ private:
     qreal m_lineHeight = 0;
     qreal m_layoutWidth = -1; // the width the lines were made for
     qreal m_reach = 0;        // the font's glyph reach, with a pixel more
-    // When every typable character takes the same cell in one font: the cell's width,
-    // that font and each character's glyph; 0 otherwise.
-    qreal m_cell = 0;
-    QRawFont m_rawFont;
-    QHash<char16_t, quint32> m_glyphOf;
+    // The font's cells, when every typable character takes one of the same width.
+    text_lines::Cells m_cells;
     // Characters at the end of the live line appended in their cells and not laid out
     // in m_live yet; the live line is then one line with room for them.
     int m_unlaid = 0;

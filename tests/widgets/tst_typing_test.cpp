@@ -807,18 +807,23 @@ void TestTypingTest::markWithSelection()
     }
 }
 
-// While read-only the view draws its lines itself, each from the line laid out alone;
-// in the editor Qt draws them from the whole paragraph. Both must give the same
-// pixels, at the top and scrolled into a long paragraph, in a fixed-pitch font (laid
-// out unshaped) and in a proportional one (shaped).
+// While read-only the view draws its lines itself, each from the line laid out alone
+// (in a fixed-pitch font, by its cells); in the editor Qt draws them from the whole
+// paragraph, and the mark is drawn over them from the lines' glyph runs. Both must
+// give the same pixels, at the top and scrolled into a long paragraph, with and
+// without a mark, in a fixed-pitch font (laid out unshaped) and in a proportional
+// one (shaped).
 void TestTypingTest::ownDrawingMatchesQts_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("scrolledLines");
+    QTest::addColumn<int>("markEnd");
     for (const QString &family : {u"Liberation Mono"_s, u"DejaVu Sans"_s}) {
-        for (const int scrolled : {0, 9, 20}) {
-            QTest::newRow(qPrintable(u"%1, scrolled %2 lines"_s.arg(family).arg(scrolled)))
-                << family << scrolled;
+        for (const auto &[scrolled, mark] :
+             {std::pair{0, 0}, {9, 0}, {20, 0}, {0, 137}, {9, 1000}, {20, 1570}}) {
+            QTest::newRow(qPrintable(
+                u"%1, scrolled %2 lines, marked to %3"_s.arg(family).arg(scrolled).arg(mark)))
+                << family << scrolled << mark;
         }
     }
 }
@@ -827,6 +832,7 @@ void TestTypingTest::ownDrawingMatchesQts()
 {
     QFETCH(QString, family);
     QFETCH(int, scrolledLines);
+    QFETCH(int, markEnd);
     QString text;
     while (text.size() < 1500) {
         text += QStringLiteral("La señora Núñez tramitó 1.375 solicitudes del Área «Fomento»; ");
@@ -842,12 +848,29 @@ void TestTypingTest::ownDrawingMatchesQts()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.verticalScrollBar()->setValue(scrolledLines);
     QCOMPARE(view.verticalScrollBar()->value(), scrolledLines);
+    view.markUpTo(markEnd);
     const auto picture = [&view](bool readOnly) {
         view.setReadOnly(readOnly);
         return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    const QImage qts = picture(false);
-    const QImage own = picture(true);
+    QImage qts = picture(false);
+    QImage own = picture(true);
+    if (markEnd > 0) {
+        // Over Qt's text the mark clears only its glyph runs' boxes: the black of a
+        // glyph reaching below them (a comma's tail) stays mixed into the blue. Each
+        // pixel is compared by what it shows: blue, dark or light.
+        for (QImage *image : {&qts, &own}) {
+            for (int y = 0; y < image->height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
+                for (int x = 0; x < image->width(); ++x) {
+                    const QRgb px = line[x];
+                    line[x] = qBlue(px) - qRed(px) > 64 ? qRgb(0, 0, 255)
+                              : qRed(px) < 128          ? qRgb(0, 0, 0)
+                                                        : qRgb(255, 255, 255);
+                }
+            }
+        }
+    }
     if (own != qts) {
         own.save(QDir::temp().filePath(u"own.png"_s));
         qts.save(QDir::temp().filePath(u"qts.png"_s));
