@@ -5,6 +5,7 @@
 #include "core/ansi_codec.h"
 #include "widgets/accessible.h"
 #include "widgets/framed_figures_style.h"
+#include "widgets/label_holder.h"
 #include "widgets/reference_view.h"
 #include "widgets/status_line.h"
 #include "widgets/text_lines.h"
@@ -138,9 +139,13 @@ void ExamView::buildFigures(QWidget *parent)
     time->addWidget(secondsUnit);
     m_timeLeft = new QLabel(m_figures);
     m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
-    m_timeLeft->setVisible(false);
+    // The two figures a training test's tick changes that are labels: held, so that
+    // a tick does not lay the window out again.
+    m_timeLeftRoom = new LabelHolder(m_timeLeft, m_figures);
+    m_timeLeftRoom->setVisible(false);
+    auto *exactRateRoom = new LabelHolder(m_exactRate, m_figures);
     time->addSpacing(10);
-    time->addWidget(m_timeLeft);
+    time->addWidget(m_timeLeftRoom);
     time->addStretch();
     auto *grid = new QGridLayout(m_figures);
     grid->setVerticalSpacing(3);
@@ -149,17 +154,20 @@ void ExamView::buildFigures(QWidget *parent)
         {QStringLiteral(" Errores "), m_errors},
         {QStringLiteral(" Aciertos/Min. "), m_hitsPerMinute},
         {QStringLiteral(" Tiempo "), nullptr},
-        {QStringLiteral(" Teclead. exactas/Min. "), m_exactRate},
+        {QStringLiteral(" Teclead. exactas/Min. "), exactRateRoom},
         {QStringLiteral(" Nota Velocidad"), m_speedGrade},
         {QStringLiteral(" % Exactitud"), m_accuracyPercent},
         {QStringLiteral(" Nota Exactitud"), m_accuracyGrade},
         {QStringLiteral(" Nota Total"), m_finalGrade},
     };
     for (int row = 0; row < int(std::size(rows)); ++row) {
+        const QWidget *figure = rows[row].second;
+        if (const auto *held = qobject_cast<const LabelHolder *>(figure)) {
+            figure = held->label();
+        }
         auto *caption = new QLabel(rows[row].first, m_figures);
-        caption->setObjectName(
-            (rows[row].second ? rows[row].second->objectName() : QStringLiteral("time")) +
-            QStringLiteral("Caption"));
+        caption->setObjectName((figure ? figure->objectName() : QStringLiteral("time")) +
+                               QStringLiteral("Caption"));
         grid->addWidget(caption, row, 0);
         if (rows[row].second) {
             grid->addWidget(rows[row].second, row, 1, 1, 3);
@@ -323,7 +331,7 @@ void ExamView::showCounters(const scoring::Inputs &inputs, const QLocale &locale
 
 void ExamView::setShowsTimeLeft(bool shows)
 {
-    m_timeLeft->setVisible(shows);
+    m_timeLeftRoom->setVisible(shows);
     m_timeLeft->clear();
 }
 

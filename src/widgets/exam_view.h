@@ -18,6 +18,7 @@
 #include <functional>
 
 class QGroupBox;
+class LabelHolder;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -120,6 +121,7 @@ private:
     QLineEdit *m_minutes = nullptr;
     QLineEdit *m_seconds = nullptr;
     QLabel *m_timeLeft = nullptr;
+    LabelHolder *m_timeLeftRoom = nullptr;
     QLabel *m_exactRate = nullptr;
     QLabel *m_speedGrade = nullptr;
     QLabel *m_accuracyPercent = nullptr;

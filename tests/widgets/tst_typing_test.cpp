@@ -162,7 +162,7 @@ private slots:
     void markWithSelection();
     void ownDrawingMatchesQts_data();
     void ownDrawingMatchesQts();
-    void wrongKeysLeaveTheLayoutAlone();
+    void keysAndTicksLeaveTheLayoutAlone();
     void blackTextOnWhiteUnderADarkTheme();
     void whatShowsAfterEachKey();
     void aKeyRepaintsItsLines();
@@ -880,13 +880,15 @@ void TestTypingTest::ownDrawingMatchesQts()
 
 // "¡¡¡ ERROR !!!" after a wrong key and the empty status line after the next key change
 // the label's text, which would lay the window out again twice per wrong key: its
-// holder keeps room for the message, so nothing with a layout hears of it. A text
-// that needs more room than that still reaches the window's layout.
-void TestTypingTest::wrongKeysLeaveTheLayoutAlone()
+// holder keeps room for the message, so nothing with a layout hears of it. So does a
+// training test's tick, which changes two figures that are labels. A text that needs
+// more room than it has still reaches the window's layout.
+void TestTypingTest::keysAndTicksLeaveTheLayoutAlone()
 {
     TypingFixture p(QStringLiteral("abcdefghij"), true);
     typeText(p.typingBox, QStringLiteral("a")); // the test starts: its first message goes
-    QTest::qWait(50);                           // and the window is laid out for the empty line
+    p.win.seconds(1);                           // and the figures show their first texts
+    QTest::qWait(50); // and the window is laid out for the empty line and the figures
     class LayoutRequests : public QObject
     {
     public:
@@ -912,7 +914,24 @@ void TestTypingTest::wrongKeysLeaveTheLayoutAlone()
         QCoreApplication::processEvents();
         QCOMPARE(p.label("status"), QString());
     }
+    // A training test's tick changes the exact rate and the time left, labels both.
+    for (int tick = 0; tick < 3; ++tick) {
+        const QString rate = p.label("exactRate");
+        const QString left = p.label("timeLeft");
+        p.win.seconds(1);
+        QCoreApplication::processEvents();
+        QVERIFY(p.label("exactRate") != rate && p.label("timeLeft") != left);
+    }
     QCOMPARE(requests.count, 0);
+    // A figure that needs more room than it has asks its window for it.
+    auto *rate = p.win.child<QLabel>("exactRate");
+    rate->setText(u"9"_s.repeated(40));
+    QTest::qWait(50);
+    QVERIFY(requests.count > 0);
+    QCOMPARE(rate->parentWidget()->sizeHint(), rate->sizeHint());
+    QCOMPARE(rate->geometry(), rate->parentWidget()->rect());
+    QVERIFY(rate->isVisibleTo(p.win.w.get()));
+    requests.count = 0;
     const int windowWidth = p.win.w->width();
     QLabel *status = p.win.child<QLabel>("status");
     const int lineHeight = status->height();
