@@ -95,7 +95,7 @@ int show(const QString &path)
     struct Minute
     {
         int hits = 0;
-        int errors = 0;
+        int wrongKeys = 0; // keys, not the results' errors (one per run of wrong keys)
         int injected = 0;
     };
     std::map<qint64, Minute> perMinute;
@@ -113,9 +113,9 @@ int show(const QString &path)
     // Hits and wrong keys of each minute of a test, shown when it ends or the journal does.
     const auto showMinutes = [&] {
         for (const auto &[minute, counts] : perMinute) {
-            out() << u"  minuto %1: %2 aciertos, errores: %3%4\n"_s.arg(minute + 1)
+            out() << u"  minuto %1: %2 aciertos, teclas erróneas: %3%4\n"_s.arg(minute + 1)
                          .arg(counts.hits)
-                         .arg(counts.errors)
+                         .arg(counts.wrongKeys)
                          .arg(counts.injected > 0
                                   ? u", teclas inyectadas: %1"_s.arg(counts.injected)
                                   : QString());
@@ -151,7 +151,7 @@ int show(const QString &path)
                     runStart = ms;
                 }
                 ++run;
-                ++minute.errors;
+                ++minute.wrongKeys;
             }
             continue;
         }

@@ -898,7 +898,7 @@ void TestJournal::tool_data()
                           << u"2 teclas erróneas seguidas desde 1"_s;
     QTest::newRow("show injected keys")
         << u"injected"_s << QStringList{u"mostrar"_s, journalFile} << 0
-        << u"minuto 1: 42 aciertos, errores: 2, teclas inyectadas: 42\n"
+        << u"minuto 1: 42 aciertos, teclas erróneas: 2, teclas inyectadas: 42\n"
            "  ATENCIÓN: 1 hallazgo de teclas que ninguna mano escribió:\n"
            "    - 42 teclas inyectadas por un programa, no por un teclado: teclas 1 a 42 "_s;
     QTest::newRow("verify injected keys")
