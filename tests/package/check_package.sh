@@ -68,7 +68,9 @@ trap give_back EXIT
 
 echo "== dpkg -i"
 installed=yes
-dpkg -i "$deb"
+# A package already installed here had its settings moved aside with /etc/tecleaduras:
+# dpkg puts a taken configuration file back only when told to.
+dpkg -i --force-confmiss "$deb"
 listed=$(mktemp)
 dpkg -L tecleaduras > "$listed"
 for must in /usr/bin/tecleaduras /usr/bin/tecleaduras-clave /usr/bin/tecleaduras-diario \
