@@ -475,11 +475,18 @@ void TypingBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     // Taking the focus lights the caret and starts its blink again.
+    restartBlink();
+    showCaret(true);
+}
+
+// The blink's half period counts again from now. A key restarts it, so while keys come
+// the timer never fires: the caret stays lit and the program is not woken for it.
+void TypingBox::restartBlink()
+{
     const int flash = QApplication::cursorFlashTime();
     if (flash > 0) {
         m_blink.start(flash / 2, this);
     }
-    showCaret(true);
 }
 
 void TypingBox::focusOutEvent(QFocusEvent *event)
@@ -489,18 +496,13 @@ void TypingBox::focusOutEvent(QFocusEvent *event)
     showCaret(false);
 }
 
-// The caret's blink: while keys come, a blink that would hide the caret is held back.
+// The caret's blink, once the typing pauses.
 void TypingBox::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
     }
-    if (m_keyCame && m_caretLit) {
-        m_keyCame = false;
-        return;
-    }
-    m_keyCame = false;
     showCaret(!m_caretLit);
 }
 
@@ -570,9 +572,11 @@ void TypingBox::hand(const keystroke::Press &press)
         return;
     }
     // A key came: the caret is lit, and stays so until the typing pauses.
-    m_keyCame = true;
-    if (!m_caretLit && hasFocus()) {
-        showCaret(true);
+    if (hasFocus()) {
+        restartBlink();
+        if (!m_caretLit) {
+            showCaret(true);
+        }
     }
     const keystroke::Verdict verdict = m_judge->judge(press);
     if (verdict == keystroke::Verdict::Passed &&

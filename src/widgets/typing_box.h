@@ -118,6 +118,7 @@ private:
     QRectF caretRect() const;
     void repaintLiveFrom(int lineInLive);
     void showCaret(bool lit);
+    void restartBlink();
     bool caretShown() const;
     // The layout of a final line for painting, made when first painted.
     const QTextLayout &finalLineLayout(int index) const;
@@ -147,5 +148,4 @@ private:
     // The caret is lit while keys come and blinks only when the typing pauses.
     QBasicTimer m_blink;
     bool m_caretLit = false;
-    bool m_keyCame = false;
 };

@@ -163,6 +163,7 @@ private slots:
     void ownDrawingMatchesQts_data();
     void ownDrawingMatchesQts();
     void keysAndTicksLeaveTheLayoutAlone();
+    void caretBlinksOnlyInPauses();
     void blackTextOnWhiteUnderADarkTheme();
     void whatShowsAfterEachKey();
     void aKeyRepaintsItsLines();
@@ -944,6 +945,63 @@ void TestTypingTest::keysAndTicksLeaveTheLayoutAlone()
     QCOMPARE(p.win.w->width(), windowWidth);
     QVERIFY2(status->height() > lineHeight, qPrintable(QString::number(status->height())));
     QVERIFY(status->height() >= status->heightForWidth(status->width()));
+}
+
+// The caret stays lit while keys come and blinks once the typing pauses. Each key
+// starts the blink's countdown again, so keys at a typist's pace never let its timer
+// fire: the program is not woken for a caret that does not change.
+void TestTypingTest::caretBlinksOnlyInPauses()
+{
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(1000); // the caret changes every 500 ms
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+    TypingFixture p(QStringLiteral("abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz"), true);
+    p.win.w->activateWindow();
+    p.typingBox->setFocus();
+    QTRY_VERIFY(p.typingBox->hasFocus());
+    class BlinkTimer : public QObject
+    {
+    public:
+        int fired = 0;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            fired += event->type() == QEvent::Timer;
+            return false;
+        }
+    } blink;
+    p.typingBox->installEventFilter(&blink);
+    // Lit: a column of the caret's place dark from its top to its bottom, which no
+    // glyph beside it makes.
+    const auto caretLit = [&p] {
+        const QRect caret = p.typingBox->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QImage seen = p.typingBox->grab().toImage();
+        for (int x = caret.left(); x <= caret.right(); ++x) {
+            int y = caret.top();
+            while (y <= caret.bottom() && seen.pixelColor(x, y).lightness() < 128) {
+                ++y;
+            }
+            if (y > caret.bottom()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QElapsedTimer typing;
+    typing.start();
+    for (const QChar c : QStringLiteral("abcdefghijklmnopqrstuvwxyz")) {
+        typeText(p.typingBox, QString(c));
+        QTest::qWait(40);
+        QVERIFY(caretLit());
+    }
+    QVERIFY2(typing.elapsed() > 800, "the keys took less than the blink's period");
+    QCOMPARE(blink.fired, 0);
+    // The pause: the caret goes out after half a period and comes back after another.
+    QTRY_COMPARE_WITH_TIMEOUT(caretLit(), false, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(caretLit(), true, 2000);
+    QVERIFY(blink.fired >= 2);
+    p.typingBox->removeEventFilter(&blink);
 }
 
 void TestTypingTest::blackTextOnWhiteUnderADarkTheme()
