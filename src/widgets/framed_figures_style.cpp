@@ -2,6 +2,7 @@
 #include "widgets/framed_figures_style.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -51,5 +52,30 @@ void FramedFiguresStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         onPixmap.end();
         found = m_frames.emplace(key, pixmap).first;
     }
-    painter->drawPixmap(option->rect.topLeft(), found->second);
+    drawKept(painter, option->rect, found->second);
+}
+
+// Copies a kept frame where the painter draws. Under a clip of several rectangles (the
+// boxes a training test's tick changed, behind which the panel is painted again), Qt
+// blends an image span by span, on its thread pool once they are many, and waits for
+// it: two threads woken every second for a few boxes. Drawn rectangle by rectangle,
+// each under a clip of its own, the copy is a plain blit on the painting thread.
+void FramedFiguresStyle::drawKept(QPainter *painter, const QRect &target, const QPixmap &kept)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    const QRegion system = engine ? engine->systemClip() : QRegion();
+    if (system.rectCount() <= 1) {
+        painter->drawPixmap(target.topLeft(), kept);
+        return;
+    }
+    QRegion exposed = painter->deviceTransform().inverted().map(system) & target;
+    if (painter->hasClipping()) {
+        exposed &= painter->clipRegion();
+    }
+    for (const QRect &area : exposed) {
+        painter->save();
+        painter->setClipRect(area, Qt::IntersectClip);
+        painter->drawPixmap(target.topLeft(), kept);
+        painter->restore();
+    }
 }

@@ -23,6 +23,8 @@ public:
                        const QWidget *widget = nullptr) const override;
 
 private:
+    static void drawKept(QPainter *painter, const QRect &target, const QPixmap &kept);
+
     // Element, width, height, state, palette, device pixel ratio (in 1/100), line
     // width, mid-line width, features, frame shape.
     using Key = std::tuple<int, int, int, int, qint64, int, int, int, int, int>;

@@ -183,6 +183,7 @@ private slots:
     void liveResults();
     void figureFramesAsTheStyleDrawsThem_data();
     void figureFramesAsTheStyleDrawsThem();
+    void aTickPaintsOnTheWindowsThreadAlone();
     void clockDoesNotCountTicks_data();
     void clockDoesNotCountTicks();
 
@@ -1545,6 +1546,54 @@ void TestTypingTest::figureFramesAsTheStyleDrawsThem()
         }
     }
     QCOMPARE(differing, 0);
+}
+
+// A tick changes several figures at once, and the panel is painted again behind them
+// under a clip of several rectangles. That painting wakes no other thread (Qt would
+// blend the panel's frame on its thread pool and wait for it), and the window then
+// shows what the style draws.
+void TestTypingTest::aTickPaintsOnTheWindowsThreadAlone()
+{
+    TypingFixture p(QStringLiteral("abcdefghijklmnop"), true);
+    typeText(p.typingBox, QStringLiteral("ab"));
+    p.win.seconds(1);
+    QCoreApplication::processEvents();
+    // Qt's pooled threads, each with the times it has gone to sleep.
+    const auto pooledThreads = [] {
+        QMap<QString, QByteArray> sleeps;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            QFile status(tasks.filePath(task + QStringLiteral("/status")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)" &&
+                status.open(QIODevice::ReadOnly)) {
+                const QByteArray all = status.readAll();
+                const qsizetype at = all.indexOf("\nvoluntary_ctxt_switches:");
+                sleeps.insert(task, all.mid(at, all.indexOf('\n', at + 1) - at));
+            }
+        }
+        return sleeps;
+    };
+    const QMap<QString, QByteArray> before = pooledThreads();
+    for (const QChar c : QStringLiteral("cdefg")) {
+        typeText(p.typingBox, QString(c));
+        p.win.seconds(1);
+        QCoreApplication::processEvents(); // the figures the tick changed are painted
+    }
+    const QMap<QString, QByteArray> after = pooledThreads();
+    for (auto thread = after.cbegin(); thread != after.cend(); ++thread) {
+        QVERIFY2(before.value(thread.key()) == thread.value(),
+                 qPrintable(QStringLiteral("pooled thread %1 woke").arg(thread.key())));
+    }
+    QWidget *window = p.win.w.get();
+    auto *figures = p.win.child<QGroupBox>("figures");
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .copy(QRect(figures->mapTo(window, QPoint()), figures->size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = figures->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, drawn);
 }
 
 // The seconds of a test come from the clock, whichever way the test ends and however
