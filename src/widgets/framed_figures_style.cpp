@@ -68,10 +68,7 @@ void FramedFiguresStyle::drawKept(QPainter *painter, const QRect &target, const 
         painter->drawPixmap(target.topLeft(), kept);
         return;
     }
-    QRegion exposed = painter->deviceTransform().inverted().map(system) & target;
-    if (painter->hasClipping()) {
-        exposed &= painter->clipRegion();
-    }
+    const QRegion exposed = painter->deviceTransform().inverted().map(system) & target;
     for (const QRect &area : exposed) {
         painter->save();
         painter->setClipRect(area, Qt::IntersectClip);
