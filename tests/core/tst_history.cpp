@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -358,6 +359,24 @@ void TestHistory::errorsAreSpanishTexts()
 
     const Outcome exported = history::exportCsv({r}, m_dir->filePath(u"no/existe/h.csv"_s));
     QVERIFY(exported.error().startsWith(u"No se pudo exportar el historial a «"_s));
+
+    // Another file under the history's name: said in Spanish, and left as it is.
+    const QString forgedPath = m_dir->filePath(u"historial.sqlite"_s);
+    QFile forged(forgedPath);
+    QVERIFY(forged.open(QIODevice::WriteOnly));
+    const QByteArray junk = QByteArray("no soy una base de datos ").repeated(400);
+    forged.write(junk);
+    forged.close();
+    // Giving up, the store lets go of its connection whole (Qt warns of one still in use).
+    QTest::failOnWarning(QRegularExpression(u"removeDatabase"_s));
+    const Outcome refused = store.open(forgedPath);
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.error().contains(u"no es un historial de tecleaduras"_s) &&
+                 !refused.error().contains(u"not a database"_s),
+             qPrintable(refused.error()));
+    QVERIFY(!store.isOpen());
+    QVERIFY(forged.open(QIODevice::ReadOnly));
+    QCOMPARE(forged.readAll(), junk);
 }
 
 void TestHistory::killedWhileSavingLeavesEveryEarlierTestWhole()

@@ -83,6 +83,43 @@ bool heldByAnother(const QSqlError &error)
     return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
 }
 
+// What went wrong, in Spanish, for what SQLite says in English about the file itself
+// (the primary code is the low byte); anything else as Qt and SQLite tell it.
+QString reasonOf(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok) {
+        return error.text();
+    }
+    switch (code) {
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral(
+            "el archivo no es un historial de tecleaduras (no es una base de datos SQLite): "
+            "se ha dañado o se ha puesto otro archivo en su lugar. Muévalo a otra carpeta y el "
+            "programa empezará un historial nuevo");
+    case 11: // SQLITE_CORRUPT
+        return QStringLiteral("el historial está dañado. Muévalo a otra carpeta y el programa "
+                              "empezará un historial nuevo");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("el disco está lleno");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("el archivo o su carpeta es de solo lectura");
+    case 3:  // SQLITE_PERM
+    case 23: // SQLITE_AUTH
+        return QStringLiteral("no hay permiso para usar el archivo");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("no se puede abrir el archivo");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("el disco no ha podido leer o escribir el archivo");
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("otro programa lo tiene abierto");
+    default:
+        return error.text();
+    }
+}
+
 void setBusy(bool *busy, const QSqlError &error)
 {
     if (busy) {
@@ -248,6 +285,11 @@ Outcome Store::failure(const QString &what, const QString &why) const
                                 .arg(QDir::toNativeSeparators(m_path), what, why));
 }
 
+Outcome Store::failure(const QString &what, const QSqlError &error) const
+{
+    return failure(what, reasonOf(error));
+}
+
 Outcome Store::open(const QString &path, bool *busy)
 {
     close();
@@ -262,7 +304,7 @@ Outcome Store::open(const QString &path, bool *busy)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (!db.isValid()) {
         const Outcome outcome =
-            failure(QStringLiteral("falta el controlador SQLite de Qt"), db.lastError().text());
+            failure(QStringLiteral("falta el controlador SQLite de Qt"), db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
         return outcome;
@@ -271,12 +313,19 @@ Outcome Store::open(const QString &path, bool *busy)
     // No waiting for a lock another program holds: a window saves through this store,
     // and a wait would stop it. The caller hears "busy" and tries again later.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-    if (!db.open()) {
-        const Outcome outcome = failure(QStringLiteral("no se pudo abrir"), db.lastError().text());
+    QSqlQuery q;
+    // The handles of this function let go of the connection before close() removes it.
+    const auto giveUp = [&](const QString &what, const QSqlError &error) {
+        const Outcome outcome = failure(what, error);
+        q = QSqlQuery();
+        db = QSqlDatabase();
         close();
         return outcome;
+    };
+    if (!db.open()) {
+        return giveUp(QStringLiteral("no se pudo abrir"), db.lastError());
     }
-    QSqlQuery q(db);
+    q = QSqlQuery(db);
     // Write-ahead log: a commit is whole or absent after a kill, and readers do not
     // wait for a writer. FULL: a commit reaches the disk before save() returns.
     const char *const pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
@@ -284,21 +333,13 @@ Outcome Store::open(const QString &path, bool *busy)
     for (const char *pragma : pragmas) {
         if (!q.exec(QString::fromLatin1(pragma))) {
             setBusy(busy, q.lastError());
-            const Outcome outcome =
-                failure(QStringLiteral("no se pudo preparar"), q.lastError().text());
-            q = QSqlQuery();
-            close();
-            return outcome;
+            return giveUp(QStringLiteral("no se pudo preparar"), q.lastError());
         }
     }
     for (const char *statement : kSchema) {
         if (!q.exec(QString::fromLatin1(statement))) {
             setBusy(busy, q.lastError());
-            const Outcome outcome =
-                failure(QStringLiteral("no se pudo crear la estructura"), q.lastError().text());
-            q = QSqlQuery();
-            close();
-            return outcome;
+            return giveUp(QStringLiteral("no se pudo crear la estructura"), q.lastError());
         }
     }
     // A history from before practice texts: its tests were all exam-like.
@@ -311,11 +352,7 @@ Outcome Store::open(const QString &path, bool *busy)
     if (!hasPractice && !q.exec(QStringLiteral(
                             "ALTER TABLE tests ADD COLUMN practice INTEGER NOT NULL DEFAULT 0"))) {
         setBusy(busy, q.lastError());
-        const Outcome outcome =
-            failure(QStringLiteral("no se pudo crear la estructura"), q.lastError().text());
-        q = QSqlQuery();
-        close();
-        return outcome;
+        return giveUp(QStringLiteral("no se pudo crear la estructura"), q.lastError());
     }
     return {};
 }
@@ -349,13 +386,12 @@ Outcome Store::save(Record &record, bool *busy)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction()) {
         setBusy(busy, db.lastError());
-        return failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
+        return failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError());
     }
     QSqlQuery q(db);
     const auto rollBack = [&](const QSqlError &error) {
         setBusy(busy, error);
-        const Outcome outcome =
-            failure(QStringLiteral("no se pudo guardar la prueba"), error.text());
+        const Outcome outcome = failure(QStringLiteral("no se pudo guardar la prueba"), error);
         q.finish();
         db.rollback();
         return outcome;
@@ -404,7 +440,7 @@ Outcome Store::save(Record &record, bool *busy)
     if (!db.commit()) {
         setBusy(busy, db.lastError());
         const Outcome outcome =
-            failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError().text());
+            failure(QStringLiteral("no se pudo guardar la prueba"), db.lastError());
         db.rollback();
         return outcome;
     }
@@ -428,7 +464,7 @@ Store::Tests Store::tests(const QString &dni) const
         " FROM tests WHERE dni = ? ORDER BY taken_at, id"));
     q.addBindValue(dni);
     if (!q.exec()) {
-        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError());
         return result;
     }
     while (q.next()) {
@@ -468,7 +504,7 @@ Store::Characters Store::characterCounts(qint64 testId) const
         "SELECT character, expected, correct, wrong FROM characters WHERE test_id = ?"));
     q.addBindValue(testId);
     if (!q.exec()) {
-        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError());
         return result;
     }
     readCharacterCounts(q, result.characters);
@@ -493,7 +529,7 @@ Store::Mistakes Store::mistakes(const QString &dni, int lastTests) const
     q.addBindValue(dni);
     q.addBindValue(lastTests);
     if (!q.exec()) {
-        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError());
         return result;
     }
     readCharacterCounts(q, result.characters);
@@ -503,7 +539,7 @@ Store::Mistakes Store::mistakes(const QString &dni, int lastTests) const
     q.addBindValue(dni);
     q.addBindValue(lastTests);
     if (!q.exec()) {
-        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError().text());
+        result.outcome = failure(QStringLiteral("no se pudo leer"), q.lastError());
         return result;
     }
     while (q.next()) {
@@ -542,7 +578,7 @@ Outcome Store::setGoal(const QString &dni, const Goal &goal)
     q.addBindValue(goal.exactPerMinute);
     q.addBindValue(goal.accuracyPercent);
     if (!q.exec()) {
-        return failure(QStringLiteral("no se pudo guardar el objetivo"), q.lastError().text());
+        return failure(QStringLiteral("no se pudo guardar el objetivo"), q.lastError());
     }
     return {};
 }

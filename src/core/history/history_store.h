@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSqlError>
 #include <QString>
 #include <QTimer>
 
@@ -146,6 +147,7 @@ public:
 
 private:
     Outcome failure(const QString &what, const QString &why) const;
+    Outcome failure(const QString &what, const QSqlError &error) const;
 
     QString m_connection;
     QString m_path;
