@@ -100,8 +100,7 @@ def scenario(program):
             s.wait_until(lambda: "teclas inyectadas por un programa" in s.program_output(),
                          "the review's findings")
             s.keep_screenshot("teclas-sin-mano-revision")
-            s.key("alt+F4", window=s.main_window)
-            s.wait_exit("the review to end")
+            s.close_and_wait_exit(s.main_window, "the review to end")
 
         # The record: a column, an annex entry, a count on the first page, and status 1.
         pdf = os.path.join(out, "acta.pdf")

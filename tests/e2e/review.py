@@ -37,8 +37,7 @@ def scenario(program):
             e2e.expect(s.region(window, *TYPING_BOX) != empty,
                        "the typing box is still empty after the playback")
             s.check_program_alive()
-            s.key("alt+F4", window=window)
-            code = s.wait_exit("the program to end when the review is closed")
+            code = s.close_and_wait_exit(window, "the program to end when the review is closed")
             e2e.expect(code == 0, f"the review ended with status {code}")
             e2e.expect("ERROR: AddressSanitizer" not in s.program_output(),
                        "the sanitizer reported an error")

@@ -72,8 +72,8 @@ def scenario(program):
             shutil.copy(s.screenshot(), os.path.join(keep, "estadisticas.png"))
         s.key("alt+F4", window=stats)
         s.wait_gone(stats, "the statistics window to close")
-        s.key("alt+F4", window=s.main_window)
-        e2e.expect(s.wait_exit() == 0, "the program did not end on a close request")
+        e2e.expect(s.close_and_wait_exit(s.main_window, "the program to end") == 0,
+                   "the program did not end on a close request")
         e2e.expect(len(history_files(s.env["HOME"])) >= 1, "no history database in training")
 
         # After a restart the history still holds the test, under the same D.N.I.; the

@@ -35,8 +35,7 @@ def scenario(program):
         s.key("Return", window=box)
         s.wait_gone(box, "the stop message to close")
 
-        s.key("alt+F4", window=s.main_window)
-        code = s.wait_exit("the program to end on a close request")
+        code = s.close_and_wait_exit(s.main_window, "the program to end on a close request")
         e2e.expect(code == 0, f"the program ended with exit code {code}")
 
 
