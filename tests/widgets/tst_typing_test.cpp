@@ -8,6 +8,7 @@
 #include "core/keystroke.h"
 #include "test_password.h"
 #include "widgets/exam_view.h"
+#include "widgets/framed_figures_style.h"
 #include "widgets/reference_view.h"
 #include "widgets/statistics/statistics_window.h"
 #include "widgets/test_records.h"
@@ -30,12 +31,14 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -184,6 +187,7 @@ private slots:
     void figureFramesAsTheStyleDrawsThem_data();
     void figureFramesAsTheStyleDrawsThem();
     void aTickPaintsOnTheWindowsThreadAlone();
+    void aTickCopiesThePanelItKept();
     void clockDoesNotCountTicks_data();
     void clockDoesNotCountTicks();
 
@@ -1592,6 +1596,57 @@ void TestTypingTest::aTickPaintsOnTheWindowsThreadAlone()
                              .copy(QRect(figures->mapTo(window, QPoint()), figures->size()))
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = figures->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, drawn);
+}
+
+// A tick repaints the panel behind the figures it changed. The panel (its frame, its
+// title's layout) is drawn once by the style beneath and copied from then on, and the
+// window shows it as that style draws it.
+void TestTypingTest::aTickCopiesThePanelItKept()
+{
+    class CountingStyle : public QProxyStyle
+    {
+    public:
+        using QProxyStyle::QProxyStyle;
+        void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                QPainter *painter, const QWidget *widget) const override
+        {
+            panels += control == CC_GroupBox;
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+        }
+        mutable int panels = 0;
+    };
+    TypingFixture p(QStringLiteral("abcdefghijklmnop"), true);
+    typeText(p.typingBox, QStringLiteral("ab"));
+    p.win.seconds(1);
+    auto *figures = p.win.child<QGroupBox>("figures");
+    auto *counting = new CountingStyle(QStyleFactory::create(QApplication::style()->name()));
+    FramedFiguresStyle framed(counting);
+    const QList<QWidget *> panel = figures->findChildren<QWidget *>() << figures;
+    const auto restyle = [&](QStyle *style) {
+        for (QWidget *widget : panel) {
+            widget->setStyle(style);
+        }
+    };
+    restyle(&framed);
+    auto back = qScopeGuard([&] { restyle(nullptr); });
+    QCoreApplication::processEvents();
+    const int first = counting->panels;
+    QVERIFY(first > 0);
+    for (const QChar c : QStringLiteral("cdefg")) {
+        typeText(p.typingBox, QString(c));
+        p.win.seconds(1);
+        QCoreApplication::processEvents(); // the figures the tick changed are painted
+    }
+    QCOMPARE(counting->panels, first);
+    QWidget *window = p.win.w.get();
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .copy(QRect(figures->mapTo(window, QPoint()), figures->size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    restyle(counting);
     const QImage drawn = figures->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, drawn);
 }
