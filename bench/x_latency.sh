@@ -226,14 +226,21 @@ if ((rounds > 0)); then
     pooled() { # samples file: "p50 p95 p99 count", or dashes
         if [ -s "$1" ]; then "$meter" --percentiles "$1"; else echo "- - - 0"; fi
     }
-    echo "Pooled over $rounds rounds of $keys keys (wrong keys: only the wrong key timed; CPU per key over both keys):"
+    # The round by round differences of two files of CPU figures, one round a line:
+    # their median, which a round the machine disturbed for one program does not move.
+    paired_median() { # program-file floor-file
+        paste -d' ' "$1" "$2" | LC_ALL=C awk '{ print $1 - $2 }' | sort -g |
+            LC_ALL=C awk '{ v[NR] = $1 } END { if (!NR) printf "-"; else if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    }
+    echo "Pooled over $rounds rounds of $keys keys (wrong keys: only the wrong key timed; CPU per key over both keys;"
+    echo "the median of the rounds' CPU − floor CPU is taken round by round):"
     echo
-    echo "| program | text | keys | p50 ms | p99 ms | CPU per key ms | p50 / floor p50 | CPU − floor CPU ms | wrong keys: p50 ms | wrong keys: p99 ms | wrong keys: CPU per key ms |"
-    echo "|---|---|---|---|---|---|---|---|---|---|---|"
+    echo "| program | text | keys | p50 ms | p99 ms | CPU per key ms | p50 / floor p50 | CPU − floor CPU ms | median of the rounds' CPU − floor CPU ms | wrong keys: p50 ms | wrong keys: p99 ms | wrong keys: CPU per key ms |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
     for text in 1K 32K; do
         read -r f50 _ f99 fn < <(pooled "$samples/floor-$text")
         fcpu=$(mean "$samples/floor-$text.cpu")
-        echo "| Qt floor | $text | $fn | $f50 | $f99 | $fcpu | 1.00 | 0.000 | - | - | - |"
+        echo "| Qt floor | $text | $fn | $f50 | $f99 | $fcpu | 1.00 | 0.000 | 0.000 | - | - | - |"
         for entry in "${programs[@]}"; do
             name=${entry%%=*}
             read -r p50 _ p99 n < <(pooled "$samples/$name-$text")
@@ -242,7 +249,8 @@ if ((rounds > 0)); then
             wcpu=$(mean "$samples/$name-$text-wrong.cpu")
             against=$(LC_ALL=C awk -v a="$p50" -v b="$f50" -v c="$cpu" -v d="$fcpu" \
                 'BEGIN { if (b > 0 && a != "-") printf "%.2f | %.3f", a / b, c - d; else printf "- | -" }')
-            echo "| $name | $text | $n | $p50 | $p99 | $cpu | $against | $w50 | $w99 | $wcpu |"
+            paired=$(paired_median "$samples/$name-$text.cpu" "$samples/floor-$text.cpu")
+            echo "| $name | $text | $n | $p50 | $p99 | $cpu | $against | $paired | $w50 | $w99 | $wcpu |"
         done
     done
     exit 0

@@ -25,6 +25,8 @@ bool keepable(const QPainter *painter, const QStyleOption *option)
 
 // The colour that lies behind `widget` when it paints: that of the nearest of its
 // parents that fills its background, when that is one opaque colour; none otherwise.
+// The parents between paint nothing of their own, as those of the panel (a window's
+// central widget) do not.
 QColor backdropOf(const QWidget *widget)
 {
     for (const QWidget *at = widget ? widget->parentWidget() : nullptr; at;
