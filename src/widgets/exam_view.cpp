@@ -38,6 +38,10 @@ QLineEdit *figureBox(const char *name, QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1StringView(name));
     box->setReadOnly(true);
+    // Reached by Tab, to be read out, but never by a click: in a training test the
+    // figures are shown, and a click on one would take the keys from the typing box
+    // to a box that types nothing. A test's Tab is a key of the test.
+    box->setFocusPolicy(Qt::TabFocus);
     box->setAlignment(Qt::AlignRight);
     box->setMaximumWidth(90);
     return box;

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QInputDialog>
 #include <QInputMethodEvent>
@@ -210,6 +211,7 @@ private slots:
     void clicks_data();
     void clicks();
     void clickStartsTheClock();
+    void clickOnAFigureLeavesTheKeysToTheTypingBox();
     void pasted_data();
     void pasted();
     void examFieldsTakeOnlyKeys_data();
@@ -611,6 +613,32 @@ void TestLockdown::clickStartsTheClock()
     QCoreApplication::processEvents();
     QVERIFY(clock->isActive());
     QCOMPARE(v.win.w->typedText(), QString());
+}
+
+// A training test shows its figures as it goes. A click on any of them, left or
+// right, leaves the focus in the typing box, and the next key typed is a hit.
+void TestLockdown::clickOnAFigureLeavesTheKeysToTheTypingBox()
+{
+    LockdownWindow v(true, {});
+    v.start(QStringLiteral("abcdefghijklmnop"));
+    QVERIFY(QTest::qWaitForWindowActive(v.win.w.get()));
+    QTest::keyClicks(v.typingBox, QStringLiteral("a"));
+    auto *figures = v.win.child<QGroupBox>("figures");
+    QVERIFY(figures->isVisible());
+    const QList<QLineEdit *> boxes = figures->findChildren<QLineEdit *>();
+    QCOMPARE(boxes.size(), 5);
+    QString typed = QStringLiteral("a");
+    for (QLineEdit *box : boxes) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            QTest::mouseClick(box, button);
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), v.typingBox);
+            const auto next = QChar(char16_t(u'a' + typed.size()));
+            QTest::keyClicks(QApplication::focusWidget(), QString(next));
+            typed += next;
+            QCOMPARE(v.win.w->typedText(), typed);
+        }
+    }
 }
 
 // Every way of pasting or dropping text, with the clipboard (and the selection,
